@@ -1,0 +1,18 @@
+// Entry point of every unit-test program: a private temporary home, the offscreen platform and
+// one QApplication for the whole run.
+#include "TestEnvironment.h"
+
+#include "app/AppResources.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.applyToQt();
+    initAppResources();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
