@@ -1,10 +1,16 @@
+#include "app/AppResources.h"
+#include "app/MainWindow.h"
+
+#include "vt_dsp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
+    vtdsp::init();
     QApplication app(argc, argv);
-    QMainWindow window;
+    initAppResources();
+    MainWindow window;
     window.show();
     return app.exec();
 }

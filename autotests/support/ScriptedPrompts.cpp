@@ -47,13 +47,14 @@ bool ScriptedPrompts::next(Answer& a)
     return true;
 }
 
-QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon icon,
+QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, QMessageBox::Icon icon,
                                                      const QString& title, const QString& text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
     Prompt p;
     p.kind = Kind::Message;
+    p.parent = parent;
     p.icon = icon;
     p.title = title;
     p.text = text;
@@ -74,10 +75,11 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget*, QMessageBox::Icon
     return QMessageBox::Ok;
 }
 
-void ScriptedPrompts::about(QWidget*, const QString& title, const QString& text)
+void ScriptedPrompts::about(QWidget* parent, const QString& title, const QString& text)
 {
     Prompt p;
     p.kind = Kind::About;
+    p.parent = parent;
     p.title = title;
     p.text = text;
     m_asked.push_back(p);
@@ -156,6 +158,7 @@ int ScriptedPrompts::exec(QDialog* dialog)
     p.kind = Kind::Dialog;
     p.title = dialog->windowTitle();
     p.dialog = dialog;
+    p.parent = dialog->parentWidget();
     m_asked.push_back(p);
     Answer a;
     if (!next(a))

@@ -26,6 +26,7 @@ public:
         QString proposed; // the proposed text, item or file path
         QStringList items;
         QDialog* dialog = nullptr;
+        QWidget* parent = nullptr;
     };
 
     struct Answer

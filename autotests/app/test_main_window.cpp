@@ -1,0 +1,361 @@
+// The application shell: menus, preferences written at once, the Advanced dialog's interlock,
+// starting and keeping session pages, and the About text.
+#include "app/AboutText.h"
+#include "app/AppSettings.h"
+#include "app/MainWindow.h"
+#include "app/intro_screen.h"
+#include "session/CalNavigation.h"
+
+#include "QtPrinters.h"
+#include "ScriptedPrompts.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A session page whose test limits did not load.
+class LimitlessPage : public CalNavigation
+{
+public:
+    LimitlessPage(DeviceName kind, Preferences* prefs, QWidget* parent)
+        : CalNavigation(kind, prefs, parent)
+    {
+        setLimitsLoaded(false);
+    }
+};
+
+QAction* deviceAction(MainWindow& window, DeviceName name)
+{
+    for (QAction* a : window.deviceActions()->actions()) {
+        if (a->data().toInt() == static_cast<int>(name))
+            return a;
+    }
+    return nullptr;
+}
+
+QStringList topMenus(MainWindow& window)
+{
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions())
+        titles << a->text();
+    return titles;
+}
+
+QMenu* topMenu(MainWindow& window, const QString& title)
+{
+    for (QAction* a : window.menuBar()->actions()) {
+        if (a->text() == title)
+            return a->menu();
+    }
+    return nullptr;
+}
+
+QCheckBox* checkBoxBeside(QDialog* dialog, const QString& label)
+{
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        if (l->text() == label)
+            return qobject_cast<QCheckBox*>(l->buddy());
+    }
+    return nullptr;
+}
+
+QString iniText()
+{
+    PresetSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(MainWindowShell, StartsOnTheSplashPageWithTheMenus)
+{
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Calibration Software"));
+    EXPECT_EQ(window.size(), QSize(1280, 720));
+    auto* splash = qobject_cast<intro_screen*>(window.centralWidget());
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->picture().size(), QSize(1280, 700));
+    EXPECT_EQ(window.currentSession(), nullptr);
+    EXPECT_EQ(topMenus(window), (QStringList{QStringLiteral("Start New Test"),
+                                             QStringLiteral("Sessions"), QStringLiteral("Settings"),
+                                             QStringLiteral("Help")}));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton#StatusFailed")));
+}
+
+TEST(MainWindowShell, DeviceActionsCarryTheirDeviceNameInMenuOrder)
+{
+    const struct
+    {
+        const char* submenu;
+        const char* text;
+        int value;
+    } expected[] = {
+        {"Spectrum Analyzers", "KR80A", 0},
+        {"Spectrum Analyzers", "KR80C", 1},
+        {"Spectrum Analyzers", "KR80D", 2},
+        {"Spectrum Analyzers", "QDX7800", 3},
+        {"Spectrum Analyzers", "LT12B", 10},
+        {"Spectrum Analyzers", "LT390B", 12},
+        {"Spectrum Analyzers", "MZ700A", 13},
+        {"Spectrum Analyzers", "MZ700B", 14},
+        {"Spectrum Analyzers", "MZ700C", 15},
+        {"Spectrum Analyzers", "MZ860B", 16},
+        {"Spectrum Analyzers", "MZ860B Opt. IF Output", 17},
+        {"Spectrum Analyzers", "MZ860C", 18},
+        {"Spectrum Analyzers", "MZ860C Opt. IF Output", 19},
+        {"Spectrum Analyzers", "NV290", 20},
+        {"Signal Generators", "HW17A", 21},
+        {"Signal Generators", "HW380A", 22},
+        {"Signal Generators", "XKD37A", 24},
+        {"Signal Generators", "XKD80A", 25},
+        {"Signal Generators", "XKD900A", 26},
+        {"Signal Generators", "JDLT-7", 6},
+        {"Vector Network Analyzers", "YLM700", 23},
+        {"Switches", "TWX3", 7},
+        {"Switches", "TWX70", 8},
+        {"Phase Noise Testing", "ZD600", 4},
+        {"Phase Noise Testing", "Phase Noise Test System", 5},
+        {"Chamber Systems", "VORTA Forward", 27},
+        {"Chamber Systems", "VORTA Reverse", 28},
+        {"Chamber Systems", "SP6T MZ700", 29},
+        {"Chamber Systems", "SP6T MZ860", 30},
+        {"Chamber Systems", "SP6T MZ860 for MZ700s", 31},
+        {"Chamber Systems", "SP6T XKD900", 32},
+    };
+    MainWindow window;
+    const QList<QAction*> actions = window.deviceActions()->actions();
+    ASSERT_EQ(actions.size(), 31);
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->text(), QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_EQ(actions[i]->data().toInt(), expected[i].value) << i;
+        // Each action sits in its submenu of "Start New Test".
+        const auto* menu = qobject_cast<QMenu*>(actions[i]->parent());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromUtf8(expected[i].submenu)) << i;
+    }
+    QMenu* start = topMenu(window, QStringLiteral("Start New Test"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->actions().size(), 6);
+}
+
+TEST(MainWindowShell, SubmenuSectionsAndSessionActions)
+{
+    MainWindow window;
+    QMenu* analyzers = qobject_cast<QMenu*>(deviceAction(window, DeviceName::KR80A)->parent());
+    QStringList sections;
+    for (QAction* a : analyzers->actions()) {
+        if (a->isSeparator())
+            sections << a->text();
+    }
+    EXPECT_EQ(sections, (QStringList{"KR Series", "QDX Series", "LT Series", "MZ700 Series",
+                                     "MZ860 Series", "NV Series"}));
+
+    QMenu* sessions = topMenu(window, QStringLiteral("Sessions"));
+    ASSERT_EQ(sessions->actions().size(), 2);
+    QAction* load = sessions->actions()[0];
+    QAction* save = sessions->actions()[1];
+    EXPECT_EQ(load->text(), QStringLiteral("Load Session"));
+    EXPECT_EQ(load->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(load->statusTip(),
+              QStringLiteral("Open a saved calibration session for this device."));
+    EXPECT_EQ(save->text(), QStringLiteral("Save Session"));
+    EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(save->statusTip(),
+              QStringLiteral("Save the current calibration session for this device."));
+}
+
+TEST(MainWindowShell, LoadAndSaveWithoutASessionWarn)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    window.loadSession();
+    window.saveSession();
+    ASSERT_EQ(script.count(), 2);
+    EXPECT_EQ(script.asked()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(script.asked()[0].title, QStringLiteral("No Tests"));
+    EXPECT_EQ(script.asked()[0].text,
+              QStringLiteral("To load a session, first select a device from Start New Test."));
+    EXPECT_EQ(script.asked()[1].title, QStringLiteral("No Session"));
+    EXPECT_EQ(script.asked()[1].text,
+              QStringLiteral("To start a session, select a device from Start New Test."));
+}
+
+TEST(MainWindowPreferences, FirstStartShowsUncheckedBoxesAndAClickIsSavedAtOnce)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    QString writtenWhileOpen;
+    script.answerDialog([&writtenWhileOpen](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Preferences"));
+        EXPECT_EQ(dialog->size(), QSize(200, 100));
+        for (const char* label :
+             {"Alert when test ends", "Autosave sessions", "Autoconnect Passive Equipment"}) {
+            QCheckBox* box = checkBoxBeside(dialog, QString::fromUtf8(label));
+            EXPECT_NE(box, nullptr) << label;
+            if (box != nullptr)
+                EXPECT_FALSE(box->isChecked()) << label;
+        }
+        checkBoxBeside(dialog, QStringLiteral("Autosave sessions"))->click();
+        writtenWhileOpen = iniText();
+        return int(QDialog::Rejected);
+    });
+    window.showPreferences();
+
+    EXPECT_TRUE(window.preferences().isAutosaveSessions);
+    // All four keys are on disk while the dialog is still open.
+    for (const char* key : {"isTestEndedAlert=false", "isAutosaveSessions=true",
+                            "isAutoconnectPassiveEquip=false", "isProduction=false"})
+        EXPECT_TRUE(writtenWhileOpen.contains(QString::fromUtf8(key))) << key;
+    EXPECT_EQ(iniText(), writtenWhileOpen);
+
+    // A new window reads them back.
+    MainWindow again;
+    EXPECT_TRUE(again.preferences().isAutosaveSessions);
+    EXPECT_FALSE(again.preferences().isTestEndedAlert);
+}
+
+TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    script.answerDialog([&window](QDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Advanced"));
+        QCheckBox* production = checkBoxBeside(dialog, QStringLiteral("Production"));
+        EXPECT_TRUE(production->isEnabled());
+        EXPECT_FALSE(production->isChecked());
+        production->click();
+        EXPECT_EQ(window.windowTitle(),
+                  QStringLiteral("Veltrace Production Calibration Software"));
+        production->click();
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Calibration Software"));
+        return int(QDialog::Accepted);
+    });
+    window.showAdvanced();
+
+    window.startCal(deviceAction(window, DeviceName::KR80A));
+    ASSERT_NE(window.currentSession(), nullptr);
+    script.answerDialog([](QDialog* dialog) {
+        EXPECT_FALSE(checkBoxBeside(dialog, QStringLiteral("Production"))->isEnabled());
+        bool explained = false;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            explained |= l->text() ==
+                         QStringLiteral("Production mode can be changed before session is loaded.");
+        EXPECT_TRUE(explained);
+        return int(QDialog::Rejected);
+    });
+    window.showAdvanced();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST(MainWindowSessions, CancelKeepsThePageAndOkReplacesIt)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    window.startCal(deviceAction(window, DeviceName::KR80A));
+    CalNavigation* first = window.currentSession();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(window.centralWidget(), first);
+    EXPECT_EQ(script.count(), 0); // no question over the splash page
+
+    script.answer(QMessageBox::Cancel);
+    window.startCal(deviceAction(window, DeviceName::MZ700A));
+    ASSERT_EQ(script.count(), 1);
+    EXPECT_TRUE(script.last().title.isEmpty());
+    EXPECT_EQ(script.last().text,
+              QStringLiteral("Are you sure you want to end the current test session?"));
+    EXPECT_EQ(script.last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(script.last().defaultButton, QMessageBox::Cancel);
+    EXPECT_EQ(window.currentSession(), first);
+    EXPECT_EQ(first->kind(), DeviceName::KR80A);
+
+    script.answer(QMessageBox::Ok);
+    window.startCal(deviceAction(window, DeviceName::MZ700A));
+    ASSERT_NE(window.currentSession(), nullptr);
+    EXPECT_EQ(window.currentSession()->kind(), DeviceName::MZ700A);
+    EXPECT_EQ(window.centralWidget(), window.currentSession());
+}
+
+TEST(MainWindowSessions, PageWhoseLimitsFailIsDiscardedAndThePreviousStays)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    bool failLimits = true;
+    window.setSessionPageFactory(
+        [&failLimits](DeviceName kind, Preferences* prefs, QWidget* parent) -> CalNavigation* {
+            if (failLimits)
+                return new LimitlessPage(kind, prefs, parent);
+            return new CalNavigation(kind, prefs, parent);
+        });
+
+    // First choice fails: the splash page stays and Load Session still has no session.
+    window.startCal(deviceAction(window, DeviceName::KR80C));
+    EXPECT_NE(qobject_cast<intro_screen*>(window.centralWidget()), nullptr);
+    EXPECT_EQ(window.currentSession(), nullptr);
+    window.loadSession();
+    EXPECT_EQ(script.last().title, QStringLiteral("No Tests"));
+
+    failLimits = false;
+    window.startCal(deviceAction(window, DeviceName::KR80C));
+    CalNavigation* page = window.currentSession();
+    ASSERT_NE(page, nullptr);
+
+    // A later failure keeps the shown page, and Load/Save still act on it.
+    failLimits = true;
+    script.answer(QMessageBox::Ok);
+    window.startCal(deviceAction(window, DeviceName::NV290));
+    EXPECT_EQ(window.currentSession(), page);
+    EXPECT_EQ(window.centralWidget(), page);
+    EXPECT_EQ(window.findChildren<CalNavigation*>().size(), 1);
+    script.clear();
+    window.loadSession();
+    window.saveSession();
+    ASSERT_EQ(script.count(), 2);
+    EXPECT_EQ(script.asked()[0].parent, page);
+    EXPECT_EQ(script.asked()[1].parent, page);
+}
+
+TEST(AboutBox, FifteenLinesWithoutTrailingBreak)
+{
+    ScriptedPrompts script;
+    MainWindow window;
+    window.showAbout();
+    ASSERT_EQ(script.count(), 1);
+    EXPECT_EQ(script.last().kind, ScriptedPrompts::Kind::About);
+    EXPECT_EQ(script.last().title, QStringLiteral("About"));
+    const QString text = script.last().text;
+    EXPECT_EQ(text, aboutText());
+    EXPECT_EQ(text, buildAboutText());
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[0], QStringLiteral("Veltrace") + QChar(0x00AE));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(lines[2], QStringLiteral("Version 1.13.40"));
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(lines[4],
+              QStringLiteral("Veltrace Calibration Software for KR80A, KR80C, KR80D, ZD600, "
+                             "JDLT-7, TWX70, TWX3, LT12B, LT390B, MZ700A, MZ700B, MZ700C, MZ860B, "
+                             "MZ860C, NV290, HW17A, HW380A, YLM700, XKD37A, and XKD80A devices"));
+    EXPECT_TRUE(lines[5].isEmpty());
+    const char* prefixes[] = {"KR API Version ",  "ZD API Version ",  "LT API Version ",
+                              "NV API Version ",  "MZ API Version ",  "HW API Version ",
+                              "YLM API Version ", "XKD37 API Version ", "XKD80 API Version "};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(lines[6 + i].startsWith(QString::fromUtf8(prefixes[i]))) << lines[6 + i];
+        EXPECT_GT(lines[6 + i].size(), int(strlen(prefixes[i]))) << lines[6 + i];
+    }
+    EXPECT_EQ(lines[11], QStringLiteral("HW API Version 1.1.3"));
+    EXPECT_EQ(lines[14], QStringLiteral("XKD80 API Version 1.1.0"));
+}
