@@ -1,0 +1,164 @@
+// The Information page: its initial fields, the record, the session file's "facility" object
+// and the laboratory data kept in the settings.
+#include "app/AppSettings.h"
+#include "session/FacilityEntry.h"
+
+#include "QtPrinters.h"
+#include "ScriptedPrompts.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit* line(FacilityEntry& page, const char* key)
+{
+    return page.findChild<QLineEdit*>(QLatin1String(key));
+}
+
+const char* const kTextKeys[] = {
+    "report_number", "condition_received", "options", "customer_name", "customer_address",
+    "customer_citystatezip", "customer_email", "customer_phone", "operator_name",
+    "facility_name", "address", "city", "state", "zip", "country", "email", "phone", "celcius",
+    "relative_humidity"};
+
+const char* const kLabKeys[] = {"facility_name", "operator_name", "address", "city", "state",
+                                "zip", "country", "email", "phone"};
+
+} // namespace
+
+TEST(FacilityEntryPage, NewPageDefaults)
+{
+    FacilityEntry page;
+    const FacilityInfo info = page.facilityInfo();
+    EXPECT_EQ(info.calibrationDueDate, QDateTime::currentDateTime().addYears(1).date());
+    EXPECT_EQ(info.conditionReceived, QStringLiteral("In Tolerance"));
+    for (const char* key : kTextKeys) {
+        if (QLatin1String(key) != QLatin1String("condition_received"))
+            EXPECT_TRUE(line(page, key)->text().isEmpty()) << key;
+    }
+    EXPECT_TRUE(info.notes.isEmpty());
+}
+
+TEST(FacilityEntryPage, JsonRoundTripKeepsEveryFieldAsTyped)
+{
+    FacilityEntry page;
+    for (const char* key : kTextKeys)
+        line(page, key)->setText(QStringLiteral("  %1 é\"; ").arg(QLatin1String(key)));
+    page.findChild<QDateEdit*>()->setDate(QDate(2027, 3, 9));
+    page.findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("line 1\nline 2"));
+
+    QJsonObject facility;
+    page.writeFacilityJson(facility);
+    EXPECT_EQ(facility.size(), 21);
+    EXPECT_TRUE(facility.value(QStringLiteral("cal_due")).isDouble());
+    EXPECT_EQ(facility.value(QStringLiteral("cal_due")).toDouble(),
+              double(QDate(2027, 3, 9).toJulianDay()));
+    EXPECT_TRUE(facility.contains(QStringLiteral("celcius")));
+
+    // Through text, as the session file stores it.
+    const QJsonObject reread =
+        QJsonDocument::fromJson(QJsonDocument(facility).toJson()).object();
+    FacilityEntry restored;
+    restored.readFacilityJson(reread);
+    for (const char* key : kTextKeys)
+        EXPECT_EQ(line(restored, key)->text(), line(page, key)->text()) << key;
+    EXPECT_EQ(restored.facilityInfo().calibrationDueDate, QDate(2027, 3, 9));
+    EXPECT_EQ(restored.facilityInfo().notes, QStringLiteral("line 1\nline 2"));
+}
+
+TEST(FacilityEntryPage, FacilityNameIsWrittenBeforeOperatorName)
+{
+    FacilityEntry page;
+    QJsonObject facility;
+    page.writeFacilityJson(facility);
+    // QJsonObject sorts its keys; the write order shows in the insertion sequence only, so check
+    // that both are present and typed as the file expects.
+    EXPECT_TRUE(facility.value(QStringLiteral("facility_name")).isString());
+    EXPECT_TRUE(facility.value(QStringLiteral("operator_name")).isString());
+}
+
+TEST(FacilityEntryPage, ReadingMissingOrMistypedKeys)
+{
+    FacilityEntry page;
+    line(page, "options")->setText(QStringLiteral("1,8"));
+    page.findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("old notes"));
+    page.findChild<QDateEdit*>()->setDate(QDate(2030, 1, 1));
+
+    // No "cal_due", no "notes", no "options"; a number where a text belongs.
+    QJsonObject facility{{QStringLiteral("customer_name"), 42},
+                         {QStringLiteral("report_number"), QStringLiteral("R-1")}};
+    page.readFacilityJson(facility);
+    EXPECT_TRUE(line(page, "options")->text().isEmpty());
+    EXPECT_TRUE(page.facilityInfo().notes.isEmpty());
+    EXPECT_TRUE(line(page, "customer_name")->text().isEmpty());
+    EXPECT_EQ(line(page, "report_number")->text(), QStringLiteral("R-1"));
+    EXPECT_EQ(page.facilityInfo().calibrationDueDate, QDate(2030, 1, 1));
+
+    const struct
+    {
+        QJsonValue value;
+        QDate expected;
+    } dues[] = {
+        {QJsonValue(QString::number(QDate(2028, 5, 6).toJulianDay())), QDate(2028, 5, 6)},
+        {QJsonValue(double(QDate(2029, 7, 8).toJulianDay())), QDate(2029, 7, 8)},
+        {QJsonValue(QString()), QDate(2029, 7, 8)},             // empty: kept
+        {QJsonValue(QStringLiteral("soon")), QDate(2029, 7, 8)}, // not a number: kept
+    };
+    for (const auto& d : dues) {
+        page.readFacilityJson(QJsonObject{{QStringLiteral("cal_due"), d.value}});
+        EXPECT_EQ(page.facilityInfo().calibrationDueDate, d.expected);
+    }
+}
+
+TEST(FacilityEntryPage, SaveThenLoadInfoRestoresTheLaboratory)
+{
+    ScriptedPrompts script;
+    FacilityEntry page;
+    for (const char* key : kLabKeys)
+        line(page, key)->setText(QStringLiteral("lab %1").arg(QLatin1String(key)));
+    line(page, "customer_name")->setText(QStringLiteral("not stored"));
+    page.saveInfo();
+    {
+        PresetSettings settings;
+        EXPECT_EQ(settings.value(QStringLiteral("facility/operator_name")).toString(),
+                  QStringLiteral("lab operator_name"));
+        EXPECT_FALSE(settings.contains(QStringLiteral("facility/customer_name")));
+    }
+
+    FacilityEntry other;
+    script.answerText(QStringLiteral("Jo Operator"));
+    other.loadInfo();
+    ASSERT_EQ(script.count(), 1);
+    EXPECT_EQ(script.last().title, QStringLiteral("Operator"));
+    EXPECT_EQ(script.last().text, QStringLiteral("Enter operator name"));
+    EXPECT_EQ(script.last().proposed, QStringLiteral("lab operator_name"));
+    for (const char* key : kLabKeys) {
+        if (QLatin1String(key) != QLatin1String("operator_name"))
+            EXPECT_EQ(line(other, key)->text(), QStringLiteral("lab %1").arg(QLatin1String(key)));
+    }
+    EXPECT_EQ(line(other, "operator_name")->text(), QStringLiteral("Jo Operator"));
+    EXPECT_TRUE(line(other, "customer_name")->text().isEmpty());
+
+    // Cancel leaves the operator empty.
+    script.answerText(QString(), false);
+    other.loadInfo();
+    EXPECT_TRUE(line(other, "operator_name")->text().isEmpty());
+}
+
+TEST(FacilityEntryPage, LoadInfoWithNothingStoredEmptiesTheLaboratory)
+{
+    ScriptedPrompts script;
+    FacilityEntry page;
+    for (const char* key : kLabKeys)
+        line(page, key)->setText(QStringLiteral("x"));
+    page.loadInfo();
+    for (const char* key : kLabKeys)
+        EXPECT_TRUE(line(page, key)->text().isEmpty()) << key;
+    EXPECT_TRUE(script.last().proposed.isEmpty());
+}

@@ -1,0 +1,251 @@
+#include "session/FacilityEntry.h"
+
+#include "app/AppSettings.h"
+#include "app/PromptService.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kDueDateKey[] = "cal_due";
+constexpr char kNotesKey[] = "notes";
+
+// The laboratory fields kept in the settings, in the order they are saved.
+struct LabSetting
+{
+    QString FacilityInfo::*member;
+    const char* key;
+};
+
+const LabSetting kLabSettings[] = {
+    {&FacilityInfo::facilityName, "facility/facility_name"},
+    {&FacilityInfo::operatorName, "facility/operator_name"},
+    {&FacilityInfo::labAddress, "facility/address"},
+    {&FacilityInfo::labCity, "facility/city"},
+    {&FacilityInfo::labState, "facility/state"},
+    {&FacilityInfo::labZip, "facility/zip"},
+    {&FacilityInfo::labCountry, "facility/country"},
+    {&FacilityInfo::labEmail, "facility/email"},
+    {&FacilityInfo::labPhone, "facility/phone"},
+};
+
+// The text keys of the "facility" object in the order they are written ("facility_name" before
+// "operator_name"); "cal_due" goes after "report_number" and "notes" last.
+struct JsonText
+{
+    QString FacilityInfo::*member;
+    const char* key;
+};
+
+const JsonText kJsonTexts[] = {
+    {&FacilityInfo::reportNumber, "report_number"},
+    {&FacilityInfo::conditionReceived, "condition_received"},
+    {&FacilityInfo::deviceOptions, "options"},
+    {&FacilityInfo::customerName, "customer_name"},
+    {&FacilityInfo::customerAddress, "customer_address"},
+    {&FacilityInfo::customerCityStateZip, "customer_citystatezip"},
+    {&FacilityInfo::customerEmail, "customer_email"},
+    {&FacilityInfo::customerPhone, "customer_phone"},
+    {&FacilityInfo::facilityName, "facility_name"},
+    {&FacilityInfo::operatorName, "operator_name"},
+    {&FacilityInfo::labAddress, "address"},
+    {&FacilityInfo::labCity, "city"},
+    {&FacilityInfo::labState, "state"},
+    {&FacilityInfo::labZip, "zip"},
+    {&FacilityInfo::labCountry, "country"},
+    {&FacilityInfo::labEmail, "email"},
+    {&FacilityInfo::labPhone, "phone"},
+    {&FacilityInfo::temperature, "celcius"},
+    {&FacilityInfo::relativeHumidity, "relative_humidity"},
+};
+
+QGroupBox* makeGroup(const char* title, QWidget* parent)
+{
+    auto* group = new QGroupBox(QObject::tr(title), parent);
+    group->setAlignment(Qt::AlignHCenter);
+    group->setFlat(true);
+    return group;
+}
+
+QFormLayout* makeForm()
+{
+    auto* form = new QFormLayout;
+    form->setSpacing(10);
+    return form;
+}
+
+} // namespace
+
+FacilityEntry::FacilityEntry(QWidget* parent) : QWidget(parent)
+{
+    using F = FacilityInfo;
+
+    QGroupBox* report = makeGroup("Report Information", this);
+    QFormLayout* reportForm = makeForm();
+    addLine(reportForm, QStringLiteral("Report/Cert Number"), &F::reportNumber, "report_number");
+    m_dueDate = new QDateEdit(QDateTime::currentDateTime().addYears(1).date(), this);
+    m_dueDate->setObjectName(QLatin1String(kDueDateKey));
+    reportForm->addRow(QStringLiteral("Calibration Interval Due Date"), m_dueDate);
+    addLine(reportForm, QStringLiteral("Condition Received"), &F::conditionReceived,
+            "condition_received", QStringLiteral("In Tolerance"));
+    addLine(reportForm, QStringLiteral("Device Options (e.g. 1,8)"), &F::deviceOptions, "options");
+    report->setLayout(reportForm);
+
+    QGroupBox* customer = makeGroup("Customer Information", this);
+    QFormLayout* customerForm = makeForm();
+    addLine(customerForm, QStringLiteral("Customer"), &F::customerName, "customer_name");
+    addLine(customerForm, QStringLiteral("Address"), &F::customerAddress, "customer_address");
+    addLine(customerForm, QStringLiteral("City/State/Zip"), &F::customerCityStateZip,
+            "customer_citystatezip");
+    addLine(customerForm, QStringLiteral("Email"), &F::customerEmail, "customer_email");
+    addLine(customerForm, QStringLiteral("Phone"), &F::customerPhone, "customer_phone");
+    customer->setLayout(customerForm);
+
+    auto* topRow = new QHBoxLayout;
+    topRow->addWidget(report);
+    topRow->addSpacing(30);
+    topRow->addWidget(customer);
+
+    QGroupBox* lab = makeGroup("Calibration Lab Information", this);
+    QFormLayout* labForm = makeForm();
+    addLine(labForm, QStringLiteral("Facility"), &F::facilityName, "facility_name");
+    addLine(labForm, QStringLiteral("Operator"), &F::operatorName, "operator_name");
+    addLine(labForm, QStringLiteral("Address"), &F::labAddress, "address");
+    addLine(labForm, QStringLiteral("City"), &F::labCity, "city");
+    addLine(labForm, QStringLiteral("State"), &F::labState, "state");
+    addLine(labForm, QStringLiteral("ZIP Code"), &F::labZip, "zip");
+    addLine(labForm, QStringLiteral("Country"), &F::labCountry, "country");
+    addLine(labForm, QStringLiteral("Email"), &F::labEmail, "email");
+    addLine(labForm, QStringLiteral("Phone"), &F::labPhone, "phone");
+
+    auto* saveButton = new QPushButton(QStringLiteral("Save Info"), this);
+    auto* loadButton = new QPushButton(QStringLiteral("Load Info"), this);
+    saveButton->setMinimumHeight(40);
+    loadButton->setMinimumHeight(40);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveButton);
+    buttons->addWidget(loadButton);
+
+    auto* labColumn = new QVBoxLayout;
+    labColumn->addLayout(labForm);
+    labColumn->addSpacing(10);
+    labColumn->addLayout(buttons);
+    labColumn->addStretch();
+
+    QFormLayout* environmentForm = makeForm();
+    addLine(environmentForm, QStringLiteral("Temperature (C)"), &F::temperature, "celcius");
+    addLine(environmentForm, QStringLiteral("Relative Humidity (%)"), &F::relativeHumidity,
+            "relative_humidity");
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setObjectName(QLatin1String(kNotesKey));
+    environmentForm->addRow(QStringLiteral("Notes"), m_notes);
+
+    auto* labRow = new QHBoxLayout;
+    labRow->addLayout(labColumn);
+    labRow->addSpacing(30);
+    labRow->addLayout(environmentForm);
+    lab->setLayout(labRow);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(topRow);
+    page->addWidget(lab);
+
+    connect(saveButton, &QPushButton::clicked, this, &FacilityEntry::saveInfo);
+    connect(loadButton, &QPushButton::clicked, this, &FacilityEntry::loadInfo);
+}
+
+QLineEdit* FacilityEntry::addLine(QFormLayout* form, const QString& label,
+                                  QString FacilityInfo::*member, const char* jsonKey,
+                                  const QString& initial)
+{
+    auto* edit = new QLineEdit(initial, this);
+    edit->setObjectName(QLatin1String(jsonKey));
+    form->addRow(label, edit);
+    m_textFields.push_back({member, jsonKey, edit});
+    return edit;
+}
+
+QLineEdit* FacilityEntry::lineFor(QString FacilityInfo::*member) const
+{
+    for (const TextField& f : m_textFields) {
+        if (f.member == member)
+            return f.edit;
+    }
+    return nullptr;
+}
+
+FacilityInfo FacilityEntry::facilityInfo() const
+{
+    FacilityInfo info;
+    for (const TextField& f : m_textFields)
+        info.*(f.member) = f.edit->text();
+    info.calibrationDueDate = m_dueDate->date();
+    info.notes = m_notes->toPlainText();
+    return info;
+}
+
+void FacilityEntry::writeFacilityJson(QJsonObject& facility) const
+{
+    const FacilityInfo info = facilityInfo();
+    for (const JsonText& t : kJsonTexts) {
+        facility.insert(QLatin1String(t.key), info.*(t.member));
+        if (t.member == &FacilityInfo::reportNumber)
+            facility.insert(QLatin1String(kDueDateKey),
+                            static_cast<double>(info.calibrationDueDate.toJulianDay()));
+    }
+    facility.insert(QLatin1String(kNotesKey), info.notes);
+}
+
+void FacilityEntry::readFacilityJson(const QJsonObject& facility)
+{
+    // A missing key, or one that is not a string, empties its field.
+    for (const JsonText& t : kJsonTexts)
+        lineFor(t.member)->setText(facility.value(QLatin1String(t.key)).toString());
+    m_notes->setPlainText(facility.value(QLatin1String(kNotesKey)).toString());
+
+    const QJsonValue due = facility.value(QLatin1String(kDueDateKey));
+    bool ok = false;
+    qint64 julianDay = 0;
+    if (due.isDouble()) {
+        julianDay = static_cast<qint64>(due.toDouble());
+        ok = true;
+    } else if (due.isString()) {
+        julianDay = due.toString().toLongLong(&ok);
+    }
+    if (ok)
+        m_dueDate->setDate(QDate::fromJulianDay(julianDay));
+}
+
+void FacilityEntry::saveInfo()
+{
+    const FacilityInfo info = facilityInfo();
+    PresetSettings settings;
+    for (const LabSetting& s : kLabSettings)
+        settings.setValue(QLatin1String(s.key), info.*(s.member));
+}
+
+void FacilityEntry::loadInfo()
+{
+    PresetSettings settings;
+    QString storedOperator;
+    for (const LabSetting& s : kLabSettings) {
+        const QString value = settings.value(QLatin1String(s.key), QString()).toString();
+        if (s.member == &FacilityInfo::operatorName)
+            storedOperator = value;
+        else
+            lineFor(s.member)->setText(value);
+    }
+    const QString name = prompts().getText(this, QStringLiteral("Operator"),
+                                           QStringLiteral("Enter operator name"), storedOperator,
+                                           nullptr, QLineEdit::Normal);
+    lineFor(&FacilityInfo::operatorName)->setText(name);
+}

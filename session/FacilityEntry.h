@@ -1,0 +1,47 @@
+// The Information page: report, customer, laboratory and environment data of a session. The
+// laboratory part can be kept in the settings between runs.
+#pragma once
+
+#include "session/FacilityInfo.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QDateEdit;
+class QJsonObject;
+class QLineEdit;
+class QPlainTextEdit;
+
+class FacilityEntry : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FacilityEntry(QWidget* parent = nullptr);
+
+    FacilityInfo facilityInfo() const;
+    void readFacilityJson(const QJsonObject& facility);
+    void writeFacilityJson(QJsonObject& facility) const;
+
+public slots:
+    void saveInfo();
+    void loadInfo();
+
+private:
+    // One line editor of a text field: its member in the record and its JSON key.
+    struct TextField
+    {
+        QString FacilityInfo::*member;
+        const char* jsonKey;
+        QLineEdit* edit;
+    };
+
+    QLineEdit* addLine(class QFormLayout* form, const QString& label, QString FacilityInfo::*member,
+                       const char* jsonKey, const QString& initial = QString());
+    QLineEdit* lineFor(QString FacilityInfo::*member) const;
+
+    std::vector<TextField> m_textFields;
+    QDateEdit* m_dueDate = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+};
