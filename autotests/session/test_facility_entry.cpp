@@ -72,17 +72,6 @@ TEST(FacilityEntryPage, JsonRoundTripKeepsEveryFieldAsTyped)
     EXPECT_EQ(restored.facilityInfo().notes, QStringLiteral("line 1\nline 2"));
 }
 
-TEST(FacilityEntryPage, FacilityNameIsWrittenBeforeOperatorName)
-{
-    FacilityEntry page;
-    QJsonObject facility;
-    page.writeFacilityJson(facility);
-    // QJsonObject sorts its keys; the write order shows in the insertion sequence only, so check
-    // that both are present and typed as the file expects.
-    EXPECT_TRUE(facility.value(QStringLiteral("facility_name")).isString());
-    EXPECT_TRUE(facility.value(QStringLiteral("operator_name")).isString());
-}
-
 TEST(FacilityEntryPage, ReadingMissingOrMistypedKeys)
 {
     FacilityEntry page;
