@@ -37,9 +37,9 @@ bool CTestEquipment::connectResource(const char* resource)
     if (resourceManagerStatus != 0) {
         resourceManagerStatus = viOpenDefaultRM(&defaultResourceManager);
         if (resourceManagerStatus != 0) {
-            prompts().critical(QApplication::activeWindow(), QStringLiteral("Error"),
-                               QStringLiteral(
-                                   "Could not open a session to the VISA Resource Manager!"));
+            prompts().critical(
+                QApplication::activeWindow(), QStringLiteral("Error"),
+                QStringLiteral("Could not open a session to the VISA Resource Manager!"));
             lastStatus = resourceManagerStatus;
             return false;
         }
@@ -67,10 +67,10 @@ bool CTestEquipment::connectResource(const char* resource)
                               QStringLiteral(". You will need to enter one to continue."));
         calDueDate = enterDate(displayName);
     } else if (today >= calDueDate) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
-                          QStringLiteral("The Cal Due Date on file for the ") + displayName +
-                              QStringLiteral(
-                                  " is expired, you will need to enter a new to continue"));
+        prompts().warning(
+            QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
+            QStringLiteral("The Cal Due Date on file for the ") + displayName +
+                QStringLiteral(" is expired, you will need to enter a new to continue"));
         calDueDate = enterDate(model);
     }
 

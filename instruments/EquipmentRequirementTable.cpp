@@ -17,7 +17,8 @@ constexpr std::array<int, kDeviceNameCount> kMapOfDevice = {
 };
 
 // Requirement id per role (StandardType 0-21) of each map; 0: the role is not needed.
-//                                        0  1  2  3   4   5   6   7   8   9  10  11  12  13  14  15  16  17  18  19  20  21
+//                                        0  1  2  3   4   5   6   7   8   9  10  11  12  13  14  15
+//                                        16  17  18  19  20  21
 constexpr int kMaps[kMapCount][kStandardTypeCount] = {
     /*  1 KR80A/C  */ {1, 2, 7, 8, 0, 0, 11, 0, 0, 0, 23, 0, 0, 0, 30, 33, 0, 0, 0, 0, 0, 0},
     /*  2 KR80D    */ {1, 2, 7, 8, 0, 0, 11, 0, 0, 0, 23, 0, 0, 0, 30, 33, 0, 37, 38, 0, 0, 0},
@@ -59,31 +60,36 @@ const char* const kSplitter = "Agilent 11667B or equivalent";
 
 // Requirement records 1-41, in id order.
 const Record kRecords[kRequirementCount] = {
-    {"Signal Generator", "10 MHz - 6 GHz (See manual for additional specs)",
+    {"Signal Generator",
+     "10 MHz - 6 GHz (See manual for additional specs)",
      {{kMxg, Id::AgilentMxg}}},
-    {"Signal Generator", "10 MHz - 6 GHz",
+    {"Signal Generator",
+     "10 MHz - 6 GHz",
      {{kMxg, Id::AgilentMxg},
       {"Agilent 8340/8341 or compatible (HP BASIC)", Id::Agilent8340},
       {"Agilent 8665B or compatible (HP-SL)", Id::Agilent8665B}}},
-    {"Signal Generator", "10 MHz - 20 GHz (See manual for additional specs)",
+    {"Signal Generator",
+     "10 MHz - 20 GHz (See manual for additional specs)",
      {{kMxg, Id::AgilentMxg}, {"HP 83650B", Id::Hp83650B}}},
     {"Signal Generator", "", {{"HP 8360L", Id::Hp83650B}}},
     {"Signal Generator", "10 MHz - 50 GHz", {{"HP 83650B", Id::Hp83650B}}},
     {"Signal Generator", "50 MHz - 6 GHz", {{"Veltrace XKD80A", Id::VeltraceXkd80A}}},
-    {"Function Generator", "9 kHz - 10 MHz",
-     {{"Agilent 33120A or compatible", Id::Agilent33120A}}},
+    {"Function Generator", "9 kHz - 10 MHz", {{"Agilent 33120A or compatible", Id::Agilent33120A}}},
     {"Power Meter", "N/A", {{"Agilent EPM Series", Id::None}}},
-    {"USB Power Sensor", "10 MHz - 26.5 GHz",
+    {"USB Power Sensor",
+     "10 MHz - 26.5 GHz",
      {{"Keysight U2002A H26 (0x2A8D)", Id::KeysightU2002A},
       {"Agilent U2002A H26 (0x0957)", Id::AgilentU2002A},
       {"Keysight U2055XA", Id::KeysightU2055XA},
       {"Keysight U2066XA", Id::KeysightU2066XA}}},
-    {"USB Power Sensor", "10 MHz - 50 GHz",
+    {"USB Power Sensor",
+     "10 MHz - 50 GHz",
      {{"Keysight U2055XA", Id::KeysightU2055XA}, {"Keysight U2066XA", Id::KeysightU2066XA}}},
     {kSpectrum, "2 GHz - 7.5 GHz", {{"Agilent 8562E-8565EC", Id::None}}},
     {kSpectrum, "100 MHz - 2.5 GHz", {{"Veltrace KR80C", Id::VeltraceKr80C}}},
     {kSpectrum, "10 Hz - 26 GHz", {{"Agilent 8565E", Id::None}}},
-    {kSpectrum, "100 KHz - 20 GHz",
+    {kSpectrum,
+     "100 KHz - 20 GHz",
      {{"Veltrace MZ700A/B/860B", Id::VeltraceMz}, {"Agilent 8565E", Id::None}}},
     {kSpectrum, "50 MHz - 20 GHz", {{"Veltrace MZ700A/B/860B", Id::VeltraceMz}}},
     {kSpectrum, "100 KHz - 26 GHz", {{"Agilent 8565E", Id::None}}},
@@ -91,13 +97,15 @@ const Record kRecords[kRequirementCount] = {
     {kSpectrum, "40 MHz - 40 GHz", {{"Veltrace MZ860", Id::VeltraceMz}}},
     {kSpectrum, "1 GHz", {{"Veltrace MZ700A/B/860B", Id::VeltraceMz}}},
     {"Vector Network Analyzer", "50 GHz", {{"Agilent E8364A", Id::None}}},
-    {"Phase Noise Analyzer", "1 GHz - 1 GHz",
+    {"Phase Noise Analyzer",
+     "1 GHz - 1 GHz",
      {{"Keysight E5055A", Id::KeysightE5055A},
       {"Agilent E5052B", Id::AgilentE5052B},
       {"Holzworth HA7402", Id::HolzworthHA7402}}},
     {"Multimeter", "-1 V - 28 V", {{"HP 34401A", Id::None}}},
     {"Power Sensor", "9 kHz - 6 GHz", {{"Agilent E9304A", Id::None}}},
-    {"Power Sensor (Full Frequency Range)", "100 kHz - 12.4 GHz",
+    {"Power Sensor (Full Frequency Range)",
+     "100 kHz - 12.4 GHz",
      {{"Agilent E9304A Option H18", Id::None}}},
     {"Power Sensor (Low Frequency Range)", "100 kHz - 10 MHz", {{"Agilent E9304A", Id::None}}},
     {"Power Sensor (High Frequency Range)", "10 MHz - 12.4 GHz", {{"Agilent E9300A", Id::None}}},
@@ -112,11 +120,12 @@ const Record kRecords[kRequirementCount] = {
     {"Attenuator", "10 dB", {{"Agilent 8493C", Id::None}}},
     {"Attenuator", "20 dB", {{"Agilent 33340C", Id::None}}},
     {"Phase Noise Standard", "10 dBm @ 1 GHz", {{"Veltrace JDLT-7", Id::None}}},
-    {"Phase Noise Standard", "10 dBm @ 100 MHz",
-     {{"Veltrace JDLT-7, Custom 100 MHz", Id::None}}},
-    {"Directional Coupler (Low Frequency Range)", "1 MHz - 2 GHz",
+    {"Phase Noise Standard", "10 dBm @ 100 MHz", {{"Veltrace JDLT-7, Custom 100 MHz", Id::None}}},
+    {"Directional Coupler (Low Frequency Range)",
+     "1 MHz - 2 GHz",
      {{"Mini-Circuits ZFDC-10-5-S+", Id::None}}},
-    {"Directional Coupler (High Frequency Range)", "2 GHz - 20 GHz",
+    {"Directional Coupler (High Frequency Range)",
+     "2 GHz - 20 GHz",
      {{"Agilent 87300B", Id::None}}},
     {"Power Divider", "1 GHz - 50 GHz", {{"Mini-Circuits ZC2PD-V154+", Id::None}}},
     {"Calibration Kit", "2.92mm", {{"8770CK", Id::None}}},
@@ -148,7 +157,7 @@ EquipmentRequirement EquipmentRequirementTable::requirementInfo(int id) const
 }
 
 EquipmentRequirement EquipmentRequirementTable::requirementFor(DeviceName name,
-                                                                StandardType role) const
+                                                               StandardType role) const
 {
     return requirementInfo(requirementId(name, role));
 }

@@ -44,8 +44,7 @@ protected:
         ASSERT_TRUE(SimBench::instance().load(kSmallBench, &error)) << error;
     }
 
-    static vtsim::Source tone(const std::string& id, const std::string& port, double hz,
-                              double dbm)
+    static vtsim::Source tone(const std::string& id, const std::string& port, double hz, double dbm)
     {
         vtsim::Source s;
         s.id = id;
@@ -70,13 +69,13 @@ TEST_F(SimBenchTest, BuiltInBenchHasEveryFamilyInstrumentRoleAndFixture)
         EXPECT_GT(units.front().serial, 0) << family;
         EXPECT_FALSE(units.front().firmware.empty()) << family;
     }
-    for (const char* kind : {"signalGenerator", "functionGenerator", "powerMeter",
-                             "usbPowerSensor", "multimeter", "spectrumAnalyzer",
-                             "networkAnalyzer", "phaseNoiseAnalyzer", "microwaveSwitch"}) {
+    for (const char* kind :
+         {"signalGenerator", "functionGenerator", "powerMeter", "usbPowerSensor", "multimeter",
+          "spectrumAnalyzer", "networkAnalyzer", "phaseNoiseAnalyzer", "microwaveSwitch"}) {
         const auto all = bench.instruments();
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(),
-                                [kind](const vtsim::LabInstrument& i) { return i.kind == kind; }))
-            << kind;
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [kind](const vtsim::LabInstrument& i) {
+            return i.kind == kind;
+        })) << kind;
     }
     for (const char* name : {"vorta", "sp6t", "ag8769m"}) {
         const auto f = bench.fixture(name);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -40,16 +41,22 @@ public:
         m_thread = std::thread([this, script]() {
             const int fd = ::accept(m_listener, nullptr, nullptr);
             if (fd >= 0) {
+                m_connection = fd;
                 script(fd);
-                ::close(fd);
+                ::shutdown(fd, SHUT_RDWR); // the client sees the end of the connection
             }
         });
     }
 
+    // Ends a script still waiting for the client (a test that stopped early) too.
     ~LoopbackServer()
     {
         ::shutdown(m_listener, SHUT_RDWR);
+        if (const int fd = m_connection.load(); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
         m_thread.join();
+        if (const int fd = m_connection.load(); fd >= 0)
+            ::close(fd);
         ::close(m_listener);
     }
 
@@ -61,6 +68,7 @@ public:
 private:
     int m_listener = -1;
     int m_port = 0;
+    std::atomic<int> m_connection{-1};
     std::thread m_thread;
 };
 
@@ -84,8 +92,8 @@ void sendText(int fd, const std::string& text)
 ViStatus writeText(ViSession s, const std::string& text)
 {
     ViUInt32 n = 0;
-    return viWrite(s, reinterpret_cast<ViConstBuf>(text.data()),
-                   static_cast<ViUInt32>(text.size()), &n);
+    return viWrite(s, reinterpret_cast<ViConstBuf>(text.data()), static_cast<ViUInt32>(text.size()),
+                   &n);
 }
 
 struct ReadResult
@@ -98,8 +106,7 @@ ReadResult readText(ViSession s, ViUInt32 count = 255)
 {
     std::string buffer(count, '\0');
     ViUInt32 got = 0;
-    const ViStatus status =
-        viRead(s, reinterpret_cast<ViBuf>(buffer.data()), count, &got);
+    const ViStatus status = viRead(s, reinterpret_cast<ViBuf>(buffer.data()), count, &got);
     return {status, buffer.substr(0, got)};
 }
 

@@ -8,9 +8,8 @@ namespace vtsim {
 namespace {
 
 const char* const kInstrumentKinds[] = {
-    "signalGenerator",  "functionGenerator", "powerMeter",         "usbPowerSensor",
-    "multimeter",       "spectrumAnalyzer",  "networkAnalyzer",    "phaseNoiseAnalyzer",
-    "microwaveSwitch",
+    "signalGenerator",  "functionGenerator", "powerMeter",         "usbPowerSensor",  "multimeter",
+    "spectrumAnalyzer", "networkAnalyzer",   "phaseNoiseAnalyzer", "microwaveSwitch",
 };
 
 bool knownKind(const std::string& kind)
@@ -204,8 +203,12 @@ bool BenchFile::read(const std::string& text, BenchConfig& config, JsonValue& do
 
     using Reader = bool (*)(const JsonValue&, BenchConfig&, std::string&);
     const std::pair<const char*, Reader> sections[] = {
-        {"duts", readDuts},       {"instruments", readInstruments}, {"serialPorts", readSerialPorts},
-        {"fixtures", readFixtures}, {"paths", readPaths},             {"faults", readFaults},
+        {"duts", readDuts},
+        {"instruments", readInstruments},
+        {"serialPorts", readSerialPorts},
+        {"fixtures", readFixtures},
+        {"paths", readPaths},
+        {"faults", readFaults},
     };
     for (const auto& [key, reader] : sections) {
         if (const JsonValue* section = root.find(key); section != nullptr) {

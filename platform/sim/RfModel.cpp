@@ -93,7 +93,8 @@ double RfModel::powerAt(const BenchConfig& config, const FaultLookup& faults,
 {
     const bool broadband = bandwidthHz <= 0.0;
     const double noiseBandwidthHz = broadband ? kBroadbandNoiseHz : bandwidthHz;
-    double milliwatt = toMilliwatt(noiseFloorDbmHz(config, port) + 10.0 * std::log10(noiseBandwidthHz));
+    double milliwatt =
+        toMilliwatt(noiseFloorDbmHz(config, port) + 10.0 * std::log10(noiseBandwidthHz));
     for (const Tone& t : tonesAt(config, faults, port)) {
         if (broadband || std::fabs(t.frequencyHz - centreHz) <= bandwidthHz / 2.0)
             milliwatt += toMilliwatt(t.levelDbm);

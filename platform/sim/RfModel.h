@@ -15,8 +15,8 @@ class RfModel
 {
 public:
     // Looks up a fault's value by name and target (see SimBench::fault).
-    using FaultLookup = std::function<std::optional<double>(const std::string& name,
-                                                            const std::string& target)>;
+    using FaultLookup =
+        std::function<std::optional<double>(const std::string& name, const std::string& target)>;
 
     void setSource(const Source& source);
     void removeSource(const std::string& id);

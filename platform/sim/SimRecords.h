@@ -15,7 +15,7 @@ struct DutUnit
     long long serial = 0;
     int type = 0; // the library's device-type code, 0 where the family has none
     std::string firmware;
-    std::string address; // network address or serial port, for the families reached that way
+    std::string address;      // network address or serial port, for the families reached that way
     std::string port = "dut"; // the bench port its RF connector is cabled to
     std::map<std::string, std::string> properties; // family-specific facts for its stand-in
 };

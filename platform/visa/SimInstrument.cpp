@@ -33,8 +33,8 @@ std::string upper(std::string s)
 std::string nr3(double value)
 {
     char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific, 8);
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 8);
     std::string text(buffer, r.ptr);
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -300,7 +300,8 @@ bool SimInstrument::runMultimeter(const Command& c, std::vector<std::string>& re
         value = numberProperty("voltageV", 0.0);
     else
         return h.back() != '?';
-    const double gain = std::pow(10.0, bench.fault("gainError", m_record.address).value_or(0.0) / 20.0);
+    const double gain =
+        std::pow(10.0, bench.fault("gainError", m_record.address).value_or(0.0) / 20.0);
     replies.push_back(nr3(value * gain + bench.gaussian(std::fabs(value) * 1e-5)));
     return true;
 }

@@ -70,8 +70,8 @@ SocketSession::~SocketSession()
         ::close(m_fd);
 }
 
-ViStatus SocketSession::open(const std::string& host, const std::string& port,
-                             ViUInt32 timeoutMs, std::unique_ptr<VisaSession>& session)
+ViStatus SocketSession::open(const std::string& host, const std::string& port, ViUInt32 timeoutMs,
+                             std::unique_ptr<VisaSession>& session)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -1,17 +1,16 @@
 #include "VisaFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <optional>
 
 namespace {
 
-template <typename T>
-void appendFormatted(std::string& out, const std::string& spec, T value)
+template <typename T> void appendFormatted(std::string& out, const std::string& spec, T value)
 {
     char small[256];
     const int n = std::snprintf(small, sizeof small, spec.c_str(), value);

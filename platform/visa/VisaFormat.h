@@ -15,7 +15,8 @@ public:
 
     // Scans a reply: blanks in the format skip blanks, other characters must match; %d %i %ld
     // %lld (integers), %f %lf %e %g (floating point, %f into float, %lf into double), %s (one
-    // word), %t (the rest, without its line end; both at most their width, else 255 characters), %c, and arrays %,Nd %,Nld %,Nf %,Nlf of N
-    // comma-separated values. Returns the number of arguments filled, or -1 on a bad format.
+    // word), %t (the rest, without its line end; both at most their width, else 255 characters),
+    // %c, and arrays %,Nd %,Nld %,Nf %,Nlf of N comma-separated values. Returns the number of
+    // arguments filled, or -1 on a bad format.
     static int scan(const std::string& reply, const char* format, va_list* args);
 };

@@ -149,8 +149,8 @@ ViStatus viOpenDefaultRM(ViSession* resourceManager)
     return VI_SUCCESS;
 }
 
-ViStatus viOpen(ViSession resourceManager, ViConstRsrc resource, ViAccessMode,
-                ViUInt32 openTimeout, ViSession* session)
+ViStatus viOpen(ViSession resourceManager, ViConstRsrc resource, ViAccessMode, ViUInt32 openTimeout,
+                ViSession* session)
 {
     if (session == nullptr)
         return VI_ERROR_INV_PARAMETER;

@@ -41,10 +41,10 @@ typedef const char* ViConstString;
 #define VI_ERROR_TMO (-0x4005)           // the operation did not complete in the timeout
 #define VI_ERROR_NSUP_ATTR (-0x4006)     // the attribute is not supported
 #define VI_ERROR_NSUP_ATTR_STATE (-0x4007)
-#define VI_ERROR_IO (-0x4008)            // the transfer failed
-#define VI_ERROR_CONN_LOST (-0x4009)     // the peer closed the connection
-#define VI_ERROR_NLISTENERS (-0x400A)    // no instrument takes the bytes
-#define VI_ERROR_INV_FMT (-0x400B)       // a format string that is not understood
+#define VI_ERROR_IO (-0x4008)         // the transfer failed
+#define VI_ERROR_CONN_LOST (-0x4009)  // the peer closed the connection
+#define VI_ERROR_NLISTENERS (-0x400A) // no instrument takes the bytes
+#define VI_ERROR_INV_FMT (-0x400B)    // a format string that is not understood
 #define VI_ERROR_INV_PARAMETER (-0x400C)
 
 // Attributes.
