@@ -350,6 +350,11 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
     double maxHz = 0;
     viQueryf(gen, "FREQ:CW? MAX;", "%lf", &maxHz);
     EXPECT_DOUBLE_EQ(maxHz, 6e9);
+    // Another session to the generator finds its output as it was.
+    const ViSession again = open("GPIB0::19::INSTR");
+    viPrintf(again, "POW:LEV %.1f DBM\r\n", -20.0);
+    EXPECT_DOUBLE_EQ(bench.source("GPIB0::19::INSTR")->frequencyHz, 100e6);
+    EXPECT_DOUBLE_EQ(bench.source("GPIB0::19::INSTR")->levelDbm, -20.0);
     viPrintf(gen, "OUTP OFF\n");
     EXPECT_FALSE(bench.source("GPIB0::19::INSTR"));
 }

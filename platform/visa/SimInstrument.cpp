@@ -84,7 +84,11 @@ std::optional<double> parseQuantity(const std::string& text)
 
 SimInstrument::SimInstrument(vtsim::LabInstrument instrument) : m_record(std::move(instrument))
 {
-    reset();
+    // A new session finds the instrument as the last one left it: a source stays on.
+    if (const auto on = vtsim::SimBench::instance().source(m_record.address)) {
+        m_frequencyHz = on->frequencyHz;
+        m_levelDbm = on->levelDbm;
+    }
 }
 
 std::string SimInstrument::property(const std::string& key, const std::string& fallback) const
