@@ -166,12 +166,14 @@ TEST_F(TestEquipmentTest, DueDateRules)
         EXPECT_EQ(titlesOf(prompts), c.titles);
         EXPECT_EQ(meter.connected, c.connected);
         const QDate stored = storedDate(QStringLiteral("GB100"));
-        if (c.resultDays == 999)
+        if (c.resultDays == 999) {
             EXPECT_FALSE(stored.isValid());
-        else
+        } else {
             EXPECT_EQ(stored, today.addDays(c.resultDays));
-        if (c.connected)
+        }
+        if (c.connected) {
             EXPECT_EQ(meter.calDueDate, stored);
+        }
     }
 }
 
