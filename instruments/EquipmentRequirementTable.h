@@ -1,0 +1,20 @@
+// The catalogue of lab equipment each kind of device under test needs: for every DeviceName
+// and equipment role, the requirement the Equipment page offers, or none.
+#pragma once
+
+#include "EquipmentRequirement.h"
+#include "app/DeviceName.h"
+#include "app/StandardType.h"
+
+class EquipmentRequirementTable
+{
+public:
+    EquipmentRequirementTable() = default;
+
+    // The requirement id (1-41) of a role for a kind; 0 when the role is not needed, the role
+    // or the kind is out of range.
+    int requirementId(DeviceName name, StandardType role) const;
+    // The record of a requirement id; empty texts and no models for any other id.
+    EquipmentRequirement requirementInfo(int id) const;
+    EquipmentRequirement requirementFor(DeviceName name, StandardType role) const;
+};

@@ -1,0 +1,82 @@
+// The bench built into the program: what a station has when no bench file is named.
+#include "BenchFile.h"
+
+namespace vtsim {
+
+const char* BenchFile::builtInText()
+{
+    return R"json({
+  "seed": 20240611,
+  "measurementNoiseDb": 0.02,
+  "defaultPathLossDb": 0.5,
+  "defaultNoiseFloorDbmHz": -165,
+  "duts": {
+    "KR":     [ { "serial": 80110, "type": 1, "firmware": "3.2.7" } ],
+    "QDX":    [ { "serial": 78001, "firmware": "2.0.4", "address": "192.168.2.10" } ],
+    "ZD":     [ { "serial": 60021, "firmware": "1.6.0", "address": "ttyUSB1" } ],
+    "JDLT":   [ { "serial": 70007, "firmware": "1.0.0" } ],
+    "TWX":    [ { "serial": 30003, "type": 0, "firmware": "1.1.2", "address": "ttyUSB0" } ],
+    "LT":     [ { "serial": 12045, "type": 1, "firmware": "4.0.1" } ],
+    "MZ":     [ { "serial": 70342, "type": 0, "firmware": "5.3.0" } ],
+    "NV":     [ { "serial": 29011, "firmware": "1.9.3" } ],
+    "HW":     [ { "serial": 17005, "type": 1, "firmware": "2.1.0" } ],
+    "YLM700": [ { "serial": 70015, "firmware": "1.4.2" } ],
+    "XKD37":  [ { "serial": 37008, "firmware": "1.2.0" } ],
+    "XKD":    [ { "serial": 80027, "type": 1, "firmware": "6.1.3" } ]
+  },
+  "instruments": [
+    { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",
+      "identity": "Agilent Technologies, N5181A, MY48180415, A.01.80",
+      "port": "sigGen", "maxFrequencyHz": 6e9 },
+    { "address": "GPIB0::20::INSTR", "kind": "signalGenerator", "model": "83650B",
+      "identity": "HEWLETT-PACKARD,83650B,3844A00476,REV 10.0",
+      "port": "sigGen2", "maxFrequencyHz": 50e9 },
+    { "address": "GPIB0::10::INSTR", "kind": "functionGenerator", "model": "33120A",
+      "identity": "HEWLETT-PACKARD,33120A,0,7.0-5.0-1.0",
+      "port": "funcGen", "maxFrequencyHz": 15e6 },
+    { "address": "GPIB0::13::INSTR", "kind": "powerMeter", "model": "E4418B",
+      "identity": "Agilent Technologies,E4418B,GB43312240,A1.08.00", "port": "powMet" },
+    { "address": "GPIB0::18::INSTR", "kind": "spectrumAnalyzer", "model": "8563EC",
+      "identity": "", "port": "specAn", "maxFrequencyHz": 26.5e9,
+      "properties": { "serial": "US43320318", "id": "HP8563EC" } },
+    { "address": "GPIB0::16::INSTR", "kind": "networkAnalyzer", "model": "E8364A",
+      "identity": "Agilent Technologies,E8364A,US41000231,A.07.50.67", "port": "vna",
+      "maxFrequencyHz": 50e9 },
+    { "address": "GPIB0::17::INSTR", "kind": "phaseNoiseAnalyzer", "model": "E5052B",
+      "identity": "Agilent Technologies,E5052B,MY46000612,A.03.00", "port": "pna" },
+    { "address": "GPIB0::22::INSTR", "kind": "multimeter", "model": "34401A",
+      "identity": "HEWLETT-PACKARD,34401A,0,11-5-2", "port": "mm",
+      "properties": { "currentA": 0.42, "voltageV": 12.0 } },
+    { "address": "GPIB0::9::INSTR", "kind": "microwaveSwitch", "model": "8769M",
+      "identity": "", "port": "switch" },
+    { "address": "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR", "kind": "usbPowerSensor",
+      "model": "U2002A", "identity": "Keysight Technologies,U2002A,MY55410001,A1.03.05",
+      "port": "usbPowSens" },
+    { "address": "USB0::0x2A8D::0x2C18::MY55410002::0::INSTR", "kind": "usbPowerSensor",
+      "model": "U2002A", "identity": "Keysight Technologies,U2002A,MY55410002,A1.03.05",
+      "port": "usbPowSens2" },
+    { "address": "USB0::0x2A8D::0x4B01::MY56110001::0::INSTR", "kind": "usbPowerSensor",
+      "model": "U2055XA", "identity": "Keysight Technologies,U2055XA,MY56110001,A1.01.04",
+      "port": "usbPowSens" },
+    { "address": "USB0::0x2A8D::0x4B01::MY56110002::0::INSTR", "kind": "usbPowerSensor",
+      "model": "U2055XA", "identity": "Keysight Technologies,U2055XA,MY56110002,A1.01.04",
+      "port": "usbPowSens2" }
+  ],
+  "serialPorts": [
+    { "name": "ttyUSB0", "description": "USB Serial Port", "manufacturer": "FTDI",
+      "vendorId": 1027, "productId": 24577, "attached": "TWX:30003" },
+    { "name": "ttyUSB1", "description": "USB Serial Port", "manufacturer": "FTDI",
+      "vendorId": 1027, "productId": 24577, "attached": "ZD:60021" }
+  ],
+  "fixtures": {
+    "vorta":   { "present": true, "number": 4 },
+    "sp6t":    { "present": true },
+    "ag8769m": { "present": true, "properties": { "address": "GPIB0::9::INSTR" } }
+  },
+  "paths": [],
+  "noiseFloors": { "dut": -165 },
+  "faults": []
+})json";
+}
+
+} // namespace vtsim

@@ -1,0 +1,350 @@
+#include "SimInstrument.h"
+
+#include "SimBench.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A number as the instruments send it: NR3 with a sign ("+1.23456789E-01"), whatever the
+// program's locale.
+std::string nr3(double value)
+{
+    char buffer[64];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 8);
+    std::string text(buffer, r.ptr);
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return value >= 0.0 ? "+" + text : text;
+}
+
+bool isOn(const std::string& argument)
+{
+    const std::string a = upper(trimmed(argument));
+    return a == "ON" || a == "1";
+}
+
+std::vector<std::string> fields(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos)
+            return parts;
+        start = comma + 1;
+    }
+}
+
+const char* const kGarbled = "#?ERR!";
+
+} // namespace
+
+std::optional<double> parseQuantity(const std::string& text)
+{
+    const std::string t = trimmed(text);
+    size_t start = (!t.empty() && t[0] == '+') ? 1 : 0;
+    double value = 0.0;
+    const auto r = std::from_chars(t.data() + start, t.data() + t.size(), value);
+    if (r.ec != std::errc() || r.ptr == t.data() + start)
+        return std::nullopt;
+    const std::string unit = upper(trimmed(std::string(r.ptr, t.data() + t.size())));
+    if (unit == "KHZ" || unit == "KZ")
+        value *= 1e3;
+    else if (unit == "MHZ" || unit == "MZ")
+        value *= 1e6;
+    else if (unit == "GHZ" || unit == "GZ")
+        value *= 1e9;
+    return value;
+}
+
+SimInstrument::SimInstrument(vtsim::LabInstrument instrument) : m_record(std::move(instrument))
+{
+    // A new session finds the instrument as the last one left it: a source stays on.
+    if (const auto on = vtsim::SimBench::instance().source(m_record.address)) {
+        m_frequencyHz = on->frequencyHz;
+        m_levelDbm = on->levelDbm;
+    }
+}
+
+std::string SimInstrument::property(const std::string& key, const std::string& fallback) const
+{
+    const auto it = m_record.properties.find(key);
+    return it != m_record.properties.end() ? it->second : fallback;
+}
+
+double SimInstrument::numberProperty(const std::string& key, double fallback) const
+{
+    return parseQuantity(property(key, "")).value_or(fallback);
+}
+
+std::vector<SimInstrument::Command> SimInstrument::split(const std::string& message)
+{
+    std::vector<Command> commands;
+    std::string part;
+    auto flush = [&commands, &part]() {
+        std::string text = trimmed(part);
+        part.clear();
+        while (!text.empty() && text[0] == ':')
+            text.erase(0, 1);
+        if (text.empty())
+            return;
+        const size_t space = text.find_first_of(" \t");
+        Command c;
+        c.header = upper(text.substr(0, space));
+        c.argument = space == std::string::npos ? std::string() : trimmed(text.substr(space));
+        commands.push_back(std::move(c));
+    };
+    for (const char ch : message) {
+        if (ch == ';' || ch == '\n' || ch == '\r')
+            flush();
+        else
+            part += ch;
+    }
+    flush();
+    return commands;
+}
+
+std::optional<std::string> SimInstrument::handle(const std::string& message)
+{
+    std::vector<std::string> replies;
+    for (const Command& c : split(message)) {
+        if (!run(c, replies)) {
+            // An instrument keeps the fault for its error query and answers nothing.
+            if (m_errors.size() < 20)
+                m_errors.push_back("-113,\"Undefined header\"");
+        }
+    }
+    if (replies.empty())
+        return std::nullopt;
+    if (vtsim::SimBench::instance().hasFault("garble", m_record.address))
+        return std::string(kGarbled) + "\n";
+    std::string reply;
+    for (const std::string& r : replies)
+        reply += (reply.empty() ? "" : ";") + r;
+    return reply + "\n";
+}
+
+void SimInstrument::clear()
+{
+    m_errors.clear();
+}
+
+void SimInstrument::reset()
+{
+    m_errors.clear();
+    m_outputOn = true;
+    m_frequencyHz = 0.0;
+    m_levelDbm = -200.0;
+    publishSource();
+}
+
+bool SimInstrument::run(const Command& c, std::vector<std::string>& replies)
+{
+    if (runCommon(c, replies))
+        return true;
+    const std::string& kind = m_record.kind;
+    if (kind == "signalGenerator" || kind == "functionGenerator")
+        return runSource(c, replies);
+    if (kind == "powerMeter" || kind == "usbPowerSensor")
+        return runPowerMeter(c, replies);
+    if (kind == "multimeter")
+        return runMultimeter(c, replies);
+    if (kind == "spectrumAnalyzer")
+        return runSweptAnalyzer(c, replies);
+    // The other kinds take their set-up commands; their queries come with their drivers.
+    return c.header.back() != '?';
+}
+
+bool SimInstrument::runCommon(const Command& c, std::vector<std::string>& replies)
+{
+    const std::string& h = c.header;
+    if (h == "*IDN?") {
+        // Units of the older command sets do not know the query.
+        if (m_record.identity.empty())
+            return false;
+        replies.push_back(m_record.identity);
+    } else if (h == "*RST") {
+        reset();
+    } else if (h == "*CLS") {
+        m_errors.clear();
+    } else if (h == "*OPC?") {
+        replies.push_back("1");
+    } else if (h == "*WAI" || h == "*OPC") {
+    } else if (h == "SYST:ERR?" || h == "SYSTEM:ERROR?") {
+        replies.push_back(m_errors.empty() ? "+0,\"No error\"" : m_errors.front());
+        if (!m_errors.empty())
+            m_errors.pop_front();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SimInstrument::publishSource() const
+{
+    auto& bench = vtsim::SimBench::instance();
+    if (!m_outputOn || m_frequencyHz <= 0.0 || m_levelDbm <= -200.0) {
+        bench.removeSource(m_record.address);
+        return;
+    }
+    vtsim::Source s;
+    s.id = m_record.address;
+    s.port = m_record.port;
+    s.frequencyHz = m_frequencyHz;
+    s.levelDbm = m_levelDbm;
+    s.phaseNoiseDbcHz = numberProperty("phaseNoiseDbcHz", -135.0);
+    s.harmonicDbc = numberProperty("harmonicDbc", -45.0);
+    s.spurDbc = numberProperty("spurDbc", -200.0);
+    s.spurOffsetHz = numberProperty("spurOffsetHz", 0.0);
+    bench.setSource(s);
+}
+
+bool SimInstrument::runSource(const Command& c, std::vector<std::string>& replies)
+{
+    const std::string& h = c.header;
+    if (h == "FREQ:CW?" || h == "FREQ?") {
+        const bool maximum = upper(c.argument) == "MAX";
+        replies.push_back(nr3(maximum ? m_record.maxFrequencyHz : m_frequencyHz));
+        return true;
+    }
+    if (h == "POW:LEV?" || h == "POW?" || h == "AMPL:LEV?") {
+        replies.push_back(nr3(m_levelDbm));
+        return true;
+    }
+    if (h == "OUTP?" || h == "POW:STAT?") {
+        replies.push_back(m_outputOn ? "1" : "0");
+        return true;
+    }
+    if (h == "FREQ:CW" || h == "FREQ" || h == "CW") {
+        if (const auto f = parseQuantity(c.argument))
+            m_frequencyHz = *f;
+    } else if (h == "POW:LEV" || h == "POW" || h == "AMPL:LEV" || h == "PL") {
+        if (const auto p = parseQuantity(c.argument))
+            m_levelDbm = *p;
+    } else if (h == "OUTP" || h == "POW:STAT" || h == "OUTP:STAT") {
+        m_outputOn = isOn(c.argument);
+    } else if (h == "RF1" || h == "RF0") {
+        m_outputOn = h == "RF1";
+    } else if (h == "FREQ:MODE") {
+    } else if (h == "APPL:SIN") {
+        // "<f> KHZ, <amplitude> VPP, <offset> V": the level into 50 ohm of that amplitude.
+        const std::vector<std::string> parts = fields(c.argument);
+        const auto f = parts.size() > 1 ? parseQuantity(parts[0]) : std::nullopt;
+        const auto vpp = parts.size() > 1 ? parseQuantity(parts[1]) : std::nullopt;
+        if (f && vpp && *vpp > 0.0) {
+            m_frequencyHz = *f;
+            m_levelDbm = 20.0 * std::log10(*vpp) + 10.0 * std::log10(2.5);
+        }
+    } else {
+        return false;
+    }
+    publishSource();
+    return true;
+}
+
+std::string SimInstrument::power(double referenceHz)
+{
+    auto& bench = vtsim::SimBench::instance();
+    (void)referenceHz; // a thermal sensor is flat; the frequency only picks its correction
+    const double dbm = bench.powerAt(m_record.port, 0.0, 0.0);
+    return nr3(bench.reading(dbm, m_record.address));
+}
+
+bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& replies)
+{
+    const std::string& h = c.header;
+    if (h == "SENS:FREQ" || h == "FREQ" || h == "SENS1:FREQ") {
+        if (const auto f = parseQuantity(c.argument))
+            m_meterFrequencyHz = *f;
+    } else if (h == "MEAS?" || h == "MEAS1?" || h == "READ?" || h == "FETC?" ||
+               h == "FETC1:POW:AC?" || h == "FETC:POW:AC?") {
+        replies.push_back(power(m_meterFrequencyHz));
+    } else if (h == "CAL1:ALL?" || h == "CAL:ALL?") {
+        replies.push_back("+0");
+    } else if (h.back() == '?') {
+        return false;
+    }
+    // Averaging, trigger and range set-up change nothing the model shows.
+    return true;
+}
+
+bool SimInstrument::runMultimeter(const Command& c, std::vector<std::string>& replies)
+{
+    auto& bench = vtsim::SimBench::instance();
+    const std::string& h = c.header;
+    double value = 0.0;
+    if (h == "MEAS:CURR:DC?")
+        value = numberProperty("currentA", 0.0);
+    else if (h == "MEAS:VOLT:DC?")
+        value = numberProperty("voltageV", 0.0);
+    else
+        return h.back() != '?';
+    const double gain =
+        std::pow(10.0, bench.fault("gainError", m_record.address).value_or(0.0) / 20.0);
+    replies.push_back(nr3(value * gain + bench.gaussian(std::fabs(value) * 1e-5)));
+    return true;
+}
+
+bool SimInstrument::runSweptAnalyzer(const Command& c, std::vector<std::string>& replies)
+{
+    auto& bench = vtsim::SimBench::instance();
+    const std::string& h = c.header;
+    if (h == "DONE?") {
+        replies.push_back("1");
+    } else if (h == "SER?") {
+        replies.push_back(property("serial", ""));
+    } else if (h == "ID?") {
+        replies.push_back(property("id", m_record.model));
+    } else if (h == "FA" || h == "FB" || h == "CF") {
+        const auto f = parseQuantity(c.argument);
+        if (f && h == "FA")
+            m_startHz = *f;
+        else if (f && h == "FB")
+            m_stopHz = *f;
+        else if (f)
+            m_markerHz = *f;
+    } else if (h == "MKPK") {
+        // The marker goes to the strongest line in the span, else to the noise at the centre.
+        m_markerHz = (m_startHz + m_stopHz) / 2.0;
+        m_markerDbm = bench.noiseFloorDbmHz(m_record.port) + 10.0 * std::log10(1e5);
+        for (const vtsim::Tone& t : bench.tonesAt(m_record.port)) {
+            if (t.frequencyHz >= m_startHz && t.frequencyHz <= m_stopHz &&
+                t.levelDbm > m_markerDbm) {
+                m_markerHz = t.frequencyHz;
+                m_markerDbm = t.levelDbm;
+            }
+        }
+    } else if (h == "MKA?") {
+        replies.push_back(nr3(bench.reading(m_markerDbm, m_record.address)));
+    } else if (h == "MKF?") {
+        replies.push_back(nr3(m_markerHz));
+    } else if (h.back() == '?') {
+        return false;
+    }
+    return true;
+}
