@@ -1,0 +1,27 @@
+#include "instruments/KRDevice.h"
+
+bool KRDevice::open()
+{
+    opened = false;
+    return opened;
+}
+
+void KRDevice::close()
+{
+    opened = false;
+}
+
+bool KRDevice::isConnected()
+{
+    return opened;
+}
+
+int32_t KRDevice::serialNumber()
+{
+    return 0;
+}
+
+int32_t KRDevice::deviceType()
+{
+    return 0;
+}

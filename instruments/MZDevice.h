@@ -1,0 +1,25 @@
+// Wrapper of the MZ family's devices under test. It does not reach the family's library
+// yet: it never opens, so it reports not connected, serial number 0 and device type 0.
+#pragma once
+
+#include "instruments/Device.h"
+
+class MZDevice : public Device
+{
+public:
+    bool open() override;
+    void close() override;
+    bool isConnected() override;
+    int32_t serialNumber() override;
+    int32_t deviceType() override;
+
+    // Stops a running acquisition of an open unit; does nothing when none is open. Called on the
+    // GUI thread after an aborted test's worker has ended.
+    void abortIfOpen();
+
+    // The open flag, read without touching the device.
+    bool isOpen() const { return opened; }
+
+private:
+    bool opened = false;
+};

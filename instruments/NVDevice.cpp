@@ -1,0 +1,27 @@
+#include "instruments/NVDevice.h"
+
+bool NVDevice::open()
+{
+    opened = false;
+    return opened;
+}
+
+void NVDevice::close()
+{
+    opened = false;
+}
+
+bool NVDevice::isConnected()
+{
+    return opened;
+}
+
+int32_t NVDevice::serialNumber()
+{
+    return 0;
+}
+
+int32_t NVDevice::deviceType()
+{
+    return 0;
+}

@@ -1,0 +1,313 @@
+#include "session/CalTest.h"
+
+#include "app/Preferences.h"
+#include "session/Bench.h"
+#include "session/test_widget.h"
+
+#include "vt_os.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtDebug>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+// How long a wait on the GUI thread sleeps between turns of the event loop.
+constexpr std::chrono::milliseconds kWaitSlice{2};
+
+constexpr int kAlertTones = 3;
+constexpr unsigned kAlertToneHz = 440;
+constexpr unsigned kAlertToneMs = 1000;
+constexpr double kAlertPauseMs = 1000.0;
+
+} // namespace
+
+CalTest::CalTest(Bench* bench, Preferences* prefs, const QString& name, QString limitsName,
+                 int nLimits, bool isInternal, bool reviewOnFail, bool isFrequencyLimited,
+                 bool required)
+    : name(name), bench(bench), isFrequencyLimited(isFrequencyLimited), isInternal(isInternal),
+      reviewOnFail(reviewOnFail), required(required), prefs(prefs),
+      limitsName(std::move(limitsName)), nLimits(nLimits)
+{
+    page = new test_widget;
+    ownedPage = page;
+    connect(page, &test_widget::startTestClicked, this, &CalTest::startTest);
+    connect(page, &test_widget::abortTestClicked, this, &CalTest::abortTest);
+    connect(this, &CalTest::addText, this, &CalTest::appendTestText, Qt::QueuedConnection);
+    connect(this, &CalTest::testJustFinished, this, &CalTest::testCompleted);
+}
+
+CalTest::~CalTest()
+{
+    if (worker.joinable()) {
+        // The concrete test is already destroyed, so its prompt slots must not run: drop the
+        // calls the worker waits on (it then sees their default answers) until it has ended.
+        stopping = true;
+        abortRequested = true;
+        while (!workerFinished())
+            QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        worker.join();
+    }
+    stopAlert();
+    delete ownedPage.data();
+}
+
+void CalTest::fromJson(const QJsonObject& object)
+{
+    if (isRunning()) {
+        qWarning() << "Session file not applied to test" << name << "while it runs";
+        return;
+    }
+    name = object.value(QStringLiteral("name")).toString();
+    testPerformed = object.value(QStringLiteral("testPerformed")).toBool();
+    isFrequencyLimited = object.value(QStringLiteral("isFrequencyLimited")).toBool();
+    frequencyLimit = object.value(QStringLiteral("frequencyLimit")).toDouble();
+    notApplicable = object.value(QStringLiteral("notApplicable")).toBool();
+
+    const QJsonArray points = object.value(QStringLiteral("testPoints")).toArray();
+    QVector<TestPoint> restored;
+    restored.reserve(points.size());
+    for (const QJsonValue& value : points) {
+        TestPoint point;
+        point.fromJson(value.toObject());
+        restored.append(point);
+    }
+    testPoints = restored;
+
+    // The verdict follows from the restored points, and the tab and visibility stay those the
+    // session gave this test: a file cannot hide a failed required test or recolour another tab.
+    passed = testPerformed && pointsPass(testPoints);
+    const bool filePassed = object.value(QStringLiteral("passed")).toBool();
+    if (filePassed != passed)
+        qWarning() << "Session file: test" << name << "says passed" << filePassed
+                   << "but its points give" << passed;
+    if (object.contains(QStringLiteral("tabID")) &&
+        object.value(QStringLiteral("tabID")).toInt() != tabId)
+        qWarning() << "Session file: test" << name << "says tab"
+                   << object.value(QStringLiteral("tabID")).toInt() << "but it is tab" << tabId;
+    if (object.value(QStringLiteral("isInternal")).toBool() != isInternal)
+        qWarning() << "Session file: test" << name << "says internal"
+                   << object.value(QStringLiteral("isInternal")).toBool() << "but it is"
+                   << isInternal;
+
+    if (testPerformed) {
+        page->setResult(passed, reviewOnFail);
+        page->setStartEnabled(true);
+        page->setAbortEnabled(false);
+    }
+    emit updateButtonStatus(tabId, passed, testPerformed, reviewOnFail);
+}
+
+void CalTest::toJson(QJsonObject& object) const
+{
+    object.insert(QStringLiteral("name"), name);
+    object.insert(QStringLiteral("tabID"), tabId);
+    object.insert(QStringLiteral("passed"), passed);
+    object.insert(QStringLiteral("testPerformed"), testPerformed);
+    object.insert(QStringLiteral("isFrequencyLimited"), isFrequencyLimited);
+    object.insert(QStringLiteral("frequencyLimit"), frequencyLimit);
+    object.insert(QStringLiteral("isInternal"), isInternal);
+    object.insert(QStringLiteral("notApplicable"), notApplicable);
+    QJsonArray points;
+    for (const TestPoint& point : testPoints) {
+        QJsonObject p;
+        point.toJson(p);
+        points.append(p);
+    }
+    object.insert(QStringLiteral("testPoints"), points);
+}
+
+bool CalTest::loadLimits(const QJsonObject& entry)
+{
+    if (entry.value(QStringLiteral("name")).toString() != limitsName)
+        return false;
+    const QJsonArray values = entry.value(QStringLiteral("limits")).toArray();
+    if (values.size() != nLimits)
+        return false;
+    limits.resize(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        limits[i] = values.at(i).toDouble();
+    if (prefs != nullptr && prefs->isProduction) {
+        for (double& limit : limits)
+            limit = deriveTestLimit(limit);
+    }
+    return true;
+}
+
+double CalTest::deriveTestLimit(double fileLimit)
+{
+    return fileLimit;
+}
+
+void CalTest::beforeEnable() {}
+
+bool CalTest::pointsPass(const QVector<TestPoint>& points)
+{
+    if (points.isEmpty())
+        return false;
+    for (const TestPoint& point : points) {
+        if (!point.pass)
+            return false;
+    }
+    return true;
+}
+
+void CalTest::startTest()
+{
+    page->setStartEnabled(false);
+    waitForWorker();
+    if (!checkEquipment(true)) {
+        emit dutDisconnected();
+        page->setStartEnabled(true);
+        return;
+    }
+    // A request that no run consumed (Abort pressed after the last check, or with no run) must
+    // not stop this run.
+    abortRequested = false;
+    {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        workerDone = false;
+    }
+    worker = std::thread(&CalTest::runOnWorker, this);
+}
+
+void CalTest::abortTest()
+{
+    abortRequested = true;
+    if (!worker.joinable()) {
+        // No run will consume the request: drop it so the next start is not stopped by it.
+        abortRequested = false;
+        page->setStartEnabled(true);
+        return;
+    }
+    waitForWorker();
+    if (abortRequested.exchange(false)) {
+        // The run ended without seeing the request; its completion, if any, follows from the
+        // queue (or has already been shown).
+        page->setStartEnabled(true);
+        return;
+    }
+    if (bench != nullptr)
+        bench->mzDevice.abortIfOpen();
+    page->setStartEnabled(true);
+    emit addText(tr("Test aborted"));
+}
+
+void CalTest::testCompleted()
+{
+    // The worker emitted this as its last action; once it has ended, what it wrote is ours.
+    waitForWorker();
+
+    passed = pointsPass(testPoints);
+    testPerformed = true;
+    page->setResult(passed, reviewOnFail);
+    page->setStartEnabled(true);
+    page->setAbortEnabled(false);
+    emit updateButtonStatus(tabId, passed, testPerformed, reviewOnFail);
+
+    if (prefs != nullptr && prefs->isTestEndedAlert)
+        startAlert();
+    if (prefs != nullptr && prefs->isAutosaveSessions)
+        emit saveSession();
+}
+
+void CalTest::appendTestText(const QString& line)
+{
+    page->appendOutput(line);
+}
+
+void CalTest::stopThreads()
+{
+    if (worker.joinable()) {
+        stopping = true;
+        abortRequested = true;
+        waitForWorker();
+        abortRequested = false;
+        stopping = false;
+        page->setStartEnabled(true);
+        page->setAbortEnabled(false);
+    }
+    stopAlert();
+}
+
+bool CalTest::consumeAbortRequest()
+{
+    return abortRequested.exchange(false);
+}
+
+bool CalTest::promptsAllowed() const
+{
+    return !abortRequested && !stopping;
+}
+
+void CalTest::runOnWorker()
+{
+    try {
+        run();
+    } catch (const std::exception& e) {
+        // A run that cannot go on completes as failed with what it knows, like any run that
+        // cannot measure; an exception must not end the program.
+        emit addText(tr("Test stopped: %1").arg(QString::fromLocal8Bit(e.what())));
+        testPoints.clear();
+        emit testJustFinished();
+    }
+    {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        workerDone = true;
+    }
+    threadChanged.notify_all();
+}
+
+bool CalTest::workerFinished()
+{
+    std::unique_lock<std::mutex> lock(threadMutex);
+    return threadChanged.wait_for(lock, kWaitSlice, [this] { return workerDone; });
+}
+
+void CalTest::waitForWorker()
+{
+    // Turning the event loop answers a prompt the worker may be waiting in; user input stays
+    // queued so that nothing else is started meanwhile.
+    while (worker.joinable() && !workerFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A completion handled while turning the loop may already have waited for it.
+    if (worker.joinable())
+        worker.join();
+}
+
+void CalTest::startAlert()
+{
+    // One alert at a time: a second completion waits for the first alert to end.
+    if (alertThread.joinable())
+        alertThread.join();
+    {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        alertCutShort = false;
+    }
+    alertThread = std::thread([this] {
+        for (int tone = 0; tone < kAlertTones; ++tone) {
+            vtos::beep(kAlertToneHz, kAlertToneMs);
+            const std::chrono::duration<double, std::milli> pause(kAlertPauseMs *
+                                                                  vtos::timeScale());
+            std::unique_lock<std::mutex> lock(threadMutex);
+            if (threadChanged.wait_for(lock, pause, [this] { return alertCutShort; }))
+                return;
+        }
+    });
+}
+
+void CalTest::stopAlert()
+{
+    if (!alertThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        alertCutShort = true;
+    }
+    threadChanged.notify_all();
+    alertThread.join();
+}

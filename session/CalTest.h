@@ -1,0 +1,132 @@
+// Base of every test a session runs: its name, tab, page, results, points and limits, and the
+// worker thread that runs the measurement and the thread of the end-of-test alert.
+//
+// Threads: the test lives on the GUI thread; run() executes on the worker. The worker talks to
+// the GUI thread only through signals: addText (queued), testJustFinished (queued) and the
+// concrete test's operator prompts, which are its own signals connected with
+// Qt::BlockingQueuedConnection to its own slots; those slots ask through prompts() and answer
+// their default without asking once promptsAllowed() is false. The abort request is the one
+// member both threads touch while both run. The GUI thread never blocks on a worker: every wait
+// for it turns the event loop, so a worker waiting in a prompt is always answered.
+#pragma once
+
+#include "session/TestPoint.h"
+#include "session/test_widget.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class Bench;
+class QJsonObject;
+class ReportDocument;
+struct Preferences;
+
+class CalTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    CalTest(Bench* bench, Preferences* prefs, const QString& name, QString limitsName, int nLimits,
+            bool isInternal, bool reviewOnFail, bool isFrequencyLimited, bool required);
+    ~CalTest() override;
+    CalTest(const CalTest&) = delete;
+    CalTest& operator=(const CalTest&) = delete;
+
+    // Restores the test from its object in a session file.
+    virtual void fromJson(const QJsonObject& object);
+    // Takes the limits from the test's entry of the model's test-limit file; false when the entry
+    // is not this test's or holds another number of limits.
+    virtual bool loadLimits(const QJsonObject& entry);
+    // The production-mode limit for a limit of the file; the file's own limit by default.
+    virtual double deriveTestLimit(double fileLimit);
+    // Rebuilds missingText; true when nothing is missing. probeDut asks the DUT wrapper to check
+    // the device now instead of using its remembered state.
+    virtual bool checkEquipment(bool probeDut) = 0;
+    // Called by the session page before each checkEquipment(false).
+    virtual void beforeEnable();
+    // Writes this test's section body; called only for tests with at least one point.
+    virtual void writeReport(ReportDocument* document) = 0;
+    // The measurement, on the worker thread. Before each point: when consumeAbortRequest() is
+    // true, return at once without touching testPoints and without testJustFinished. At the
+    // normal end: assign the collected points to testPoints, then emit testJustFinished() last.
+    virtual void run() = 0;
+
+    // Writes the test's object of a session file.
+    void toJson(QJsonObject& object) const;
+
+    // Ends a running worker the way Abort does (prompts it asks meanwhile get their default
+    // answer) and cuts a sounding alert short, turning the event loop while it waits. Whoever
+    // deletes a test calls this first, while the concrete test is still whole.
+    void stopThreads();
+    // A worker has been started and not yet waited for.
+    bool isRunning() const { return worker.joinable(); }
+
+    // The completion rule: at least one point, and every point passed.
+    static bool pointsPass(const QVector<TestPoint>& points);
+
+    QString missingText;
+    QString name;
+    int tabId = -1;
+    test_widget* page = nullptr;
+    bool passed = false;
+    bool testPerformed = false;
+    bool notApplicable = false;
+    QVector<TestPoint> testPoints;
+    Bench* bench = nullptr;
+    bool isFrequencyLimited = false;
+    double frequencyLimit = 0.0; // Hz
+    bool isInternal = false;
+    bool reviewOnFail = false;
+    bool required = false;
+    Preferences* prefs = nullptr;
+    QString limitsName;
+    int nLimits = 0;
+    QVector<double> limits;
+
+signals:
+    void testJustFinished();
+    void addText(const QString& line);
+    void updateButtonStatus(int tabId, bool passed, bool performed, bool reviewOnFail);
+    void resetUpdateButtonStatus(int tabId);
+    void saveSession();
+    void dutDisconnected();
+
+public slots:
+    void startTest();
+    void abortTest();
+    void testCompleted();
+    void appendTestText(const QString& line);
+
+protected:
+    // For run(): whether an abort was requested; the request is consumed.
+    bool consumeAbortRequest();
+    // For the prompt slots: false while an abort or a shutdown waits for the worker; the slot
+    // then leaves its default answer and asks nothing.
+    bool promptsAllowed() const;
+
+    // Set by the GUI thread, polled and cleared by the worker.
+    std::atomic<bool> abortRequested{false};
+
+private:
+    void runOnWorker();
+    bool workerFinished();
+    void waitForWorker();
+    void startAlert();
+    void stopAlert();
+
+    QPointer<test_widget> ownedPage;
+    std::atomic<bool> stopping{false};
+    std::mutex threadMutex;
+    std::condition_variable threadChanged;
+    bool workerDone = true;     // guarded by threadMutex
+    bool alertCutShort = false; // guarded by threadMutex
+    std::thread alertThread;
+    std::thread worker;
+};
