@@ -290,6 +290,36 @@ TEST(ReportImage, WidthIsTheTruncatedFractionOfThePageKeepingTheAspect)
     EXPECT_EQ(imageWidths(report), (QList<int>{612, 306, 611}));
 }
 
+TEST(ReportLetterhead, LogoAddressAndRuleThenTextBelow)
+{
+    const QImage logo(QStringLiteral(":/vt-logo.png"));
+    EXPECT_EQ(logo.size(), QSize(937, 159));
+
+    ReportDocument report;
+    report.addLetterhead();
+    report.addText(QStringLiteral("after"));
+
+    EXPECT_EQ(imageWidths(report), QList<int>{244});
+    const auto tables = tablesOf(report);
+    ASSERT_EQ(tables.size(), 1);
+    const QString address = cellText(tables[0], 0, 1);
+    EXPECT_EQ(address.count(QLatin1Char('\n')), 4);
+    EXPECT_TRUE(address.endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(tables[0]->cellAt(0, 1).firstCursorPosition().blockFormat().alignment(),
+              Qt::AlignRight);
+
+    // The rule is a black frame of fixed height; text written next lands below it.
+    const auto frames = report.document()->rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 2);
+    const QTextFrameFormat rule = frames[1]->frameFormat();
+    EXPECT_EQ(rule.border(), 1.0);
+    EXPECT_EQ(rule.height(), QTextLength(QTextLength::FixedLength, 10));
+    EXPECT_EQ(rule.background().color(), QColor(Qt::black));
+    const QTextBlock after = report.document()->lastBlock();
+    EXPECT_EQ(after.text(), QStringLiteral("after"));
+    EXPECT_EQ(QTextCursor(after).currentFrame(), report.document()->rootFrame());
+}
+
 TEST(ReportPageBreak, BreakBlockThenAPlainBlock)
 {
     ReportDocument report;
