@@ -5,6 +5,7 @@
   no header. Random symbols (fixed seeds), 4 samples per symbol, root-raised-cosine pulse shaping
   applied circularly so the waveform repeats without a seam.
 - splash.png: the 1280 x 700 splash picture.
+- vt-logo.png: the 937 x 159 maker's logo of the report letterhead.
 
 Only the Python standard library is used; the output is the same on every run.
 """
@@ -98,6 +99,42 @@ def splash_pixel(x, y):
     return (min(r, 255), min(g, 255), min(b, 255))
 
 
+# 5 x 7 block glyphs of the letters of the maker's name, one string per row.
+GLYPHS = {
+    "V": ["X...X", "X...X", "X...X", "X...X", ".X.X.", ".X.X.", "..X.."],
+    "E": ["XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"],
+    "L": ["X....", "X....", "X....", "X....", "X....", "X....", "XXXXX"],
+    "T": ["XXXXX", "..X..", "..X..", "..X..", "..X..", "..X..", "..X.."],
+    "R": ["XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"],
+    "A": [".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"],
+    "C": [".XXXX", "X....", "X....", "X....", "X....", "X....", ".XXXX"],
+}
+LOGO_WIDTH, LOGO_HEIGHT = 937, 159
+LOGO_WORD = "VELTRACE"
+LOGO_CELL = 14  # pixels per glyph dot
+LOGO_TEXT_LEFT = 200
+LOGO_TEXT_TOP = (LOGO_HEIGHT - 7 * LOGO_CELL) // 2
+LOGO_BLUE = (0, 94, 170)
+
+
+def logo_pixel(x, y):
+    # A blue square with a white spectrum peak, then the name in dark blue block letters on white.
+    if 20 <= x < 159 and 10 <= y < 149:
+        peak = 128 - 100 * math.exp(-((x - 89) / 12.0) ** 2) - 4 * math.sin(x * 0.9)
+        if abs(y - peak) < 3.0:
+            return (255, 255, 255)
+        return LOGO_BLUE
+    column = x - LOGO_TEXT_LEFT
+    row = y - LOGO_TEXT_TOP
+    pitch = 6 * LOGO_CELL
+    if column >= 0 and 0 <= row < 7 * LOGO_CELL and column // pitch < len(LOGO_WORD):
+        dot_x = (column % pitch) // LOGO_CELL
+        dot_y = row // LOGO_CELL
+        if dot_x < 5 and GLYPHS[LOGO_WORD[column // pitch]][dot_y][dot_x] == "X":
+            return (20, 40, 90)
+    return (255, 255, 255)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     qpsk = [complex(i, q) for i in (-1, 1) for q in (-1, 1)]
@@ -106,6 +143,7 @@ def main():
     write_iq("qam16.bin", modulate(qam16, 0x16A1, 0.35))
     write_iq("qam16_1ghz.bin", modulate(qam16, 0x1A9E, 0.22))
     png("splash.png", 1280, 700, splash_pixel)
+    png("vt-logo.png", LOGO_WIDTH, LOGO_HEIGHT, logo_pixel)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,51 @@
+#include "PdfProbe.h"
+
+#include <QProcess>
+#include <QSet>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+namespace PdfProbe {
+
+QString text(const QString& path)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
+
+QStringList pages(const QString& path)
+{
+    QStringList all = text(path).split(QLatin1Char('\f'));
+    // pdftotext ends the last page with a form feed too.
+    if (!all.isEmpty() && all.last().trimmed().isEmpty())
+        all.removeLast();
+    return all;
+}
+
+int imageCount(const QString& path)
+{
+    // Two header lines, then one line per drawing of a picture; a picture drawn on two pages
+    // (cut by a page break) keeps its object number.
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QSet<QString> objects;
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].simplified().split(QLatin1Char(' '));
+        if (fields.size() > 10)
+            objects.insert(fields[10]);
+    }
+    return objects.size();
+}
+
+} // namespace PdfProbe

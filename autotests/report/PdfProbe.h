@@ -1,0 +1,17 @@
+// Reads a written PDF back through the poppler command-line tools, so tests see what an operator
+// would see in the file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace PdfProbe {
+
+// The file's text in reading order; pages are separated by form feeds.
+QString text(const QString& path);
+// The text of each page.
+QStringList pages(const QString& path);
+// How many distinct pictures the file holds (0 when it cannot be read).
+int imageCount(const QString& path);
+
+} // namespace PdfProbe

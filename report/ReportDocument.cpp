@@ -1,0 +1,354 @@
+#include "report/ReportDocument.h"
+
+#include "app/PromptService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPageSize>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlockFormat>
+#include <QTextFrameFormat>
+#include <QTextTable>
+#include <QTextTableFormat>
+
+namespace {
+
+const QColor green(0, 128, 0);
+
+// Width of a full-width picture: a Letter page is 612 points wide.
+constexpr double pageWidthPixels = 612.0;
+constexpr int logoWidth = 244;
+constexpr int lineLimit = 112;
+
+const char* const letterheadAddress = "4100 Meridian Park Drive, Suite 210\n"
+                                      "Beaverton, OR 97006, USA\n"
+                                      "Tel. +1 503 555 0142\n"
+                                      "service@veltrace.com\n";
+
+QTextCharFormat fontFormat(const QString& family, int pointSize, int weight = -1)
+{
+    QTextCharFormat format;
+    format.setFontFamily(family);
+    format.setFontPointSize(pointSize);
+    if (weight >= 0)
+        format.setFontWeight(weight);
+    return format;
+}
+
+// Renders the document into a PDF file in a private temporary folder and returns its bytes,
+// or an empty array with the reason. The printer reports no write error of its own, so a file
+// that does not end as a PDF ends counts as not written.
+QByteArray renderPdf(const QTextDocument& doc, QString* reason)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *reason =
+            QStringLiteral("No temporary folder could be created: %1").arg(folder.errorString());
+        return {};
+    }
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        doc.print(&printer);
+        if (printer.printerState() == QPrinter::Error) {
+            *reason = QStringLiteral("The printer could not write the document.");
+            return {};
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return {};
+    }
+    QByteArray pdf = file.readAll();
+    if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF")) {
+        *reason =
+            QStringLiteral("The document could not be written completely (is the disk full?).");
+        return {};
+    }
+    return pdf;
+}
+
+} // namespace
+
+ReportDocument::ReportDocument()
+    : cursor(&doc), textFormat(fontFormat(QStringLiteral("Arial"), 14)),
+      cellFormat(fontFormat(QStringLiteral("Arial"), 10)),
+      headerFormat(fontFormat(QStringLiteral("Arial"), 10, QFont::Bold))
+{
+    headerFormat.setBackground(green);
+    headerFormat.setForeground(Qt::white);
+}
+
+ReportDocument::~ReportDocument() = default;
+
+bool ReportDocument::closeStrayTable(const char* operation)
+{
+    if (currentTable == nullptr)
+        return false;
+    // Tables do not nest: close the open one so the new content lands after it.
+    qWarning("ReportDocument::%s: a table is still open; closing it first", operation);
+    endTable();
+    return true;
+}
+
+void ReportDocument::beginTable(const QVector<ReportColumn>& columns, bool compact,
+                                bool keepFormats)
+{
+    closeStrayTable("beginTable");
+    if (columns.isEmpty()) {
+        qWarning("ReportDocument::beginTable: a table needs at least one column");
+        return;
+    }
+    if (!keepFormats) {
+        cellFormat = fontFormat(QStringLiteral("Times"), 10);
+        headerFormat = fontFormat(QStringLiteral("Times"), 10, QFont::Bold);
+        headerFormat.setBackground(Qt::white);
+        headerFormat.setForeground(Qt::black);
+    }
+
+    QVector<QTextLength> widths;
+    widths.reserve(columns.size());
+    for (const ReportColumn& column : columns)
+        widths.append(QTextLength(QTextLength::PercentageLength, column.widthPercent));
+    QTextTableFormat format;
+    format.setColumnWidthConstraints(widths);
+    format.setAlignment(Qt::AlignCenter);
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(compact ? 0 : 3);
+    format.setHeaderRowCount(1);
+
+    currentTable = cursor.insertTable(2, columns.size(), format);
+    for (const ReportColumn& column : columns) {
+        currentTable->cellAt(cursor).setFormat(headerFormat);
+        cursor.insertText(column.header, headerFormat);
+        cursor.movePosition(QTextCursor::NextCell);
+    }
+}
+
+void ReportDocument::addRow(const QVector<QVariant>& values)
+{
+    if (currentTable == nullptr) {
+        qWarning("ReportDocument::addRow: no table is open; row dropped");
+        return;
+    }
+    // Appending the spare row pushes a cursor that sits in the table's last cell into the new
+    // row; keep it in the row being filled.
+    const int position = cursor.position();
+    currentTable->insertRows(currentTable->rows(), 1);
+    cursor.setPosition(position);
+    for (const QVariant& value : values) {
+        cursor.insertText(value.toString(), cellFormat);
+        cursor.movePosition(QTextCursor::NextCell);
+    }
+}
+
+void ReportDocument::endTable()
+{
+    if (currentTable == nullptr) {
+        qWarning("ReportDocument::endTable: no table is open");
+        return;
+    }
+    cursor = currentTable->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    currentTable = nullptr;
+}
+
+void ReportDocument::addText(const QString& text)
+{
+    cursor.insertText(text, textFormat);
+}
+
+void ReportDocument::addFormattedText(const QString& text, const QTextCharFormat& format)
+{
+    cursor.insertText(text, format);
+}
+
+QTextTable* ReportDocument::insertOneRowTable()
+{
+    closeStrayTable("one-row layout");
+    const QTextLength half(QTextLength::PercentageLength, 50);
+    QTextTableFormat format;
+    format.setColumnWidthConstraints({half, half});
+    format.setAlignment(Qt::AlignCenter);
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(1);
+    format.setHeaderRowCount(1);
+    currentTable = cursor.insertTable(1, 2, format);
+    return currentTable;
+}
+
+void ReportDocument::setBlockAlignment(Qt::Alignment alignment)
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    cursor.setBlockFormat(format);
+}
+
+void ReportDocument::addTitleBanner(const QString& leftText, const QString& rightText)
+{
+    QTextCharFormat banner = fontFormat(QStringLiteral("Arial"), 16, QFont::Bold);
+    banner.setBackground(green);
+    banner.setForeground(Qt::white);
+
+    QTextTable* table = insertOneRowTable();
+    table->cellAt(cursor).setFormat(banner);
+    cursor.insertText(leftText, banner);
+    cursor.movePosition(QTextCursor::NextCell);
+    table->cellAt(cursor).setFormat(banner);
+    setBlockAlignment(Qt::AlignRight);
+    cursor.insertText(rightText, banner);
+    cursor.movePosition(QTextCursor::NextBlock);
+    currentTable = nullptr;
+    cursor.insertText(QStringLiteral("\n\n"), textFormat);
+}
+
+void ReportDocument::addHeading(const QString& text, int level)
+{
+    const int pointSize = level == 2 ? 14 : level == 3 ? 12 : 16;
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignCenter);
+    const QTextCharFormat heading = fontFormat(QStringLiteral("Times"), pointSize, QFont::Bold);
+
+    cursor.insertBlock(block, heading);
+    cursor.insertText(text, heading);
+    cursor.insertText(QStringLiteral("\n\n"), textFormat);
+    cursor.movePosition(QTextCursor::NextBlock);
+}
+
+void ReportDocument::addKeyValueColumns(const KeyValueList& left, const KeyValueList& right)
+{
+    const QTextCharFormat cell = fontFormat(QStringLiteral("Times"), 10);
+    const QTextCharFormat key = fontFormat(QStringLiteral("Times"), 10, QFont::Bold);
+    const QTextCharFormat value = fontFormat(QStringLiteral("Times"), 10);
+    const auto writePairs = [&](const KeyValueList& pairs) {
+        for (const auto& pair : pairs) {
+            cursor.insertText(pair.first + QStringLiteral(": "), key);
+            cursor.insertText(pair.second + QLatin1Char('\n'), value);
+        }
+    };
+
+    QTextTable* table = insertOneRowTable();
+    table->cellAt(cursor).setFormat(cell);
+    writePairs(left);
+    cursor.movePosition(QTextCursor::NextCell);
+    setBlockAlignment(Qt::AlignRight);
+    table->cellAt(cursor).setFormat(cell);
+    writePairs(right);
+    cursor.movePosition(QTextCursor::NextBlock);
+    currentTable = nullptr;
+}
+
+void ReportDocument::addLetterhead()
+{
+    const QTextCharFormat cell = fontFormat(QStringLiteral("Times"), 9);
+
+    QTextTable* table = insertOneRowTable();
+    table->cellAt(cursor).setFormat(cell);
+    const QImage logo(QStringLiteral(":/vt-logo.png"));
+    if (logo.isNull())
+        qWarning("ReportDocument::addLetterhead: the logo picture is missing");
+    else
+        cursor.insertImage(logo.scaledToWidth(logoWidth, Qt::SmoothTransformation));
+    cursor.movePosition(QTextCursor::NextCell);
+    setBlockAlignment(Qt::AlignRight);
+    table->cellAt(cursor).setFormat(cell);
+    cursor.insertText(QString::fromUtf8(letterheadAddress), cell);
+    cursor.movePosition(QTextCursor::NextBlock);
+    currentTable = nullptr;
+
+    // The black rule under the letterhead.
+    QTextFrameFormat rule;
+    rule.setBorder(1);
+    rule.setMargin(0);
+    rule.setPadding(0);
+    rule.setHeight(QTextLength(QTextLength::FixedLength, 10));
+    rule.setBackground(Qt::black);
+    cursor.insertFrame(rule);
+    cursor.insertText(QStringLiteral("\n\n"), textFormat);
+    cursor.movePosition(QTextCursor::NextBlock);
+}
+
+void ReportDocument::addImage(const QImage& image, double fraction)
+{
+    const int width = static_cast<int>(fraction * pageWidthPixels);
+    if (image.isNull() || width <= 0) {
+        qWarning("ReportDocument::addImage: empty picture or width; nothing inserted");
+        return;
+    }
+    cursor.insertImage(image.scaledToWidth(width, Qt::SmoothTransformation));
+}
+
+void ReportDocument::addPageBreak()
+{
+    QTextBlockFormat pageBreak;
+    pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+    cursor.insertBlock(pageBreak);
+    cursor.insertBlock(QTextBlockFormat());
+}
+
+void ReportDocument::setAlignment(Qt::Alignment alignment)
+{
+    setBlockAlignment(alignment);
+}
+
+bool ReportDocument::exceedsLineLimit() const
+{
+    return doc.lineCount() > lineLimit;
+}
+
+bool ReportDocument::printToPdf(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+
+    QString reason;
+    const QByteArray pdf = renderPdf(doc, &reason);
+    if (!pdf.isEmpty()) {
+        // Written beside the target and renamed over it, so a failed write never leaves half a
+        // file or destroys an earlier report of the same name.
+        QSaveFile file(fileName);
+        if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit())
+            return true;
+        reason = file.errorString();
+    }
+    prompts().warning(nullptr, QStringLiteral("Error"),
+                      QStringLiteral("The PDF file could not be written:\n%1\n\n%2")
+                          .arg(QDir::toNativeSeparators(fileName), reason));
+    return false;
+}
+
+bool ReportDocument::saveWithDialog(const QString& baseName)
+{
+    const QString proposed = documentsFolder() + baseName + QStringLiteral(".pdf");
+    const QString fileName = prompts().getSaveFileName(
+        nullptr, QStringLiteral("Select File Name"), proposed, QStringLiteral("PDF File (*.pdf)"));
+    return printToPdf(fileName);
+}
+
+QString ReportDocument::pdfBaseName(const QString& reportNumber, const QString& model,
+                                    const QString& serial, const QString& kind)
+{
+    if (reportNumber.isEmpty())
+        return QStringLiteral("untitled");
+    return reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
+           QLatin1Char(' ') + kind;
+}
+
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir dir(folder);
+    if (!dir.exists())
+        QDir().mkdir(folder);
+    return folder + QLatin1Char('/');
+}

@@ -1,0 +1,87 @@
+// The rich-text document that calibration reports, certificates and every test's report section
+// are written into, top to bottom through one cursor, and then printed to a PDF file.
+// GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVariant>
+#include <QVector>
+
+class QTextTable;
+
+// One column of a table: its header text and its width in percent of the table width.
+struct ReportColumn
+{
+    QString header;
+    float widthPercent = 0.0f;
+};
+
+// Lines of a key/value column: key first, value second.
+using KeyValueList = QList<QPair<QString, QString>>;
+
+class ReportDocument
+{
+public:
+    ReportDocument();
+    ~ReportDocument();
+    ReportDocument(const ReportDocument&) = delete;
+    ReportDocument& operator=(const ReportDocument&) = delete;
+
+    // Tables: a header row and one spare row; every addRow appends a new spare row before it
+    // fills the row the cursor is in, so a finished table ends in one empty row.
+    // keepFormats false switches the cell and header formats to plain Times for good.
+    void beginTable(const QVector<ReportColumn>& columns, bool compact, bool keepFormats);
+    void addRow(const QVector<QVariant>& values);
+    void endTable();
+
+    void addText(const QString& text);
+    void addFormattedText(const QString& text, const QTextCharFormat& format);
+    void addTitleBanner(const QString& leftText, const QString& rightText);
+    void addHeading(const QString& text, int level);
+    void addKeyValueColumns(const KeyValueList& left, const KeyValueList& right);
+    void addLetterhead();
+    // Scales the image to int(fraction x 612) pixels wide, keeping its aspect ratio.
+    void addImage(const QImage& image, double fraction);
+    void addPageBreak();
+    void setAlignment(Qt::Alignment alignment);
+
+    // True when the document holds more than 112 lines.
+    bool exceedsLineLimit() const;
+
+    // Prints the document to a PDF file (Letter, high resolution). An empty name writes nothing.
+    // A file that cannot be written is reported to the operator and any file of that name is
+    // left as it was. Returns whether the file was written.
+    bool printToPdf(const QString& fileName);
+
+    // Asks the operator for the file name, proposing documentsFolder() + baseName + ".pdf",
+    // then prints to it; a cancelled dialog writes nothing. Returns whether a file was written.
+    bool saveWithDialog(const QString& baseName);
+
+    // "<reportNumber> <model> sn <serial> <kind>", or "untitled" when the report number is
+    // empty; kind is "report" or "cert".
+    static QString pdfBaseName(const QString& reportNumber, const QString& model,
+                               const QString& serial, const QString& kind);
+
+    const QTextDocument* document() const { return &doc; }
+
+private:
+    QTextTable* insertOneRowTable();
+    void setBlockAlignment(Qt::Alignment alignment);
+    bool closeStrayTable(const char* operation);
+
+    QTextDocument doc;
+    QTextCursor cursor;
+    QTextCharFormat textFormat;
+    QTextCharFormat cellFormat;
+    QTextCharFormat headerFormat;
+    QTextTable* currentTable = nullptr;
+};
+
+// The user's Documents folder with "/" appended, created (one level) when it is missing.
+QString documentsFolder();
