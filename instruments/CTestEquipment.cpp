@@ -24,12 +24,12 @@ CTestEquipment::CTestEquipment(const QString& displayName) : displayName(display
 
 CTestEquipment::~CTestEquipment() = default;
 
-QDate CTestEquipment::enterDate(const QString& name)
+QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QString& serial)
 {
-    QDateDialog dialog(name);
-    // Closing the dialog without "Done" still takes the date shown.
-    prompts().exec(&dialog);
-    return dialog.calendar->selectedDate();
+    const QDate entered = QDateDialog::enterDate(dialogName);
+    const QDate result = (entered.isValid() && entered > QDate::currentDate()) ? entered : current;
+    storeCalDueDate(serial, result);
+    return result;
 }
 
 bool CTestEquipment::connectResource(const char* resource)
@@ -65,13 +65,13 @@ bool CTestEquipment::connectResource(const char* resource)
                           QStringLiteral("No Cal Due Date has been specified for the ") +
                               displayName +
                               QStringLiteral(". You will need to enter one to continue."));
-        calDueDate = enterDate(displayName);
+        calDueDate = QDateDialog::enterDate(displayName);
     } else if (today >= calDueDate) {
         prompts().warning(
             QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
             QStringLiteral("The Cal Due Date on file for the ") + displayName +
                 QStringLiteral(" is expired, you will need to enter a new to continue"));
-        calDueDate = enterDate(model);
+        calDueDate = QDateDialog::enterDate(model);
     }
 
     if (calDueDate.isValid() && calDueDate > today) {
@@ -117,8 +117,5 @@ void CTestEquipment::identify()
 
 void CTestEquipment::askCalDueDate()
 {
-    const QDate previous = calDueDate;
-    const QDate entered = enterDate(model);
-    calDueDate = (entered.isValid() && entered > QDate::currentDate()) ? entered : previous;
-    storeCalDueDate(serial, calDueDate);
+    calDueDate = askNewCalDueDate(model, calDueDate, serial);
 }

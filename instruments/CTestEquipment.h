@@ -47,11 +47,11 @@ public:
     QString firmware;
     QDate calDueDate;
     QString displayName;
-
-private:
-    // Runs the date dialog named for the given text; the calendar's date whatever the answer.
-    static QDate enterDate(const QString& name);
 };
 
 // Stores a due date under a serial in "CalibrationEquipmentDueDates"; nothing for an empty one.
 void storeCalDueDate(const QString& serial, const QDate& date);
+// Lets the operator replace a due date in the date dialog named for the given text; a date that
+// is not after today keeps the current one. The result is stored under the serial either way
+// and returned.
+QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QString& serial);

@@ -6,6 +6,7 @@
 #include "app/DeviceName.h"
 
 #include <cstdint>
+#include <vector>
 
 class Device
 {
@@ -30,3 +31,13 @@ protected:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 };
+
+// Asks each wrapper in turn whether it is connected and closes the ones that are. A wrapper
+// whose probe fails closes itself and answers false, so it is not closed twice.
+inline void closeConnectedDevices(const std::vector<Device*>& devices)
+{
+    for (Device* device : devices) {
+        if (device->isConnected())
+            device->close();
+    }
+}

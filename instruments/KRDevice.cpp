@@ -1,5 +1,7 @@
 #include "instruments/KRDevice.h"
 
+#include "instruments/CTestEquipment.h"
+
 bool KRDevice::open()
 {
     opened = false;
@@ -24,4 +26,9 @@ int32_t KRDevice::serialNumber()
 int32_t KRDevice::deviceType()
 {
     return 0;
+}
+
+void KRDevice::changeCalDueDate()
+{
+    calDue = askNewCalDueDate(QStringLiteral("KR80"), calDue, QString::number(serialNumber()));
 }

@@ -1,5 +1,7 @@
 #include "instruments/MZDevice.h"
 
+#include "instruments/CTestEquipment.h"
+
 bool MZDevice::open()
 {
     opened = false;
@@ -29,4 +31,9 @@ int32_t MZDevice::deviceType()
 void MZDevice::abortIfOpen()
 {
     // The wrapper cannot open a unit yet, so no acquisition can be running.
+}
+
+void MZDevice::changeCalDueDate()
+{
+    calDue = askNewCalDueDate(QStringLiteral("MZ700"), calDue, QString::number(serialNumber()));
 }

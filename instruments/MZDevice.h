@@ -4,6 +4,8 @@
 
 #include "instruments/Device.h"
 
+#include <QDate>
+
 class MZDevice : public Device
 {
 public:
@@ -20,6 +22,12 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // Lets the operator replace the calibration due date the unit has as the lab spectrum
+    // analyzer; a date that is not after today keeps the old one, which is stored again.
+    void changeCalDueDate();
+    QDate calDueDate() const { return calDue; }
+
 private:
     bool opened = false;
+    QDate calDue;
 };

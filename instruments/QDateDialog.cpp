@@ -1,5 +1,7 @@
 #include "QDateDialog.h"
 
+#include "app/PromptService.h"
+
 #include <QCalendarWidget>
 #include <QDate>
 #include <QPushButton>
@@ -17,4 +19,11 @@ QDateDialog::QDateDialog(const QString& name, QWidget* parent) : QDialog(parent)
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setGeometry(width() - 70, height() - 30, 70, 30);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QDate QDateDialog::enterDate(const QString& name)
+{
+    QDateDialog dialog(name);
+    prompts().exec(&dialog);
+    return dialog.calendar->selectedDate();
 }

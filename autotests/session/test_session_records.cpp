@@ -327,11 +327,10 @@ TEST(BenchRecord, NewBenchHasEveryDeviceClosedAndEverySlotEmpty)
     EXPECT_FALSE(bench.noDevice.open());
     EXPECT_FALSE(bench.mzDevice.isOpen());
 
+    // The fixtures are found only when the Equipment page initialises them.
     EXPECT_FALSE(bench.switchMatrix.FTDIInitialized());
-    EXPECT_FALSE(bench.switchMatrix.InitializeFTDI());
     EXPECT_EQ(bench.switchMatrix.GetVORTANumber(), 0);
     EXPECT_FALSE(bench.sixWaySwitch.FTDIInitialized());
-    EXPECT_FALSE(bench.sixWaySwitch.Initialize());
     EXPECT_EQ(bench.ag8769mSwitch.resourceManager, -1);
     EXPECT_EQ(bench.ag8769mSwitch.session, -1);
     EXPECT_FALSE(bench.ag8769mSwitch.ready);

@@ -1,5 +1,7 @@
 #include "SP6T.h"
 
+#include "FixtureLink.h"
+
 bool SP6T::FTDIInitialized() const
 {
     return m_initialized;
@@ -7,7 +9,6 @@ bool SP6T::FTDIInitialized() const
 
 bool SP6T::Initialize()
 {
-    // No fixture is attached to this bench.
-    m_initialized = false;
+    m_initialized = vorta::reachableFixture("sp6t").has_value();
     return m_initialized;
 }

@@ -1,5 +1,5 @@
-// Stand-in for the six-way switch of the chamber fixture library. Until the simulated bench
-// describes fixtures, no switch is ever found and initialisation fails.
+// Stand-in for the six-way switch of the chamber fixture library. It finds the switch that the
+// simulated bench lists as the "sp6t" fixture; a missing or faulty fixture fails to initialise.
 #pragma once
 
 class SP6T

@@ -1,5 +1,7 @@
 #include "VORTA.h"
 
+#include "FixtureLink.h"
+
 bool VORTA::FTDIInitialized() const
 {
     return m_initialized;
@@ -7,8 +9,9 @@ bool VORTA::FTDIInitialized() const
 
 bool VORTA::InitializeFTDI()
 {
-    // No fixture is attached to this bench.
-    m_initialized = false;
+    const auto fixture = vorta::reachableFixture("vorta");
+    m_initialized = fixture.has_value();
+    m_number = fixture ? static_cast<int>(fixture->number) : 0;
     return m_initialized;
 }
 

@@ -1,5 +1,5 @@
-// Stand-in for the switch matrix of the chamber fixture library. Until the simulated bench
-// describes fixtures, no matrix is ever found: initialisation fails and the number reads 0.
+// Stand-in for the switch matrix of the chamber fixture library. It finds the matrix that the
+// simulated bench lists as the "vorta" fixture; a missing or faulty fixture fails to initialise.
 #pragma once
 
 class VORTA
@@ -9,7 +9,7 @@ public:
 
     // True once the matrix's USB interface has been initialised.
     bool FTDIInitialized() const;
-    // Initialises the matrix's USB interface; true on success.
+    // Initialises the matrix's USB interface and reads the fixture number; true on success.
     bool InitializeFTDI();
     // The fixture number of the matrix; 0 when none is initialised.
     int GetVORTANumber() const;
