@@ -5,10 +5,15 @@
 
 #include <QApplication>
 
+#include <clocale>
+
 int main(int argc, char* argv[])
 {
     vtdsp::init();
     QApplication app(argc, argv);
+    // Qt takes the operator's locale; numbers in instrument commands and replies must keep a
+    // decimal point whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
     initAppResources();
     MainWindow window;
     window.show();

@@ -5,9 +5,11 @@
 #include "app/PromptService.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 
-#include <array>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
 
 ViSession defaultResourceManager = 0;
 ViStatus resourceManagerStatus = -1;
@@ -61,10 +63,7 @@ bool CTestEquipment::connectResource(const char* resource)
     }
     const QDate today = QDate::currentDate();
     if (!calDueDate.isValid()) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
-                          QStringLiteral("No Cal Due Date has been specified for the ") +
-                              displayName +
-                              QStringLiteral(". You will need to enter one to continue."));
+        warnNoCalDueDate();
         calDueDate = QDateDialog::enterDate(displayName);
     } else if (today >= calDueDate) {
         prompts().warning(
@@ -78,17 +77,27 @@ bool CTestEquipment::connectResource(const char* resource)
         storeCalDueDate(serial, calDueDate);
         return true;
     }
-    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
-                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+    warnInvalidCalDueDate();
     connected = false;
     return false;
 }
 
+void CTestEquipment::warnNoCalDueDate() const
+{
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
+                      QStringLiteral("No Cal Due Date has been specified for the ") + displayName +
+                          QStringLiteral(". You will need to enter one to continue."));
+}
+
+void CTestEquipment::warnInvalidCalDueDate()
+{
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
+                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+}
+
 bool CTestEquipment::connectGpib(unsigned int address)
 {
-    char resource[64];
-    std::snprintf(resource, sizeof resource, "GPIB0::%u::INSTR", address);
-    const bool ok = connectResource(resource);
+    const bool ok = connectResource(gpibResource(address).constData());
     if (ok)
         viSetAttribute(session, VI_ATTR_TMO_VALUE, 5000);
     return ok;
@@ -96,14 +105,8 @@ bool CTestEquipment::connectGpib(unsigned int address)
 
 void CTestEquipment::identify()
 {
-    static const char query[] = "*IDN?";
-    ViUInt32 count = 0;
-    viWrite(session, reinterpret_cast<ViConstBuf>(query), 5, &count);
-
-    std::array<unsigned char, 256> buffer{};
-    viRead(session, buffer.data(), 255, &count);
-
-    QString text = QString::fromLatin1(reinterpret_cast<const char*>(buffer.data()));
+    writeCommand(QByteArrayLiteral("*IDN?"));
+    QString text = QString::fromLatin1(readReply(255));
     text.replace(QLatin1Char('\n'), QChar(0));
     const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (parts.size() > 3) {
@@ -118,4 +121,69 @@ void CTestEquipment::identify()
 void CTestEquipment::askCalDueDate()
 {
     calDueDate = askNewCalDueDate(model, calDueDate, serial);
+}
+
+QByteArray CTestEquipment::gpibResource(unsigned int address)
+{
+    return QByteArrayLiteral("GPIB0::") + QByteArray::number(address) +
+           QByteArrayLiteral("::INSTR");
+}
+
+QByteArray CTestEquipment::formatCommand(const char* format, ...)
+{
+    // QString's printf formats numbers in the C locale, unlike the C library's once the
+    // application has taken the operator's locale.
+    va_list args;
+    va_start(args, format);
+    const QString text = QString::vasprintf(format, args);
+    va_end(args);
+    return text.toLatin1().left(63);
+}
+
+ViStatus CTestEquipment::writeCommand(const QByteArray& command)
+{
+    ViUInt32 written = 0;
+    return viWrite(session, reinterpret_cast<ViConstBuf>(command.constData()),
+                   static_cast<ViUInt32>(command.size()), &written);
+}
+
+QByteArray CTestEquipment::readReply(ViUInt32 maxBytes, ViStatus* status, ViUInt32* count)
+{
+    QByteArray buffer(static_cast<int>(maxBytes) + 1, '\0');
+    ViUInt32 got = 0;
+    const ViStatus result = viRead(session, reinterpret_cast<ViBuf>(buffer.data()), maxBytes, &got);
+    if (status != nullptr)
+        *status = result;
+    if (count != nullptr)
+        *count = got;
+    return QByteArray(buffer.constData());
+}
+
+std::optional<double> leadingNumber(const QByteArray& text)
+{
+    const char* begin = text.constData();
+    const char* end = begin + qstrnlen(begin, static_cast<uint>(text.size()));
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-')) {
+        negative = *begin == '-';
+        ++begin;
+    }
+    // A second sign ("+-1") is no number, as for the C library.
+    if (begin < end && (*begin == '+' || *begin == '-'))
+        return std::nullopt;
+    double value = 0.0;
+    const auto r = std::from_chars(begin, end, value);
+    if (r.ec == std::errc::invalid_argument)
+        return std::nullopt;
+    // Out of range: the C library gives a huge value or zero; either is no reading.
+    if (r.ec != std::errc())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+double replyToDouble(const QByteArray& text)
+{
+    return leadingNumber(text).value_or(0.0);
 }

@@ -4,8 +4,11 @@
 
 #include "visa.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
+
+#include <optional>
 
 // The VISA default resource manager that every driver and the Prowl client share; opened at
 // the first connection, again after a failed open, and never closed.
@@ -47,7 +50,30 @@ public:
     QString firmware;
     QDate calDueDate;
     QString displayName;
+
+protected:
+    // The boxes of the due-date check, naming this instrument by its display name.
+    void warnNoCalDueDate() const;
+    static void warnInvalidCalDueDate();
+
+    // "GPIB0::<address>::INSTR", the resource of a GPIB instrument.
+    static QByteArray gpibResource(unsigned int address);
+
+    // Formats a command as the instruments expect it: at most 63 characters, numbers always
+    // with a decimal point whatever the operator's locale.
+    static QByteArray formatCommand(const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
+    // Writes the command's bytes, without a terminating zero.
+    ViStatus writeCommand(const QByteArray& command);
+    // Reads one reply of at most maxBytes into a zero-filled buffer and gives it as
+    // zero-terminated text; the status and byte count when asked for.
+    QByteArray readReply(ViUInt32 maxBytes, ViStatus* status = nullptr, ViUInt32* count = nullptr);
 };
+
+// The number a reply starts with, read as the C library reads it (leading blanks skipped, the
+// longest number taken) but always with a decimal point; nothing when no number starts it.
+std::optional<double> leadingNumber(const QByteArray& text);
+// leadingNumber, 0 when the reply does not parse.
+double replyToDouble(const QByteArray& text);
 
 // Stores a due date under a serial in "CalibrationEquipmentDueDates"; nothing for an empty one.
 void storeCalDueDate(const QString& serial, const QDate& date);

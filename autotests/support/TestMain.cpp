@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 int main(int argc, char** argv)
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // as the program does
     environment.applyToQt();
     initAppResources();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,3 @@
+#include "CPowerMeter.h"
+
+CPowerMeter::CPowerMeter(const QString& displayName) : CTestEquipment(displayName) {}
