@@ -8,6 +8,7 @@
 
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
+#include "TestLimitsFolder.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -20,17 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A session page whose test limits did not load.
-class LimitlessPage : public CalNavigation
-{
-public:
-    LimitlessPage(DeviceName kind, Preferences* prefs, QWidget* parent)
-        : CalNavigation(kind, prefs, parent)
-    {
-        setLimitsLoaded(false);
-    }
-};
 
 QAction* deviceAction(MainWindow& window, DeviceName name)
 {
@@ -228,6 +218,7 @@ TEST(MainWindowPreferences, FirstStartShowsUncheckedBoxesAndAClickIsSavedAtOnce)
 TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
     script.answerDialog([&window](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Advanced"));
@@ -261,6 +252,7 @@ TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
 TEST(MainWindowSessions, CancelKeepsThePageAndOkReplacesIt)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
     window.startCal(deviceAction(window, DeviceName::KR80A));
     CalNavigation* first = window.currentSession();
@@ -289,31 +281,40 @@ TEST(MainWindowSessions, CancelKeepsThePageAndOkReplacesIt)
 TEST(MainWindowSessions, PageWhoseLimitsFailIsDiscardedAndThePreviousStays)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
-    bool failLimits = true;
-    window.setSessionPageFactory(
-        [&failLimits](DeviceName kind, Preferences* prefs, QWidget* parent) -> CalNavigation* {
-            if (failLimits)
-                return new LimitlessPage(kind, prefs, parent);
-            return new CalNavigation(kind, prefs, parent);
-        });
+    const auto removeLimits = [&limits](const char* file) {
+        ASSERT_TRUE(QFile::remove(limits.limitsPath(QString::fromLatin1(file))));
+    };
+    const auto restoreLimits = [&limits](const char* file) {
+        const QString name = QString::fromLatin1(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/") + name,
+                                limits.limitsPath(name)));
+    };
 
-    // First choice fails: the splash page stays and Load Session still has no session.
+    // First choice fails: the page warns, the splash page stays and Load Session still has no
+    // session.
+    removeLimits("kr80c.json");
     window.startCal(deviceAction(window, DeviceName::KR80C));
+    ASSERT_EQ(script.count(), 1);
+    EXPECT_EQ(script.last().title, QStringLiteral("Test Limits Load Error"));
+    EXPECT_EQ(script.last().text, QStringLiteral("Test limits file missing or corrupt."));
     EXPECT_NE(qobject_cast<intro_screen*>(window.centralWidget()), nullptr);
     EXPECT_EQ(window.currentSession(), nullptr);
+    EXPECT_TRUE(window.findChildren<CalNavigation*>().isEmpty());
     window.loadSession();
     EXPECT_EQ(script.last().title, QStringLiteral("No Tests"));
 
-    failLimits = false;
+    restoreLimits("kr80c.json");
     window.startCal(deviceAction(window, DeviceName::KR80C));
     CalNavigation* page = window.currentSession();
     ASSERT_NE(page, nullptr);
 
     // A later failure keeps the shown page, and Load/Save still act on it.
-    failLimits = true;
+    removeLimits("nv290.json");
     script.answer(QMessageBox::Ok);
     window.startCal(deviceAction(window, DeviceName::NV290));
+    EXPECT_EQ(script.last().title, QStringLiteral("Test Limits Load Error"));
     EXPECT_EQ(window.currentSession(), page);
     EXPECT_EQ(window.centralWidget(), page);
     EXPECT_EQ(window.findChildren<CalNavigation*>().size(), 1);
