@@ -10,7 +10,7 @@ UnavailableTest::UnavailableTest(Bench* bench, Preferences* prefs, const Session
                                  DeviceName kind)
     : CalTest(bench, prefs, entry.title, entry.limitsKey, entry.limitCount, entry.isInternal,
               entry.reviewOnFail, entry.isFrequencyLimited, entry.required),
-      standsFor(entry.testClass), kind(kind)
+      standsFor(entry.testClass), kind(kind), setupPictureName(entry.setupPicture)
 {
     frequencyLimit = entry.frequencyLimit;
     page->setDescription(entry.description);

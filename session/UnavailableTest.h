@@ -20,6 +20,8 @@ public:
 
     // The catalogue row of the test class this one stands in for.
     const TestClassInfo& testClass() const { return *standsFor; }
+    // The resource name of the setup picture its page shows.
+    QString setupPicture() const { return setupPictureName; }
 
     // Only the device under test is required.
     bool checkEquipment(bool probeDut) override;
@@ -37,4 +39,5 @@ signals:
 private:
     const TestClassInfo* standsFor;
     DeviceName kind;
+    QString setupPictureName;
 };
