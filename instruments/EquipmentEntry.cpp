@@ -18,10 +18,10 @@ const QString kConnectedStyle = QStringLiteral("QLabel { color: rgba(0, 99, 37, 
 // The device type a kind's wrapper must report; -1 where any type is accepted.
 constexpr int kAnyType = -1;
 constexpr int kRequiredDeviceType[] = {
-    1,        2,        3,        kAnyType, kAnyType, kAnyType, kAnyType, 0, 1, // 0-8
-    1,        2,        3,        4,                                            // 9-12 LT
-    0,        1,        2,        3,        3,        4,        4,              // 13-19 MZ
-    kAnyType, 1,        2,        kAnyType, kAnyType, 0,        1,              // 20-26
+    1,        2, 3, kAnyType, kAnyType, kAnyType, kAnyType, 0, 1, // 0-8
+    1,        2, 3, 4,                                            // 9-12 LT
+    0,        1, 2, 3,        3,        4,        4,              // 13-19 MZ
+    kAnyType, 1, 2, kAnyType, kAnyType, 0,        1,              // 20-26
 };
 
 bool isFixtureKind(DeviceName kind)

@@ -137,8 +137,7 @@ void CalNavigation::connectSpuriousPair()
             qWarning() << "Test" << test->name << "cannot report its spurious run";
             continue;
         }
-        connect(test, SIGNAL(KR80CSpuriousFinished(bool)), this,
-                SLOT(disableKR80CSpurious(bool)));
+        connect(test, SIGNAL(KR80CSpuriousFinished(bool)), this, SLOT(disableKR80CSpurious(bool)));
     }
 }
 

@@ -13,7 +13,7 @@ UnavailableTest::UnavailableTest(Bench* bench, Preferences* prefs, const Session
       standsFor(entry.testClass), kind(kind), setupPictureName(entry.setupPicture)
 {
     frequencyLimit = entry.frequencyLimit;
-    page->setDescription(entry.description);
+    page->setDescription(entry.description + QStringLiteral("\n\n") + notAvailableText());
     page->setEstimatedTime(entry.estimatedTime);
     page->setSetupImage(entry.setupPicture);
 }

@@ -76,9 +76,9 @@ TEST(MainWindowShell, StartsOnTheSplashPageWithTheMenus)
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->picture().size(), QSize(1280, 700));
     EXPECT_EQ(window.currentSession(), nullptr);
-    EXPECT_EQ(topMenus(window), (QStringList{QStringLiteral("Start New Test"),
-                                             QStringLiteral("Sessions"), QStringLiteral("Settings"),
-                                             QStringLiteral("Help")}));
+    EXPECT_EQ(topMenus(window),
+              (QStringList{QStringLiteral("Start New Test"), QStringLiteral("Sessions"),
+                           QStringLiteral("Settings"), QStringLiteral("Help")}));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton#StatusFailed")));
 }
@@ -226,8 +226,7 @@ TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
         EXPECT_TRUE(production->isEnabled());
         EXPECT_FALSE(production->isChecked());
         production->click();
-        EXPECT_EQ(window.windowTitle(),
-                  QStringLiteral("Veltrace Production Calibration Software"));
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Production Calibration Software"));
         production->click();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Calibration Software"));
         return int(QDialog::Accepted);
@@ -350,8 +349,8 @@ TEST(AboutBox, FifteenLinesWithoutTrailingBreak)
                              "JDLT-7, TWX70, TWX3, LT12B, LT390B, MZ700A, MZ700B, MZ700C, MZ860B, "
                              "MZ860C, NV290, HW17A, HW380A, YLM700, XKD37A, and XKD80A devices"));
     EXPECT_TRUE(lines[5].isEmpty());
-    const char* prefixes[] = {"KR API Version ",  "ZD API Version ",  "LT API Version ",
-                              "NV API Version ",  "MZ API Version ",  "HW API Version ",
+    const char* prefixes[] = {"KR API Version ",  "ZD API Version ",    "LT API Version ",
+                              "NV API Version ",  "MZ API Version ",    "HW API Version ",
                               "YLM API Version ", "XKD37 API Version ", "XKD80 API Version "};
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(lines[6 + i].startsWith(QString::fromUtf8(prefixes[i]))) << lines[6 + i];

@@ -33,9 +33,9 @@ std::unique_ptr<ModelSession> build(DeviceName kind, Preferences* prefs)
 
 TEST(ModelSessions, EveryKindHasItsTestsInTabOrderWithTheirFacts)
 {
-    const int counts[kDeviceNameCount] = {8,  10, 11, 34, 6,  2,  4,  8,  4,  7,  7,
-                                          8,  8,  12, 13, 12, 15, 17, 14, 16, 11, 2,
-                                          2,  11, 5,  11, 11, 16, 16, 6,  6,  6,  6};
+    const int counts[kDeviceNameCount] = {8, 10, 11, 34, 6,  2,  4,  8,  4,  7,  7,
+                                          8, 8,  12, 13, 12, 15, 17, 14, 16, 11, 2,
+                                          2, 11, 5,  11, 11, 16, 16, 6,  6,  6,  6};
     Preferences prefs;
     for (int value = 0; value < kDeviceNameCount; ++value) {
         const DeviceName kind = kindOf(value);
@@ -267,19 +267,22 @@ TEST(RegisteredTestClass, IsBuiltWithTheConstructorItsCatalogueRowGives)
     EXPECT_EQ(static_cast<ChannelClass*>(made.get())->got.number, 2);
 
     const SessionTestEntry option = entryFor("TestDANL_MZ860", 1);
-    made.reset(makeTest<OptionClass>({&bench, &prefs, &option, DeviceName::MZ860BOptIF, &record, {}}));
+    made.reset(
+        makeTest<OptionClass>({&bench, &prefs, &option, DeviceName::MZ860BOptIF, &record, {}}));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(static_cast<OptionClass*>(made.get())->got.number, 1);
 
     const SessionTestEntry line = entryFor("TestLine_VORTA_Fwd", 7);
-    made.reset(makeTest<LineClass>({&bench, &prefs, &line, DeviceName::VortaForward, nullptr, start}));
+    made.reset(
+        makeTest<LineClass>({&bench, &prefs, &line, DeviceName::VortaForward, nullptr, start}));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(static_cast<LineClass*>(made.get())->got.number, 7);
     EXPECT_EQ(static_cast<LineClass*>(made.get())->got.start, start);
 
     // A class whose constructor does not fit its row is refused, not built half-way.
-    EXPECT_EQ(makeTest<PlainClass>({&bench, &prefs, &line, DeviceName::VortaForward, nullptr, start}),
-              nullptr);
+    EXPECT_EQ(
+        makeTest<PlainClass>({&bench, &prefs, &line, DeviceName::VortaForward, nullptr, start}),
+        nullptr);
     EXPECT_EQ(makeTest<LineClass>({&bench, &prefs, &channel, DeviceName::QDX7800, &record, {}}),
               nullptr);
 }

@@ -22,7 +22,6 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +29,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,8 +64,8 @@ QStringList tabTexts(const CalNavigation& page)
 
 // A KR80A session of scripted tests that take no limits.
 std::unique_ptr<ModelSession> scriptedSession(Preferences* prefs,
-                                             const QVector<QVector<Step>>& scripts,
-                                             DeviceName kind = DeviceName::KR80A)
+                                              const QVector<QVector<Step>>& scripts,
+                                              DeviceName kind = DeviceName::KR80A)
 {
     auto session = std::make_unique<ModelSession>(kind, prefs);
     for (int i = 0; i < scripts.size(); ++i) {
@@ -255,10 +255,9 @@ TEST_F(SessionPage, DutLostAtStartShowsTheEquipmentPageAndWarnsOnce)
     EXPECT_EQ(page.equipmentPage()->dutSerialText(), QStringLiteral("Not Connected"));
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Warning"));
-    EXPECT_EQ(
-        prompts.last().text,
-        QStringLiteral(
-            "The DUT was disconnected. You must connect the DUT again before continuing."));
+    EXPECT_EQ(prompts.last().text,
+              QStringLiteral(
+                  "The DUT was disconnected. You must connect the DUT again before continuing."));
     EXPECT_EQ(prompts.last().parent, &page);
     EXPECT_FALSE(test->isRunning());
     EXPECT_FALSE(test->testPerformed);
@@ -285,7 +284,8 @@ void PrintTo(const LimitsFailureCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class SessionPageLimits : public SessionPage, public ::testing::WithParamInterface<LimitsFailureCase>
+class SessionPageLimits : public SessionPage,
+                          public ::testing::WithParamInterface<LimitsFailureCase>
 {
 };
 
@@ -306,7 +306,8 @@ TEST_P(SessionPageLimits, FailureWarnsAndReportsTheLimitsNotLoaded)
     WarningLog log;
     CalNavigation page(DeviceName::KR80A, &prefs);
     EXPECT_FALSE(page.limitsLoaded());
-    EXPECT_TRUE(log.lines.contains(QString::fromLatin1(c.logLine))) << log.lines.join('|').toStdString();
+    EXPECT_TRUE(log.lines.contains(QString::fromLatin1(c.logLine)))
+        << log.lines.join('|').toStdString();
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Message);
     EXPECT_EQ(prompts.last().icon, QMessageBox::Warning);
@@ -359,8 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }));
                           },
                           "Test limits failed to load from file."},
-        LimitsFailureCase{"invalid JSON",
-                          [](QJsonArray e) { return json(e).left(40); },
+        LimitsFailureCase{"invalid JSON", [](QJsonArray e) { return json(e).left(40); },
                           "Test limits file contains too few tests."}),
     caseName<LimitsFailureCase>);
 
@@ -441,15 +441,15 @@ TEST_F(SessionPage, ChoosingAnotherDeviceOrQuittingWhileATestRunsReturnsPromptly
     TestLimitsFolder limits;
     std::shared_ptr<ScriptedTest::State> state;
     auto window = std::make_unique<MainWindow>();
-    window->setSessionPageFactory(
-        [&state](DeviceName kind, Preferences* prefs, QWidget* parent) -> CalNavigation* {
-            if (kind != DeviceName::KR80A)
-                return new CalNavigation(kind, prefs, parent);
-            auto* page = new CalNavigation(
-                scriptedSession(prefs, {{Step::Pass, Step::HoldUntilAbort}}), prefs, parent);
-            state = scripted(*page, 0)->state;
-            return page;
-        });
+    window->setSessionPageFactory([&state](DeviceName kind, Preferences* prefs,
+                                           QWidget* parent) -> CalNavigation* {
+        if (kind != DeviceName::KR80A)
+            return new CalNavigation(kind, prefs, parent);
+        auto* page = new CalNavigation(scriptedSession(prefs, {{Step::Pass, Step::HoldUntilAbort}}),
+                                       prefs, parent);
+        state = scripted(*page, 0)->state;
+        return page;
+    });
 
     for (bool quit : {false, true}) {
         window->startCal(deviceAction(*window, DeviceName::KR80A));

@@ -96,8 +96,9 @@ TEST_F(LimitsFile, ProductionDerivesEveryValueThroughTheTestsRule)
 {
     prefs.isProduction = true;
     TestLimitsFolder folder(TestLimitsFolder::Contents::Empty);
-    ASSERT_TRUE(folder.write(QStringLiteral("kr80a.json"),
-                             R"([{"name": "a", "limits": [10, -20]}, {"name": "b", "limits": [1]}])"));
+    ASSERT_TRUE(
+        folder.write(QStringLiteral("kr80a.json"),
+                     R"([{"name": "a", "limits": [10, -20]}, {"name": "b", "limits": [1]}])"));
     ASSERT_TRUE(session.loadTestLimits());
     EXPECT_EQ(a1->limits, QVector<double>({8.5, -17}));
     EXPECT_EQ(a2->limits, QVector<double>({8.5, -17}));
@@ -153,28 +154,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFileCase{"missing file", nullptr, "Couldn't open test limits file.", {}},
         BadFileCase{"empty file", "", "Test limits file contains too few tests.", {}},
-        BadFileCase{"invalid JSON", R"([{"name": "a", "limits": [1, 2]},)",
-                    "Test limits file contains too few tests.", {}},
-        BadFileCase{"top level object", R"({"a": [1, 2], "b": [1]})",
-                    "Test limits file contains too few tests.", {}},
-        BadFileCase{"fewer elements than names", R"([{"name": "a", "limits": [1, 2]}])",
-                    "Test limits file contains too few tests.", {}},
+        BadFileCase{"invalid JSON",
+                    R"([{"name": "a", "limits": [1, 2]},)",
+                    "Test limits file contains too few tests.",
+                    {}},
+        BadFileCase{"top level object",
+                    R"({"a": [1, 2], "b": [1]})",
+                    "Test limits file contains too few tests.",
+                    {}},
+        BadFileCase{"fewer elements than names",
+                    R"([{"name": "a", "limits": [1, 2]}])",
+                    "Test limits file contains too few tests.",
+                    {}},
         BadFileCase{"missing name",
                     R"([{"name": "a", "limits": [1, 2]}, {"name": "c", "limits": [1]}])",
-                    "Some test limits not found in file.", {1, 2}},
+                    "Some test limits not found in file.",
+                    {1, 2}},
         BadFileCase{"name differs in case",
                     R"([{"name": "a", "limits": [1, 2]}, {"name": "B", "limits": [1]}])",
-                    "Some test limits not found in file.", {1, 2}},
+                    "Some test limits not found in file.",
+                    {1, 2}},
         BadFileCase{"name with a blank",
                     R"([{"name": "a", "limits": [1, 2]}, {"name": "b ", "limits": [1]}])",
-                    "Some test limits not found in file.", {1, 2}},
+                    "Some test limits not found in file.",
+                    {1, 2}},
         BadFileCase{"wrong count",
                     R"([{"name": "a", "limits": [1, 2]}, {"name": "b", "limits": [1, 2]}])",
-                    "Test limits failed to load from file.", {1, 2}},
+                    "Test limits failed to load from file.",
+                    {1, 2}},
         BadFileCase{"first of two same names is wrong",
                     R"([{"name": "a", "limits": [1]}, {"name": "b", "limits": [1]},
                         {"name": "a", "limits": [1, 2]}])",
-                    "Test limits failed to load from file.", {}}),
+                    "Test limits failed to load from file.",
+                    {}}),
     caseName<BadFileCase>);
 
 TEST(ShippedLimitFiles, EverySessionLoadsItsFile)
@@ -200,9 +212,9 @@ TEST(ShippedLimitFiles, ChamberLinesNeedNoFile)
 {
     TestLimitsFolder folder(TestLimitsFolder::Contents::None);
     Preferences prefs;
-    for (DeviceName kind : {DeviceName::VortaForward, DeviceName::VortaReverse,
-                            DeviceName::SP6TMZ700, DeviceName::Agilent8769MMZ860,
-                            DeviceName::Agilent8769MMZ700, DeviceName::SP6TXKD900}) {
+    for (DeviceName kind :
+         {DeviceName::VortaForward, DeviceName::VortaReverse, DeviceName::SP6TMZ700,
+          DeviceName::Agilent8769MMZ860, DeviceName::Agilent8769MMZ700, DeviceName::SP6TXKD900}) {
         std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
         EXPECT_EQ(session->limitedTestCount(), 0);
         EXPECT_TRUE(session->loadTestLimits()) << static_cast<int>(kind);
