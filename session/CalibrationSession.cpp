@@ -1,6 +1,7 @@
 #include "session/CalibrationSession.h"
 
 #include "session/CalTest.h"
+#include "session/TestLimitsFile.h"
 
 CalibrationSession::CalibrationSession(DeviceName kind, Preferences* prefs)
     : preferences(prefs), deviceName(kind)
@@ -21,4 +22,14 @@ void CalibrationSession::stopTests()
         if (test != nullptr)
             test->stopThreads();
     }
+}
+
+bool CalibrationSession::loadTestLimits()
+{
+    return TestLimitsFile::load(tests, deviceName);
+}
+
+int CalibrationSession::limitedTestCount() const
+{
+    return TestLimitsFile::limitedTestCount(tests);
 }

@@ -30,6 +30,12 @@ public:
     // called before anything the tests use (the DUT wrappers, the lab equipment) is released.
     void stopTests();
 
+    // Hands every limited test its entry of the model's test-limit file (TestLimitsFile); false,
+    // with the reason logged, when one of them did not get its limits.
+    bool loadTestLimits();
+    // The number of distinct limits names among the tests that take limits.
+    int limitedTestCount() const;
+
     // Owned; filled once by the subclass constructor.
     QList<CalTest*> tests;
     Bench bench;

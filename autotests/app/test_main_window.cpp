@@ -8,6 +8,7 @@
 
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
+#include "TestLimitsFolder.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -20,17 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A session page whose test limits did not load.
-class LimitlessPage : public CalNavigation
-{
-public:
-    LimitlessPage(DeviceName kind, Preferences* prefs, QWidget* parent)
-        : CalNavigation(kind, prefs, parent)
-    {
-        setLimitsLoaded(false);
-    }
-};
 
 QAction* deviceAction(MainWindow& window, DeviceName name)
 {
@@ -86,9 +76,9 @@ TEST(MainWindowShell, StartsOnTheSplashPageWithTheMenus)
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->picture().size(), QSize(1280, 700));
     EXPECT_EQ(window.currentSession(), nullptr);
-    EXPECT_EQ(topMenus(window), (QStringList{QStringLiteral("Start New Test"),
-                                             QStringLiteral("Sessions"), QStringLiteral("Settings"),
-                                             QStringLiteral("Help")}));
+    EXPECT_EQ(topMenus(window),
+              (QStringList{QStringLiteral("Start New Test"), QStringLiteral("Sessions"),
+                           QStringLiteral("Settings"), QStringLiteral("Help")}));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton#StatusFailed")));
 }
@@ -228,6 +218,7 @@ TEST(MainWindowPreferences, FirstStartShowsUncheckedBoxesAndAClickIsSavedAtOnce)
 TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
     script.answerDialog([&window](QDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Advanced"));
@@ -235,8 +226,7 @@ TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
         EXPECT_TRUE(production->isEnabled());
         EXPECT_FALSE(production->isChecked());
         production->click();
-        EXPECT_EQ(window.windowTitle(),
-                  QStringLiteral("Veltrace Production Calibration Software"));
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Production Calibration Software"));
         production->click();
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Veltrace Calibration Software"));
         return int(QDialog::Accepted);
@@ -261,6 +251,7 @@ TEST(MainWindowPreferences, AdvancedIsEnabledOnlyOnTheSplashPage)
 TEST(MainWindowSessions, CancelKeepsThePageAndOkReplacesIt)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
     window.startCal(deviceAction(window, DeviceName::KR80A));
     CalNavigation* first = window.currentSession();
@@ -289,31 +280,40 @@ TEST(MainWindowSessions, CancelKeepsThePageAndOkReplacesIt)
 TEST(MainWindowSessions, PageWhoseLimitsFailIsDiscardedAndThePreviousStays)
 {
     ScriptedPrompts script;
+    TestLimitsFolder limits;
     MainWindow window;
-    bool failLimits = true;
-    window.setSessionPageFactory(
-        [&failLimits](DeviceName kind, Preferences* prefs, QWidget* parent) -> CalNavigation* {
-            if (failLimits)
-                return new LimitlessPage(kind, prefs, parent);
-            return new CalNavigation(kind, prefs, parent);
-        });
+    const auto removeLimits = [&limits](const char* file) {
+        ASSERT_TRUE(QFile::remove(limits.limitsPath(QString::fromLatin1(file))));
+    };
+    const auto restoreLimits = [&limits](const char* file) {
+        const QString name = QString::fromLatin1(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/") + name,
+                                limits.limitsPath(name)));
+    };
 
-    // First choice fails: the splash page stays and Load Session still has no session.
+    // First choice fails: the page warns, the splash page stays and Load Session still has no
+    // session.
+    removeLimits("kr80c.json");
     window.startCal(deviceAction(window, DeviceName::KR80C));
+    ASSERT_EQ(script.count(), 1);
+    EXPECT_EQ(script.last().title, QStringLiteral("Test Limits Load Error"));
+    EXPECT_EQ(script.last().text, QStringLiteral("Test limits file missing or corrupt."));
     EXPECT_NE(qobject_cast<intro_screen*>(window.centralWidget()), nullptr);
     EXPECT_EQ(window.currentSession(), nullptr);
+    EXPECT_TRUE(window.findChildren<CalNavigation*>().isEmpty());
     window.loadSession();
     EXPECT_EQ(script.last().title, QStringLiteral("No Tests"));
 
-    failLimits = false;
+    restoreLimits("kr80c.json");
     window.startCal(deviceAction(window, DeviceName::KR80C));
     CalNavigation* page = window.currentSession();
     ASSERT_NE(page, nullptr);
 
     // A later failure keeps the shown page, and Load/Save still act on it.
-    failLimits = true;
+    removeLimits("nv290.json");
     script.answer(QMessageBox::Ok);
     window.startCal(deviceAction(window, DeviceName::NV290));
+    EXPECT_EQ(script.last().title, QStringLiteral("Test Limits Load Error"));
     EXPECT_EQ(window.currentSession(), page);
     EXPECT_EQ(window.centralWidget(), page);
     EXPECT_EQ(window.findChildren<CalNavigation*>().size(), 1);
@@ -349,8 +349,8 @@ TEST(AboutBox, FifteenLinesWithoutTrailingBreak)
                              "JDLT-7, TWX70, TWX3, LT12B, LT390B, MZ700A, MZ700B, MZ700C, MZ860B, "
                              "MZ860C, NV290, HW17A, HW380A, YLM700, XKD37A, and XKD80A devices"));
     EXPECT_TRUE(lines[5].isEmpty());
-    const char* prefixes[] = {"KR API Version ",  "ZD API Version ",  "LT API Version ",
-                              "NV API Version ",  "MZ API Version ",  "HW API Version ",
+    const char* prefixes[] = {"KR API Version ",  "ZD API Version ",    "LT API Version ",
+                              "NV API Version ",  "MZ API Version ",    "HW API Version ",
                               "YLM API Version ", "XKD37 API Version ", "XKD80 API Version "};
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(lines[6 + i].startsWith(QString::fromUtf8(prefixes[i]))) << lines[6 + i];

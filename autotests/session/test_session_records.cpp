@@ -8,6 +8,8 @@
 #include "session/Bench.h"
 #include "session/CalibrationSession.h"
 
+#include "WarningLog.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,32 +21,6 @@
 using Step = ScriptedTest::Step;
 
 namespace {
-
-// Collects the warnings logged while it is alive.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
-                if (type == QtWarningMsg)
-                    s_current->lines.append(text);
-            });
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static WarningLog* s_current;
-    QtMessageHandler m_previous;
-};
-WarningLog* WarningLog::s_current = nullptr;
 
 TestPoint samplePoint()
 {

@@ -1,0 +1,46 @@
+#include "session/TestFactory.h"
+
+#include "session/UnavailableTest.h"
+
+#include <QtDebug>
+
+#include <vector>
+
+namespace {
+
+struct RegisteredTest
+{
+    const char* className;
+    TestMaker make;
+};
+
+// The measuring classes of the suites this build has. A class listed here replaces the
+// UnavailableTest of every session that names it.
+const std::vector<RegisteredTest>& registeredTests()
+{
+    static const std::vector<RegisteredTest> table = {};
+    return table;
+}
+
+} // namespace
+
+TestMaker TestFactory::makerFor(const QString& className)
+{
+    for (const RegisteredTest& row : registeredTests()) {
+        if (className == QLatin1String(row.className))
+            return row.make;
+    }
+    return nullptr;
+}
+
+CalTest* TestFactory::create(const TestConstruction& c)
+{
+    const QString className = QString::fromLatin1(c.entry->testClass->className);
+    if (TestMaker make = makerFor(className)) {
+        if (CalTest* test = make(c))
+            return test;
+        // A registered class whose constructor does not match its catalogue row.
+        qWarning() << "Test class" << className << "has no constructor for its arguments";
+    }
+    return new UnavailableTest(c.bench, c.prefs, *c.entry, c.kind);
+}

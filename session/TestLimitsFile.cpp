@@ -1,0 +1,80 @@
+#include "session/TestLimitsFile.h"
+
+#include "session/CalTest.h"
+#include "session/SessionCatalogue.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QtDebug>
+
+namespace {
+
+bool takesLimits(const CalTest* test)
+{
+    return test != nullptr && test->nLimits > 0;
+}
+
+// The index of the first entry of that name, -1 when there is none; later entries of the same
+// name are never consulted.
+int firstEntryNamed(const QJsonArray& entries, const QString& name)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).toObject().value(QLatin1String("name")).toString() == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString TestLimitsFile::path(DeviceName kind)
+{
+    return QStringLiteral("test_limits/") + SessionCatalogue::limitsFileName(kind);
+}
+
+int TestLimitsFile::limitedTestCount(const QList<CalTest*>& tests)
+{
+    QSet<QString> names;
+    for (const CalTest* test : tests) {
+        if (takesLimits(test))
+            names.insert(test->limitsName);
+    }
+    return names.size();
+}
+
+bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
+{
+    const int needed = limitedTestCount(tests);
+    if (needed < 1)
+        return true;
+
+    QFile file(path(kind));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Couldn't open test limits file.");
+        return false;
+    }
+    // Not valid JSON, or not an array at the top: no entries, which the count check reports.
+    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+    if (entries.size() < needed) {
+        qWarning("Test limits file contains too few tests.");
+        return false;
+    }
+
+    for (CalTest* test : tests) {
+        if (!takesLimits(test))
+            continue;
+        const int entry = firstEntryNamed(entries, test->limitsName);
+        if (entry < 0) {
+            qWarning("Some test limits not found in file.");
+            return false;
+        }
+        if (!test->loadLimits(entries.at(entry).toObject())) {
+            qWarning("Test limits failed to load from file.");
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// The model's test-limit file: one JSON array of {"name", "limits"} entries, read once when a
+// session page is built, handing each limited test the first entry of its limits name.
+#pragma once
+
+#include "app/DeviceName.h"
+
+#include <QList>
+#include <QString>
+
+class CalTest;
+
+class TestLimitsFile
+{
+public:
+    // "test_limits/<model>.json", relative to the working directory.
+    static QString path(DeviceName kind);
+
+    // The number of distinct limits names among the tests that take limits.
+    static int limitedTestCount(const QList<CalTest*>& tests);
+
+    // Loads every limited test from the kind's file. True when all of them took their entry, or
+    // when none needs any (then no file is opened). On false the reason is in the warning log;
+    // tests handled before the failing one keep what they took.
+    static bool load(const QList<CalTest*>& tests, DeviceName kind);
+};
