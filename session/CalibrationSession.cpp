@@ -1,6 +1,14 @@
 #include "session/CalibrationSession.h"
 
+#include "app/PromptService.h"
 #include "session/CalTest.h"
+#include "session/DutWrapper.h"
+#include "session/RizovOziData.h"
+#include "session/SessionCatalogue.h"
+#include "session/SessionFile.h"
+#include "session/StaleCalFiles.h"
+
+#include <QtDebug>
 
 CalibrationSession::CalibrationSession(DeviceName kind, Preferences* prefs)
     : preferences(prefs), deviceName(kind)
@@ -21,4 +29,95 @@ void CalibrationSession::stopTests()
         if (test != nullptr)
             test->stopThreads();
     }
+}
+
+void CalibrationSession::testsCreated()
+{
+    if (m_testsCreated)
+        return;
+    m_testsCreated = true;
+    if (resultsRecord() != nullptr) {
+        // Queued behind the test's own completion slot, which waits for the worker first: the
+        // record then holds everything the run stored.
+        for (CalTest* test : qAsConst(tests))
+            QObject::connect(test, &CalTest::testJustFinished, test,
+                             [this, test] { writeResultsRecord(test); });
+    }
+    const SessionInfo* info = SessionCatalogue::find(deviceName);
+    if (info != nullptr && info->runsCalFileCleanup)
+        removeStaleCalFiles();
+}
+
+RizovOziData* CalibrationSession::resultsRecord()
+{
+    return nullptr;
+}
+
+void CalibrationSession::writeResultsRecord(CalTest* test)
+{
+    RizovOziData* record = resultsRecord();
+    QString errorText;
+    if (record != nullptr && !saveResultsTable(dutSerialNumber(), *record, &errorText))
+        test->appendTestText(errorText);
+}
+
+bool CalibrationSession::saveSessionFile(FacilityEntry* facility, const QString& path)
+{
+    if (facility == nullptr) {
+        qWarning() << "No Information page to save the session with";
+        return false;
+    }
+    return SessionFile::save({deviceModelName(deviceName), dutSerialNumber(), *facility, tests},
+                             path);
+}
+
+bool CalibrationSession::loadSessionFile(FacilityEntry* facility, const QString& path)
+{
+    if (facility == nullptr) {
+        qWarning() << "No Information page to load the session with";
+        return false;
+    }
+    return SessionFile::load({deviceModelName(deviceName), dutSerialNumber(), *facility, tests},
+                             path);
+}
+
+void CalibrationSession::manualSaveSession(FacilityEntry* facility)
+{
+    const QString path =
+        prompts().getSaveFileName(nullptr, QStringLiteral("Save calibration session"),
+                                  SessionFile::sessionsFolder() + defaultSessionFileName(),
+                                  QStringLiteral("JSON Files (*.json)"));
+    saveSessionFile(facility, path);
+}
+
+void CalibrationSession::manualLoadSession(FacilityEntry* facility)
+{
+    const QString path = prompts().getOpenFileName(
+        nullptr, QStringLiteral("Open calibration session"), SessionFile::sessionsFolder(),
+        QStringLiteral("JSON Files (*.json)"));
+    loadSessionFile(facility, path);
+}
+
+void CalibrationSession::autoSaveSession(FacilityEntry* facility)
+{
+    // A test still running autosaves when it completes; its points cannot be read before.
+    if (SessionFile::anyRunning(tests)) {
+        qInfo() << "Autosave left to the running test's completion";
+        return;
+    }
+    const QString folder = SessionFile::sessionsFolder();
+    // A new name never takes over the autosave file of an earlier session of the same second.
+    if (m_autosaveFileName.isEmpty())
+        m_autosaveFileName = SessionFile::unusedFileName(folder, defaultSessionFileName());
+    saveSessionFile(facility, folder + m_autosaveFileName);
+}
+
+QString CalibrationSession::defaultSessionFileName()
+{
+    return SessionFile::defaultFileName(dutSerialNumber(), SessionFile::now());
+}
+
+quint32 CalibrationSession::dutSerialNumber()
+{
+    return static_cast<quint32>(dutWrapper(bench, deviceName).serialNumber());
 }
