@@ -10,6 +10,16 @@
 
 #include <QtDebug>
 
+namespace {
+
+SessionFile::Target sessionFileTarget(CalibrationSession& session, FacilityEntry& facility)
+{
+    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility,
+            session.tests};
+}
+
+} // namespace
+
 CalibrationSession::CalibrationSession(DeviceName kind, Preferences* prefs)
     : preferences(prefs), deviceName(kind)
 {
@@ -63,22 +73,12 @@ void CalibrationSession::writeResultsRecord(CalTest* test)
 
 bool CalibrationSession::saveSessionFile(FacilityEntry* facility, const QString& path)
 {
-    if (facility == nullptr) {
-        qWarning() << "No Information page to save the session with";
-        return false;
-    }
-    return SessionFile::save({deviceModelName(deviceName), dutSerialNumber(), *facility, tests},
-                             path);
+    return facility != nullptr && SessionFile::save(sessionFileTarget(*this, *facility), path);
 }
 
 bool CalibrationSession::loadSessionFile(FacilityEntry* facility, const QString& path)
 {
-    if (facility == nullptr) {
-        qWarning() << "No Information page to load the session with";
-        return false;
-    }
-    return SessionFile::load({deviceModelName(deviceName), dutSerialNumber(), *facility, tests},
-                             path);
+    return facility != nullptr && SessionFile::load(sessionFileTarget(*this, *facility), path);
 }
 
 void CalibrationSession::manualSaveSession(FacilityEntry* facility)

@@ -255,17 +255,18 @@ QWidget* activeWindow()
     return QApplication::activeWindow();
 }
 
-// Tells the operator why a file was not loaded.
-void refuse(const QString& path, const QString& title, const QString& reason)
+// Tells the operator why a file was not loaded: an "Error" box for a file that is not a
+// session of this model, a "Warning" box for one that does not fit the page.
+void refuse(const QString& path, QMessageBox::Icon icon, const QString& reason)
 {
     qWarning().noquote() << "Session file" << path << "not loaded:" << reason;
-    prompts().message(
-        activeWindow(),
-        title == QLatin1String("Error") ? QMessageBox::Critical : QMessageBox::Warning, title,
-        QStringLiteral("The session file %1 cannot be loaded: %2.\n\nNothing was "
-                       "loaded.")
-            .arg(QDir::toNativeSeparators(path), reason),
-        QMessageBox::Ok, QMessageBox::Ok);
+    prompts().message(activeWindow(), icon,
+                      icon == QMessageBox::Critical ? QStringLiteral("Error")
+                                                    : QStringLiteral("Warning"),
+                      QStringLiteral("The session file %1 cannot be loaded: %2.\n\nNothing was "
+                                     "loaded.")
+                          .arg(QDir::toNativeSeparators(path), reason),
+                      QMessageBox::Ok, QMessageBox::Ok);
 }
 
 // The file's serial as the unsigned number it was written from (written as signed 32 bits).
@@ -390,7 +391,7 @@ bool SessionFile::load(const Target& target, const QString& path)
         return false;
     }
     if (anyRunning(target.tests)) {
-        refuse(path, QStringLiteral("Warning"),
+        refuse(path, QMessageBox::Warning,
                QStringLiteral("a test is running; load the session when it has ended"));
         return false;
     }
@@ -398,28 +399,28 @@ bool SessionFile::load(const Target& target, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << kCannotRead << path << file.errorString();
-        refuse(path, QStringLiteral("Error"), file.errorString());
+        refuse(path, QMessageBox::Critical, file.errorString());
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     file.close();
     if (parseError.error != QJsonParseError::NoError) {
-        refuse(path, QStringLiteral("Error"),
+        refuse(path, QMessageBox::Critical,
                QStringLiteral("it is not a JSON file (%1 at character %2)")
                    .arg(parseError.errorString())
                    .arg(parseError.offset));
         return false;
     }
     if (!document.isObject()) {
-        refuse(path, QStringLiteral("Error"), QStringLiteral("it holds no session"));
+        refuse(path, QMessageBox::Critical, QStringLiteral("it holds no session"));
         return false;
     }
     const QJsonObject root = document.object();
 
     const QJsonValue dut = root.value(QStringLiteral("dut"));
     if (!dut.isString()) {
-        refuse(path, QStringLiteral("Error"),
+        refuse(path, QMessageBox::Critical,
                QStringLiteral("it names no device (\"dut\" is %1)").arg(found(dut)));
         return false;
     }
@@ -434,13 +435,13 @@ bool SessionFile::load(const Target& target, const QString& path)
 
     QString why;
     if (!checkTypes(root, &why)) {
-        refuse(path, QStringLiteral("Error"), why);
+        refuse(path, QMessageBox::Critical, why);
         return false;
     }
 
     const QJsonArray tests = root.value(QStringLiteral("tests")).toArray();
     if (tests.size() != target.tests.size()) {
-        refuse(path, QStringLiteral("Warning"),
+        refuse(path, QMessageBox::Warning,
                QStringLiteral("it holds %1 tests and this %2 session has %3")
                    .arg(tests.size())
                    .arg(target.modelText)

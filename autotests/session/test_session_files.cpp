@@ -539,6 +539,20 @@ TEST_P(LoaderChecks, AskOrRefuseAsTheFileSays)
         EXPECT_EQ(snapshot(session, facility), before);
 }
 
+// Sets one value of the first point of a test in a file's root.
+void setFirstPoint(QJsonObject& root, int test, const char* key, const QJsonValue& value)
+{
+    QJsonArray tests = root.value("tests").toArray();
+    QJsonObject object = tests[test].toObject();
+    QJsonArray points = object.value("testPoints").toArray();
+    QJsonObject point = points[0].toObject();
+    point.insert(QLatin1String(key), value);
+    points[0] = point;
+    object.insert("testPoints", points);
+    tests[test] = object;
+    root.insert("tests", tests);
+}
+
 const char kOtherUnit[] = "The connected device is not the device from this session.\n\n"
                           "Load session?";
 const char kOtherComputer[] =
@@ -584,33 +598,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "has 11.\n\nNothing was loaded.",
                   false},
         CheckCase{"a mistyped point",
-                  [](QJsonObject& r) {
-                      QJsonArray tests = r.value("tests").toArray();
-                      QJsonObject test = tests[3].toObject();
-                      QJsonArray points = test.value("testPoints").toArray();
-                      QJsonObject point = points[0].toObject();
-                      point.insert("pass", QStringLiteral("yes"));
-                      points[0] = point;
-                      test.insert("testPoints", points);
-                      tests[3] = test;
-                      r.insert("tests", tests);
-                  },
+                  [](QJsonObject& r) { setFirstPoint(r, 3, "pass", QStringLiteral("yes")); },
                   QMessageBox::NoButton, "Error",
                   "The session file %1 cannot be loaded: tests[3].testPoints[0].pass is a text, "
                   "not true or false.\n\nNothing was loaded.",
                   false},
         CheckCase{"a value written for a non-finite number",
-                  [](QJsonObject& r) {
-                      QJsonArray tests = r.value("tests").toArray();
-                      QJsonObject test = tests[0].toObject();
-                      QJsonArray points = test.value("testPoints").toArray();
-                      QJsonObject point = points[0].toObject();
-                      point.insert("actual_val", QJsonValue::Null);
-                      points[0] = point;
-                      test.insert("testPoints", points);
-                      tests[0] = test;
-                      r.insert("tests", tests);
-                  },
+                  [](QJsonObject& r) { setFirstPoint(r, 0, "actual_val", QJsonValue::Null); },
                   QMessageBox::NoButton, "", "", true}),
     caseName<CheckCase>);
 
