@@ -1,68 +1,16 @@
 #include "session/Bench.h"
 
 #include "instruments/CTestEquipment.h"
+#include "session/DutWrapper.h"
 
 Device& Bench::selectDut(DeviceName name)
 {
-    Device* device = nullptr;
-    switch (name) {
-    case DeviceName::KR80A:
-    case DeviceName::KR80C:
-    case DeviceName::KR80D:
-        device = &krDevice;
-        break;
-    case DeviceName::QDX7800:
-        device = &qdxDevice;
-        break;
-    case DeviceName::ZD600:
-    case DeviceName::PhaseNoiseTestSystem:
-        device = &zdDevice;
-        break;
-    case DeviceName::JDLT7:
-        device = &jdltDevice;
-        break;
-    case DeviceName::TWX3:
-    case DeviceName::TWX70:
-        device = &twxDevice;
-        break;
-    case DeviceName::LT12A:
-    case DeviceName::LT12B:
-    case DeviceName::LT390A:
-    case DeviceName::LT390B:
-        device = &ltDevice;
-        break;
-    case DeviceName::MZ700A:
-    case DeviceName::MZ700B:
-    case DeviceName::MZ700C:
-    case DeviceName::MZ860B:
-    case DeviceName::MZ860BOptIF:
-    case DeviceName::MZ860C:
-    case DeviceName::MZ860COptIF:
-        device = &mzDevice;
-        break;
-    case DeviceName::NV290:
-        device = &nvDevice;
-        break;
-    case DeviceName::HW17A:
-    case DeviceName::HW380A:
-        device = &hwDevice;
-        break;
-    case DeviceName::YLM700:
-        device = &ylm700Device;
-        break;
-    case DeviceName::XKD37A:
-        device = &xkd37Device;
-        break;
-    case DeviceName::XKD80A:
-    case DeviceName::XKD900A:
-        device = &xkdDevice;
-        break;
-    default:
-        // The chamber lines have no DUT wrapper, nor has any value outside the known kinds.
-        return noDevice;
-    }
-    device->kind = name;
-    return *device;
+    Device& device = dutWrapperFor(*this, name);
+    // The chamber lines have no DUT wrapper, nor has any value outside the known kinds; the
+    // placeholder's kind is never written.
+    if (&device != &noDevice)
+        device.kind = name;
+    return device;
 }
 
 std::vector<Device*> Bench::closingOrder()

@@ -187,19 +187,17 @@ void CalNavigation::preparePrintPage()
 
 void CalNavigation::autoSaveSession()
 {
-    qWarning("Sessions cannot be saved in this build yet.");
+    m_session->autoSaveSession(m_informationPage);
 }
 
 void CalNavigation::manualSaveSession()
 {
-    prompts().warning(this, QStringLiteral("Warning"),
-                      QStringLiteral("Sessions cannot be saved in this build yet."));
+    m_session->manualSaveSession(m_informationPage);
 }
 
 void CalNavigation::manualLoadSession()
 {
-    prompts().warning(this, QStringLiteral("Warning"),
-                      QStringLiteral("Sessions cannot be loaded in this build yet."));
+    m_session->manualLoadSession(m_informationPage);
 }
 
 void CalNavigation::equipmentWasUpdated()

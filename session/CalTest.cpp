@@ -121,6 +121,18 @@ void CalTest::toJson(QJsonObject& object) const
     object.insert(QStringLiteral("testPoints"), points);
 }
 
+void CalTest::saveGrid(QJsonObject&) const {}
+
+void CalTest::loadGrid(const QJsonObject&) {}
+
+void CalTest::saveErrorTerms(QJsonObject&) const {}
+
+void CalTest::loadErrorTerms(const QJsonObject&) {}
+
+void CalTest::saveDeltaTest(QJsonObject&) const {}
+
+void CalTest::loadDeltaTest(const QJsonObject&) {}
+
 bool CalTest::loadLimits(const QJsonObject& entry)
 {
     if (entry.value(QStringLiteral("name")).toString() != limitsName)

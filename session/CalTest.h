@@ -61,6 +61,17 @@ public:
     // Writes the test's object of a session file.
     void toJson(QJsonObject& object) const;
 
+    // The keys some test classes keep in their session-file object besides those of toJson: the
+    // session file calls each save hook after toJson and each load hook after fromJson, and the
+    // classes with such keys override theirs. A load hook runs only for a file whose every value
+    // has the type the program writes.
+    virtual void saveGrid(QJsonObject& object) const;
+    virtual void loadGrid(const QJsonObject& object);
+    virtual void saveErrorTerms(QJsonObject& object) const;
+    virtual void loadErrorTerms(const QJsonObject& object);
+    virtual void saveDeltaTest(QJsonObject& object) const;
+    virtual void loadDeltaTest(const QJsonObject& object);
+
     // Ends a running worker the way Abort does (prompts it asks meanwhile get their default
     // answer) and cuts a sounding alert short, turning the event loop while it waits. Whoever
     // deletes a test calls this first, while the concrete test is still whole.

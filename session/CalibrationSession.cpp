@@ -1,7 +1,25 @@
 #include "session/CalibrationSession.h"
 
+#include "app/PromptService.h"
 #include "session/CalTest.h"
 #include "session/TestLimitsFile.h"
+#include "session/DutWrapper.h"
+#include "session/RizovOziData.h"
+#include "session/SessionCatalogue.h"
+#include "session/SessionFile.h"
+#include "session/StaleCalFiles.h"
+
+#include <QtDebug>
+
+namespace {
+
+SessionFile::Target sessionFileTarget(CalibrationSession& session, FacilityEntry& facility)
+{
+    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility,
+            session.tests};
+}
+
+} // namespace
 
 CalibrationSession::CalibrationSession(DeviceName kind, Preferences* prefs)
     : preferences(prefs), deviceName(kind)
@@ -32,4 +50,85 @@ bool CalibrationSession::loadTestLimits()
 int CalibrationSession::limitedTestCount() const
 {
     return TestLimitsFile::limitedTestCount(tests);
+}
+
+void CalibrationSession::testsCreated()
+{
+    if (m_testsCreated)
+        return;
+    m_testsCreated = true;
+    if (resultsRecord() != nullptr) {
+        // Queued behind the test's own completion slot, which waits for the worker first: the
+        // record then holds everything the run stored.
+        for (CalTest* test : qAsConst(tests))
+            QObject::connect(test, &CalTest::testJustFinished, test,
+                             [this, test] { writeResultsRecord(test); });
+    }
+    const SessionInfo* info = SessionCatalogue::find(deviceName);
+    if (info != nullptr && info->runsCalFileCleanup)
+        removeStaleCalFiles();
+}
+
+RizovOziData* CalibrationSession::resultsRecord()
+{
+    return nullptr;
+}
+
+void CalibrationSession::writeResultsRecord(CalTest* test)
+{
+    RizovOziData* record = resultsRecord();
+    QString errorText;
+    if (record != nullptr && !saveResultsTable(dutSerialNumber(), *record, &errorText))
+        test->appendTestText(errorText);
+}
+
+bool CalibrationSession::saveSessionFile(FacilityEntry* facility, const QString& path)
+{
+    return facility != nullptr && SessionFile::save(sessionFileTarget(*this, *facility), path);
+}
+
+bool CalibrationSession::loadSessionFile(FacilityEntry* facility, const QString& path)
+{
+    return facility != nullptr && SessionFile::load(sessionFileTarget(*this, *facility), path);
+}
+
+void CalibrationSession::manualSaveSession(FacilityEntry* facility)
+{
+    const QString path =
+        prompts().getSaveFileName(nullptr, QStringLiteral("Save calibration session"),
+                                  SessionFile::sessionsFolder() + defaultSessionFileName(),
+                                  QStringLiteral("JSON Files (*.json)"));
+    saveSessionFile(facility, path);
+}
+
+void CalibrationSession::manualLoadSession(FacilityEntry* facility)
+{
+    const QString path = prompts().getOpenFileName(
+        nullptr, QStringLiteral("Open calibration session"), SessionFile::sessionsFolder(),
+        QStringLiteral("JSON Files (*.json)"));
+    loadSessionFile(facility, path);
+}
+
+void CalibrationSession::autoSaveSession(FacilityEntry* facility)
+{
+    // A test still running autosaves when it completes; its points cannot be read before.
+    if (SessionFile::anyRunning(tests)) {
+        qInfo() << "Autosave left to the running test's completion";
+        return;
+    }
+    const QString folder = SessionFile::sessionsFolder();
+    // A new name never takes over the autosave file of an earlier session of the same second.
+    if (m_autosaveFileName.isEmpty())
+        m_autosaveFileName = SessionFile::unusedFileName(folder, defaultSessionFileName());
+    saveSessionFile(facility, folder + m_autosaveFileName);
+}
+
+QString CalibrationSession::defaultSessionFileName()
+{
+    return SessionFile::defaultFileName(dutSerialNumber(), SessionFile::now());
+}
+
+quint32 CalibrationSession::dutSerialNumber()
+{
+    return static_cast<quint32>(dutWrapperFor(bench, deviceName).serialNumber());
 }

@@ -7,8 +7,11 @@
 #include "session/Bench.h"
 
 #include <QList>
+#include <QString>
 
 class CalTest;
+class FacilityEntry;
+class RizovOziData;
 struct FacilityInfo;
 struct Preferences;
 
@@ -36,9 +39,38 @@ public:
     // The number of distinct limits names among the tests that take limits.
     int limitedTestCount() const;
 
+    // To be called once the tests exist, by whoever appended them (later calls do nothing): from
+    // then on the raw results record, if the session holds one, is written whole after each
+    // completed test (a failed write is shown in that test's output pane), and the sessions whose
+    // device libraries keep calibration files remove the stale ones now.
+    void testsCreated();
+    // The raw results record the session holds; none unless the model keeps one.
+    virtual RizovOziData* resultsRecord();
+
+    // Session files. `facility` is the session page's Information page. Saving and loading
+    // return whether the file was written or loaded; every failure is shown to the operator
+    // except a cancelled dialog.
+    bool saveSessionFile(FacilityEntry* facility, const QString& path);
+    bool loadSessionFile(FacilityEntry* facility, const QString& path);
+    void manualSaveSession(FacilityEntry* facility);
+    void manualLoadSession(FacilityEntry* facility);
+    // Saves under the session's autosave name, fixed at its first autosave.
+    void autoSaveSession(FacilityEntry* facility);
+    QString defaultSessionFileName();
+    // The serial number reported by the bench wrapper that serves the session's DeviceName.
+    quint32 dutSerialNumber();
+    // Empty before the first autosave.
+    QString autosaveFileName() const { return m_autosaveFileName; }
+
     // Owned; filled once by the subclass constructor.
     QList<CalTest*> tests;
     Bench bench;
     Preferences* preferences = nullptr;
     DeviceName deviceName;
+
+private:
+    void writeResultsRecord(CalTest* test);
+
+    QString m_autosaveFileName;
+    bool m_testsCreated = false;
 };

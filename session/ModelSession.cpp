@@ -82,16 +82,10 @@ std::unique_ptr<ModelSession> ModelSession::build(DeviceName kind, Preferences* 
             session->toiTest = test;
     }
 
-    if (info->runsCalFileCleanup)
-        removeStaleCalFilesAfterBuild(*session);
+    // From here on the record is written after each test, and the LT and HW sessions remove the
+    // calibration files an earlier unit left behind.
+    session->testsCreated();
     return session;
-}
-
-void ModelSession::removeStaleCalFilesAfterBuild(CalibrationSession& session)
-{
-    // The clean-up of the calibration-file folder comes with the session files; a session is
-    // built whether or not it succeeds, so nothing here may stop the build.
-    Q_UNUSED(session);
 }
 
 void ModelSession::printCalibrationReport(FacilityInfo*, bool, bool)

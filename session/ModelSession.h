@@ -21,16 +21,13 @@ public:
     // for a value outside the DUT and fixture kinds.
     static std::unique_ptr<ModelSession> build(DeviceName kind, Preferences* prefs);
 
-    // Runs after the last test of the LT and HW sessions is appended: the place where the
-    // device calibration files an earlier unit left behind are removed.
-    static void removeStaleCalFilesAfterBuild(CalibrationSession& session);
-
     void printCalibrationReport(FacilityInfo* info, bool newDevice, bool unitAdjusted) override;
     void printCalibrationCert(FacilityInfo* info) override;
 
     QString className() const { return sessionClassName; }
     // The session's raw results record, or null when its family keeps none.
     RizovOziData* rawResults() { return record ? &*record : nullptr; }
+    RizovOziData* resultsRecord() override { return rawResults(); }
 
     // KR80C only: its SFDR and TOI tests, also in tests (which owns them).
     CalTest* sfdrTest = nullptr;

@@ -3,6 +3,7 @@
 #include "app/AboutText.h"
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
+#include "app/Paths.h"
 #include "app/intro_screen.h"
 #include "session/CalNavigation.h"
 
@@ -320,9 +321,11 @@ TEST(MainWindowSessions, PageWhoseLimitsFailIsDiscardedAndThePreviousStays)
     script.clear();
     window.loadSession();
     window.saveSession();
+    // Both reach the kept page's session: its open and save dialogs (both cancelled here).
     ASSERT_EQ(script.count(), 2);
-    EXPECT_EQ(script.asked()[0].parent, page);
-    EXPECT_EQ(script.asked()[1].parent, page);
+    EXPECT_EQ(script.asked()[0].kind, ScriptedPrompts::Kind::OpenFile);
+    EXPECT_EQ(script.asked()[1].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_TRUE(script.asked()[1].proposed.startsWith(Paths::sessionsFolder()));
 }
 
 TEST(AboutBox, FifteenLinesWithoutTrailingBreak)

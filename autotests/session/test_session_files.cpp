@@ -1,0 +1,897 @@
+// Session files: saving and loading a session page's Information page and test results, the
+// autosave name, the loader's checks and refusals (with a fuzzer), the raw results record after
+// each test, and the clean-up of stale device calibration files.
+#include "CaseName.h"
+#include "CatalogueSession.h"
+#include "ScriptedPrompts.h"
+#include "ScriptedTest.h"
+#include "TestEnvironment.h"
+#include "TestPage.h"
+#include "Wait.h"
+
+#include "app/Paths.h"
+#include "app/Preferences.h"
+#include "session/DeltaTestJson.h"
+#include "session/FacilityEntry.h"
+#include "session/SessionFile.h"
+#include "session/StaleCalFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+using Step = ScriptedTest::Step;
+
+namespace {
+
+// A test with every kind of session-file extra, each kept the way its suite keeps it.
+class ExtrasTest : public ScriptedTest
+{
+public:
+    ExtrasTest(Bench* bench, Preferences* prefs) : ScriptedTest(bench, prefs, {Step::Pass}) {}
+
+    void saveGrid(QJsonObject& object) const override
+    {
+        QJsonArray rows;
+        for (const std::vector<double>& row : offsets)
+            rows.append(numbers(row));
+        object.insert(QStringLiteral("offsets"), rows);
+    }
+    void loadGrid(const QJsonObject& object) override
+    {
+        offsets.clear();
+        for (const QJsonValue& row : object.value(QStringLiteral("offsets")).toArray())
+            offsets.push_back(values(row.toArray()));
+    }
+    void saveErrorTerms(QJsonObject& object) const override
+    {
+        object.insert(QStringLiteral("freqs"), numbers(freqs));
+    }
+    void loadErrorTerms(const QJsonObject& object) override
+    {
+        freqs = values(object.value(QStringLiteral("freqs")).toArray());
+    }
+    void saveDeltaTest(QJsonObject& object) const override
+    {
+        writeDeltaTestJson(object, deltas, deltaLimits, usingDeltaTest);
+    }
+    void loadDeltaTest(const QJsonObject& object) override
+    {
+        readDeltaTestJson(object, deltas, deltaLimits, usingDeltaTest);
+    }
+
+    std::vector<std::vector<double>> offsets;
+    std::vector<double> freqs;
+    std::vector<double> deltas;
+    std::vector<double> deltaLimits;
+    bool usingDeltaTest = false;
+
+private:
+    static QJsonArray numbers(const std::vector<double>& list)
+    {
+        QJsonArray array;
+        for (double v : list)
+            array.append(v);
+        return array;
+    }
+    static std::vector<double> values(const QJsonArray& array)
+    {
+        std::vector<double> list;
+        for (const QJsonValue& v : array)
+            list.push_back(v.toDouble());
+        return list;
+    }
+};
+
+// An NV290 session of two plain tests and one with extras.
+class ExtrasSession : public CalibrationSession
+{
+public:
+    explicit ExtrasSession(Preferences* prefs) : CalibrationSession(DeviceName::NV290, prefs)
+    {
+        tests = {new ScriptedTest(&bench, prefs, {Step::Pass}), new ExtrasTest(&bench, prefs),
+                 new ScriptedTest(&bench, prefs, {Step::Pass})};
+        for (int i = 0; i < tests.size(); ++i)
+            tests[i]->tabId = i;
+    }
+    void printCalibrationReport(FacilityInfo*, bool, bool) override {}
+    void printCalibrationCert(FacilityInfo*) override {}
+    ExtrasTest* extras() const { return static_cast<ExtrasTest*>(tests.at(1)); }
+};
+
+QJsonObject facilityValues()
+{
+    QJsonObject facility;
+    for (const char* key : {"report_number",
+                            "condition_received",
+                            "options",
+                            "customer_name",
+                            "customer_address",
+                            "customer_citystatezip",
+                            "customer_email",
+                            "customer_phone",
+                            "facility_name",
+                            "operator_name",
+                            "address",
+                            "city",
+                            "state",
+                            "zip",
+                            "country",
+                            "email",
+                            "phone",
+                            "celcius",
+                            "relative_humidity",
+                            "notes"})
+        facility.insert(QLatin1String(key), QStringLiteral("%1 of the unit").arg(key));
+    facility.insert(QStringLiteral("cal_due"), double(QDate(2026, 3, 31).toJulianDay()));
+    return facility;
+}
+
+// Distinct results for every test: flags, frequency limits and one to three points.
+void giveResults(CalibrationSession& session)
+{
+    for (int i = 0; i < session.tests.size(); ++i) {
+        CalTest* test = session.tests[i];
+        test->testPerformed = i % 3 != 2;
+        test->notApplicable = i % 5 == 4;
+        test->isFrequencyLimited = i % 4 == 1;
+        test->frequencyLimit = test->isFrequencyLimited ? 4.4e9 + i : 0.0;
+        test->testPoints.clear();
+        for (int p = 0; p < 1 + i % 3; ++p) {
+            TestPoint point;
+            point.frequency = 1e6 * (i + 1) + p;
+            point.min_val = -1.5 - i;
+            point.max_val = 2.25 + p;
+            point.actual_val = 0.125 * (p + 1) - i;
+            point.pass = (i + p) % 4 != 3;
+            point.uses_min = p % 2 == 0;
+            point.uses_max = p != 1;
+            point.range = {point.frequency - 500.0, point.frequency + 500.0};
+            test->testPoints.append(point);
+        }
+        test->passed = test->testPerformed && CalTest::pointsPass(test->testPoints);
+    }
+    if (auto* extras = dynamic_cast<ExtrasSession*>(&session)) {
+        ExtrasTest* t = extras->extras();
+        t->offsets = {{0.5, -0.25}, {1.75}};
+        t->freqs = {1e9, 2e9, 3e9};
+        t->deltas = {0.1, -0.2};
+        t->deltaLimits = {0.5, 0.5};
+        t->usingDeltaTest = true;
+    }
+}
+
+SessionFile::Target targetOf(CalibrationSession& session, FacilityEntry& facility)
+{
+    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility,
+            session.tests};
+}
+
+// Everything a session file can change, as the file would hold it.
+QString snapshot(CalibrationSession& session, FacilityEntry& facility)
+{
+    return QString::fromUtf8(
+        QJsonDocument(SessionFile::toJson(targetOf(session, facility))).toJson());
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+void writeJson(const QString& path, const QJsonObject& root)
+{
+    writeBytes(path, QJsonDocument(root).toJson());
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+class SessionFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = TestEnvironment::current().root() + QStringLiteral("/files");
+        QDir().mkpath(folder);
+    }
+    void TearDown() override { SessionFile::setClock(nullptr); }
+
+    QString path(const char* name) const { return folder + QLatin1Char('/') + name; }
+
+    // Writes a session of that kind with results and a filled Information page; returns the
+    // file's root.
+    QJsonObject savedFile(DeviceName kind, const QString& file)
+    {
+        CatalogueSession session(kind, &prefs);
+        FacilityEntry facility;
+        facility.readFacilityJson(facilityValues());
+        giveResults(session);
+        EXPECT_TRUE(session.saveSessionFile(&facility, file));
+        return readJson(file);
+    }
+
+    Preferences prefs;
+    ScriptedPrompts asked;
+    QString folder;
+};
+
+} // namespace
+
+// --- Saving and loading -------------------------------------------------------------------------
+
+class EveryFamily : public SessionFiles, public ::testing::WithParamInterface<DeviceName>
+{
+};
+
+TEST_P(EveryFamily, SaveThenLoadRestoresEveryTestAndTheInformationPage)
+{
+    const DeviceName kind = GetParam();
+    const QString file = path("round-trip.json");
+    CatalogueSession written(kind, &prefs);
+    FacilityEntry writtenFacility;
+    writtenFacility.readFacilityJson(facilityValues());
+    giveResults(written);
+    ASSERT_TRUE(written.saveSessionFile(&writtenFacility, file));
+
+    CatalogueSession loaded(kind, &prefs);
+    FacilityEntry loadedFacility;
+    ASSERT_GE(loaded.tests.size(), 2);
+    ASSERT_NE(snapshot(loaded, loadedFacility), snapshot(written, writtenFacility));
+    EXPECT_TRUE(loaded.loadSessionFile(&loadedFacility, file));
+    EXPECT_EQ(asked.count(), 0) << "same unit, same computer: nothing to ask";
+
+    EXPECT_EQ(snapshot(loaded, loadedFacility), snapshot(written, writtenFacility));
+    EXPECT_EQ(loadedFacility.facilityInfo().reportNumber,
+              QStringLiteral("report_number of the unit"));
+    EXPECT_EQ(loadedFacility.facilityInfo().calibrationDueDate, QDate(2026, 3, 31));
+    const CalTest* second = loaded.tests.at(1);
+    EXPECT_TRUE(second->isFrequencyLimited);
+    EXPECT_EQ(second->frequencyLimit, 4.4e9 + 1);
+    ASSERT_EQ(second->testPoints.size(), 2);
+    EXPECT_EQ(second->testPoints[1].range.hi, 2e6 + 1 + 500.0);
+    for (const CalTest* test : qAsConst(loaded.tests)) {
+        const QString shown = TestPage{test->page}.status();
+        if (!test->testPerformed)
+            EXPECT_EQ(shown, QStringLiteral("Not yet performed"));
+        else if (test->passed)
+            EXPECT_EQ(shown, QStringLiteral("Passed"));
+        else
+            EXPECT_EQ(shown,
+                      test->reviewOnFail ? QStringLiteral("Review") : QStringLiteral("Failed"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordHoldingAndOthers, EveryFamily,
+    ::testing::Values(DeviceName::QDX7800, DeviceName::MZ700A, DeviceName::MZ700B,
+                      DeviceName::MZ860B, DeviceName::MZ860COptIF, DeviceName::NV290,
+                      DeviceName::YLM700, DeviceName::XKD80A, DeviceName::XKD900A, DeviceName::TWX3,
+                      DeviceName::TWX70, DeviceName::KR80C, DeviceName::HW17A,
+                      DeviceName::VortaForward),
+    [](const ::testing::TestParamInfo<DeviceName>& info) {
+        return QString(deviceModelName(info.param) + QString::number(int(info.param)))
+            .remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")))
+            .toStdString();
+    });
+
+TEST_F(SessionFiles, TheFileHoldsTheKeysOfTheFormat)
+{
+    const QJsonObject root = savedFile(DeviceName::MZ860BOptIF, path("format.json"));
+    EXPECT_EQ(root.keys(),
+              QStringList({"computerName", "dut", "facility", "serial", "tests", "version"}));
+    EXPECT_EQ(root.value("version"), QJsonValue(QStringLiteral("2")));
+    EXPECT_EQ(root.value("computerName").toString(), SessionFile::localHostName());
+    EXPECT_EQ(root.value("dut"), QJsonValue(QStringLiteral("MZ860B")));
+    EXPECT_EQ(root.value("serial"), QJsonValue(0));
+    EXPECT_EQ(root.value("facility").toObject(), facilityValues());
+    const QJsonArray tests = root.value("tests").toArray();
+    ASSERT_EQ(tests.size(), 17);
+    EXPECT_EQ(tests.at(0).toObject().keys(),
+              QStringList({"frequencyLimit", "isFrequencyLimited", "isInternal", "name",
+                           "notApplicable", "passed", "tabID", "testPerformed", "testPoints"}));
+    EXPECT_EQ(tests.at(16).toObject().value("tabID").toInt(), 16);
+
+    QFile file(path("format.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\n    \"dut\": \"MZ860B\"")) << "written indented";
+}
+
+TEST_F(SessionFiles, ASerialOfThirtyTwoBitsIsSignedInTheFileAndUnsignedInTheName)
+{
+    Bench bench;
+    ScriptedTest test(&bench, &prefs, {});
+    const QList<CalTest*> tests{&test};
+    FacilityEntry facility;
+    const SessionFile::Target unit{QStringLiteral("NV290"), 3000000000u, facility, tests};
+
+    EXPECT_EQ(SessionFile::toJson(unit).value("serial"), QJsonValue(-1294967296));
+    EXPECT_EQ(
+        SessionFile::defaultFileName(3000000000u, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+        QStringLiteral("3000000000_2024-03-05_14.07.09.json"));
+    EXPECT_EQ(SessionFile::defaultFileName(12345, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+              QStringLiteral("12345_2024-03-05_14.07.09.json"));
+
+    ASSERT_TRUE(SessionFile::save(unit, path("big-serial.json")));
+    EXPECT_TRUE(SessionFile::load(unit, path("big-serial.json")));
+    EXPECT_EQ(asked.count(), 0) << "the stored serial is the same unit's";
+}
+
+TEST_F(SessionFiles, EachTestsExtrasAreSavedAndLoadedThroughItsHooks)
+{
+    ExtrasSession written(&prefs);
+    FacilityEntry facility;
+    giveResults(written);
+    ASSERT_TRUE(written.saveSessionFile(&facility, path("extras.json")));
+    const QJsonObject object = readJson(path("extras.json")).value("tests").toArray()[1].toObject();
+    EXPECT_TRUE(object.contains("offsets"));
+    EXPECT_TRUE(object.contains("freqs"));
+    EXPECT_EQ(object.value("deltas").toArray().size(), 2);
+    EXPECT_TRUE(object.value("usingDeltaTest").toBool());
+
+    ExtrasSession loaded(&prefs);
+    ASSERT_TRUE(loaded.loadSessionFile(&facility, path("extras.json")));
+    EXPECT_EQ(loaded.extras()->offsets, written.extras()->offsets);
+    EXPECT_EQ(loaded.extras()->freqs, written.extras()->freqs);
+    EXPECT_EQ(loaded.extras()->deltas, written.extras()->deltas);
+    EXPECT_EQ(loaded.extras()->deltaLimits, written.extras()->deltaLimits);
+    EXPECT_TRUE(loaded.extras()->usingDeltaTest);
+    EXPECT_EQ(snapshot(loaded, facility), snapshot(written, facility));
+}
+
+// --- Dialogs and autosave -----------------------------------------------------------------------
+
+TEST_F(SessionFiles, ManualSaveAndLoadGoThroughTheFileDialogs)
+{
+    SessionFile::setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+    CatalogueSession session(DeviceName::XKD80A, &prefs);
+    FacilityEntry facility;
+    giveResults(session);
+    asked.answerText(path("manual.json"));
+    session.manualSaveSession(&facility);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.last().kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Save calibration session"));
+    EXPECT_EQ(asked.last().proposed,
+              Paths::sessionsFolder() + QStringLiteral("0_2024-03-05_14.07.09.json"));
+    EXPECT_TRUE(QFileInfo(Paths::sessionsFolder()).isDir()) << "the dialog starts in it";
+    EXPECT_TRUE(QFileInfo::exists(path("manual.json")));
+
+    CatalogueSession fresh(DeviceName::XKD80A, &prefs);
+    asked.clear();
+    asked.answerText(path("manual.json"));
+    fresh.manualLoadSession(&facility);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.last().kind, ScriptedPrompts::Kind::OpenFile);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Open calibration session"));
+    EXPECT_EQ(asked.last().proposed, Paths::sessionsFolder());
+    EXPECT_EQ(snapshot(fresh, facility), snapshot(session, facility));
+}
+
+TEST_F(SessionFiles, CancelledDialogsWriteAndLoadNothingAndAskNothingMore)
+{
+    CatalogueSession session(DeviceName::XKD80A, &prefs);
+    FacilityEntry facility;
+    const QString before = snapshot(session, facility);
+    asked.answerText(QString(), false).answerText(QString(), false);
+    session.manualSaveSession(&facility);
+    session.manualLoadSession(&facility);
+    EXPECT_EQ(asked.count(), 2) << "the two dialogs only";
+    EXPECT_TRUE(filesIn(Paths::sessionsFolder()).isEmpty());
+    EXPECT_EQ(snapshot(session, facility), before);
+}
+
+TEST_F(SessionFiles, AutosaveKeepsItsFirstNameAndANewSessionMakesItsOwn)
+{
+    QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9));
+    SessionFile::setClock([&now] { return now; });
+    FacilityEntry facility;
+    const QString sessions = Paths::sessionsFolder();
+
+    auto first = std::make_unique<CatalogueSession>(DeviceName::TWX70, &prefs);
+    first->autoSaveSession(&facility);
+    EXPECT_EQ(first->autosaveFileName(), QStringLiteral("0_2024-03-05_14.07.09.json"));
+    now = now.addSecs(65);
+    giveResults(*first);
+    first->autoSaveSession(&facility);
+    EXPECT_EQ(filesIn(sessions), QStringList({"0_2024-03-05_14.07.09.json"}));
+    EXPECT_EQ(readJson(sessions + first->autosaveFileName()),
+              SessionFile::toJson(targetOf(*first, facility)))
+        << "the later autosave replaced the file";
+    first.reset();
+
+    CatalogueSession second(DeviceName::TWX70, &prefs);
+    second.autoSaveSession(&facility);
+    EXPECT_EQ(second.autosaveFileName(), QStringLiteral("0_2024-03-05_14.08.14.json"));
+
+    // A session whose first autosave falls in the same second for the same unit must not take
+    // over the earlier session's file.
+    CatalogueSession third(DeviceName::TWX70, &prefs);
+    third.autoSaveSession(&facility);
+    EXPECT_EQ(third.autosaveFileName(), QStringLiteral("0_2024-03-05_14.08.14_2.json"));
+    EXPECT_EQ(filesIn(sessions).size(), 3);
+    EXPECT_EQ(asked.count(), 0);
+}
+
+TEST_F(SessionFiles, ACompletedTestAutosavesWhenThePreferenceIsOn)
+{
+    prefs.isAutosaveSessions = true;
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    for (CalTest* test : qAsConst(session.tests))
+        QObject::connect(test, &CalTest::saveSession, test,
+                         [&] { session.autoSaveSession(&facility); });
+    session.tests[0]->startTest();
+    ASSERT_TRUE(waitUntil([&] { return !session.autosaveFileName().isEmpty(); }));
+    const QJsonObject saved = readJson(Paths::sessionsFolder() + session.autosaveFileName());
+    EXPECT_TRUE(saved.value("tests").toArray()[0].toObject().value("testPerformed").toBool());
+}
+
+TEST_F(SessionFiles, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
+{
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    const QString aFolder = path("a-folder.json");
+    QDir().mkpath(aFolder);
+    EXPECT_FALSE(session.saveSessionFile(&facility, aFolder));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Warning"));
+    EXPECT_TRUE(asked.last().text.startsWith(
+        QStringLiteral("The session could not be saved to %1: ").arg(aFolder)))
+        << asked.last().text.toStdString();
+    EXPECT_TRUE(QFileInfo(aFolder).isDir());
+    EXPECT_TRUE(QDir(aFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(SessionFiles, NothingIsSavedOrLoadedWhileATestRuns)
+{
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    ASSERT_TRUE(session.saveSessionFile(&facility, path("before.json")));
+    session.test(1)->script = {Step::HoldUntilAbort, Step::Pass};
+    session.test(1)->startTest();
+    ASSERT_TRUE(waitUntil([&] { return session.test(1)->state->holding.load(); }));
+
+    session.autoSaveSession(&facility);
+    EXPECT_TRUE(session.autosaveFileName().isEmpty()) << "left to the running test's completion";
+    EXPECT_FALSE(session.saveSessionFile(&facility, path("during.json")));
+    EXPECT_FALSE(QFileInfo::exists(path("during.json")));
+    EXPECT_FALSE(session.loadSessionFile(&facility, path("before.json")));
+    EXPECT_EQ(asked.count(), 2);
+    for (const ScriptedPrompts::Prompt& prompt : asked.asked())
+        EXPECT_TRUE(prompt.text.contains(QStringLiteral("A test is running")) ||
+                    prompt.text.contains(QStringLiteral("a test is running")))
+            << prompt.text.toStdString();
+    session.stopTests();
+}
+
+// --- The loader's checks ------------------------------------------------------------------------
+
+struct CheckCase
+{
+    const char* what;
+    std::function<void(QJsonObject&)> edit;
+    QMessageBox::StandardButton answer; // NoButton: no question expected
+    const char* title;
+    const char* text; // whole text of the one box expected, empty: no box
+    bool loads;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class LoaderChecks : public SessionFiles, public ::testing::WithParamInterface<CheckCase>
+{
+};
+
+TEST_P(LoaderChecks, AskOrRefuseAsTheFileSays)
+{
+    const CheckCase& c = GetParam();
+    QJsonObject root = savedFile(DeviceName::NV290, path("check.json"));
+    c.edit(root);
+    writeJson(path("check.json"), root);
+
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    const QString before = snapshot(session, facility);
+    if (c.answer != QMessageBox::NoButton)
+        asked.answer(c.answer);
+    EXPECT_EQ(session.loadSessionFile(&facility, path("check.json")), c.loads);
+
+    if (*c.text == '\0') {
+        EXPECT_EQ(asked.count(), 0);
+    } else {
+        ASSERT_EQ(asked.count(), 1);
+        EXPECT_EQ(asked.last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(asked.last().text, QString::fromUtf8(c.text).arg(path("check.json")));
+        if (c.answer != QMessageBox::NoButton) {
+            EXPECT_EQ(asked.last().buttons, QMessageBox::Yes | QMessageBox::No);
+            EXPECT_EQ(asked.last().defaultButton, QMessageBox::Yes);
+        }
+    }
+    if (c.loads)
+        EXPECT_EQ(facility.facilityInfo().customerName,
+                  QStringLiteral("customer_name of the unit"));
+    else
+        EXPECT_EQ(snapshot(session, facility), before);
+}
+
+// Sets one value of the first point of a test in a file's root.
+void setFirstPoint(QJsonObject& root, int test, const char* key, const QJsonValue& value)
+{
+    QJsonArray tests = root.value("tests").toArray();
+    QJsonObject object = tests[test].toObject();
+    QJsonArray points = object.value("testPoints").toArray();
+    QJsonObject point = points[0].toObject();
+    point.insert(QLatin1String(key), value);
+    points[0] = point;
+    object.insert("testPoints", points);
+    tests[test] = object;
+    root.insert("tests", tests);
+}
+
+const char kOtherUnit[] = "The connected device is not the device from this session.\n\n"
+                          "Load session?";
+const char kOtherComputer[] =
+    "You are resuming a session that was begun on a different computer.\n\nLoad session?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderChecks,
+    ::testing::Values(
+        CheckCase{"same unit and computer", [](QJsonObject&) {}, QMessageBox::NoButton, "", "",
+                  true},
+        CheckCase{"another model",
+                  [](QJsonObject& r) { r.insert("dut", QStringLiteral("MZ700A")); },
+                  QMessageBox::NoButton, "Error",
+                  "This MZ700A session cannot be loaded in a NV290 context.", false},
+        CheckCase{"another unit answered no", [](QJsonObject& r) { r.insert("serial", 5); },
+                  QMessageBox::No, "Warning", kOtherUnit, false},
+        CheckCase{"another unit answered yes", [](QJsonObject& r) { r.insert("serial", 5); },
+                  QMessageBox::Yes, "Warning", kOtherUnit, true},
+        CheckCase{"no serial reads as zero", [](QJsonObject& r) { r.remove("serial"); },
+                  QMessageBox::NoButton, "", "", true},
+        CheckCase{"another computer answered no",
+                  [](QJsonObject& r) { r.insert("computerName", QStringLiteral("LAB-PC-7")); },
+                  QMessageBox::No, "Warning", kOtherComputer, false},
+        CheckCase{"another computer and unit show the computer",
+                  [](QJsonObject& r) {
+                      r.insert("computerName", QStringLiteral("LAB-PC-7"));
+                      r.insert("serial", -17);
+                  },
+                  QMessageBox::Yes, "Warning", kOtherComputer, true},
+        CheckCase{"fewer tests",
+                  [](QJsonObject& r) {
+                      QJsonArray tests = r.value("tests").toArray();
+                      tests.removeLast();
+                      r.insert("tests", tests);
+                  },
+                  QMessageBox::NoButton, "Warning",
+                  "The session file %1 cannot be loaded: it holds 10 tests and this NV290 "
+                  "session has 11.\n\nNothing was loaded.",
+                  false},
+        CheckCase{"no tests", [](QJsonObject& r) { r.remove("tests"); }, QMessageBox::NoButton,
+                  "Warning",
+                  "The session file %1 cannot be loaded: it holds 0 tests and this NV290 session "
+                  "has 11.\n\nNothing was loaded.",
+                  false},
+        CheckCase{"a mistyped point",
+                  [](QJsonObject& r) { setFirstPoint(r, 3, "pass", QStringLiteral("yes")); },
+                  QMessageBox::NoButton, "Error",
+                  "The session file %1 cannot be loaded: tests[3].testPoints[0].pass is a text, "
+                  "not true or false.\n\nNothing was loaded.",
+                  false},
+        CheckCase{"a value written for a non-finite number",
+                  [](QJsonObject& r) { setFirstPoint(r, 0, "actual_val", QJsonValue::Null); },
+                  QMessageBox::NoButton, "", "", true}),
+    caseName<CheckCase>);
+
+TEST_F(SessionFiles, AnMZ860BFileIsRefusedByTheOptionPageForItsTestCount)
+{
+    savedFile(DeviceName::MZ860B, path("mz860b.json"));
+    CatalogueSession session(DeviceName::MZ860BOptIF, &prefs);
+    FacilityEntry facility;
+    const QString before = snapshot(session, facility);
+    EXPECT_FALSE(session.loadSessionFile(&facility, path("mz860b.json")));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_TRUE(asked.last().text.contains(
+        QStringLiteral("it holds 15 tests and this MZ860B session has 17")))
+        << asked.last().text.toStdString();
+    EXPECT_EQ(snapshot(session, facility), before);
+}
+
+TEST_F(SessionFiles, AChamberLineFileHoldsSerialZeroAndNeverAsksAboutTheUnit)
+{
+    const QJsonObject root = savedFile(DeviceName::SP6TMZ700, path("line.json"));
+    EXPECT_EQ(root.value("serial"), QJsonValue(0));
+    EXPECT_EQ(root.value("dut"), QJsonValue(QStringLiteral("SP6T")));
+    CatalogueSession session(DeviceName::SP6TXKD900, &prefs);
+    FacilityEntry facility;
+    EXPECT_TRUE(session.loadSessionFile(&facility, path("line.json")))
+        << "the two SP6T kinds share their model text and test count";
+    EXPECT_EQ(asked.count(), 0);
+}
+
+TEST_F(SessionFiles, AMissingFileIsReported)
+{
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    EXPECT_FALSE(session.loadSessionFile(&facility, path("none.json")));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(asked.last().text.startsWith(
+        QStringLiteral("The session file %1 cannot be loaded: ").arg(path("none.json"))));
+}
+
+// Feeds the loader broken files of every kind: each is refused with one message and leaves the
+// session as it was.
+TEST_F(SessionFiles, BrokenFilesChangeNothingAndAreReportedEachTime)
+{
+    ExtrasSession written(&prefs);
+    FacilityEntry writtenFacility;
+    writtenFacility.readFacilityJson(facilityValues());
+    giveResults(written);
+    ASSERT_TRUE(written.saveSessionFile(&writtenFacility, path("good.json")));
+    QFile good(path("good.json"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+
+    std::vector<std::pair<QString, QByteArray>> files;
+    // Truncated anywhere before the closing brace.
+    const int closing = bytes.lastIndexOf('}');
+    for (int length = 0; length < closing; length += 1 + length / 16)
+        files.emplace_back(QStringLiteral("truncated to %1").arg(length), bytes.left(length));
+
+    // Every value of the file, one at a time, replaced by one of another type.
+    const std::function<QJsonValue(const QJsonValue&)> mistyped = [](const QJsonValue& v) {
+        switch (v.type()) {
+        case QJsonValue::Double:
+            return QJsonValue(true);
+        case QJsonValue::Bool:
+            return QJsonValue(QStringLiteral("true"));
+        case QJsonValue::String:
+            return QJsonValue(5);
+        case QJsonValue::Array:
+            return QJsonValue(QJsonObject{{"0", 1}});
+        default:
+            return QJsonValue(QJsonArray{1, 2});
+        }
+    };
+    std::function<void(const QJsonValue&, const QString&,
+                       const std::function<QJsonValue(const QJsonValue&)>&)>
+        walk = [&](const QJsonValue& value, const QString& where,
+                   const std::function<QJsonValue(const QJsonValue&)>& rebuild) {
+            if (where != QLatin1String(".version"))
+                files.emplace_back(where,
+                                   QJsonDocument(rebuild(mistyped(value)).toObject()).toJson());
+            if (value.isObject()) {
+                const QJsonObject object = value.toObject();
+                for (const QString& key : object.keys())
+                    walk(object.value(key), where + QLatin1Char('.') + key,
+                         [&rebuild, object, key](const QJsonValue& replaced) {
+                             QJsonObject copy = object;
+                             copy.insert(key, replaced);
+                             return rebuild(copy);
+                         });
+            } else if (value.isArray()) {
+                const QJsonArray array = value.toArray();
+                for (int i = 0; i < array.size(); ++i)
+                    walk(array.at(i), QStringLiteral("%1[%2]").arg(where).arg(i),
+                         [&rebuild, array, i](const QJsonValue& replaced) {
+                             QJsonArray copy = array;
+                             copy[i] = replaced;
+                             return rebuild(copy);
+                         });
+            }
+        };
+    const QJsonObject rootCopy = root;
+    for (const QString& key : rootCopy.keys())
+        walk(rootCopy.value(key), QLatin1Char('.') + key, [rootCopy, key](const QJsonValue& v) {
+            QJsonObject copy = rootCopy;
+            copy.insert(key, v);
+            return QJsonValue(copy);
+        });
+
+    // Random bytes, random JSON values, and the good file with random bytes flipped.
+    std::mt19937 random(20240305);
+    const auto byte = [&random] {
+        return char(std::uniform_int_distribution<int>(0, 255)(random));
+    };
+    for (int n = 0; n < 40; ++n) {
+        QByteArray noise;
+        for (int i = std::uniform_int_distribution<int>(0, 400)(random); i > 0; --i)
+            noise.append(byte());
+        files.emplace_back(QStringLiteral("noise %1").arg(n), noise);
+    }
+    for (const char* json :
+         {"", "{}", "[]", "null", "42", "\"NV290\"", "{\"dut\": null}",
+          "{\"dut\": \"NV290\", \"tests\": {}}", "{\"dut\": [\"NV290\"]}", "[{\"dut\": \"NV290\"}]",
+          "{\"dut\": \"NV290\", \"serial\": 1.5}", "{\"dut\": \"NV290\", \"serial\": 1e12}"})
+        files.emplace_back(QString::fromUtf8(json), QByteArray(json));
+    for (int n = 0; n < 60; ++n) {
+        QByteArray flipped = bytes;
+        for (int i = 0; i < 3; ++i)
+            flipped[std::uniform_int_distribution<int>(0, closing)(random)] = byte();
+        if (QJsonDocument::fromJson(flipped).isNull())
+            files.emplace_back(QStringLiteral("flipped %1").arg(n), flipped);
+    }
+
+    ExtrasSession session(&prefs);
+    FacilityEntry facility;
+    facility.readFacilityJson(QJsonObject{{"report_number", "kept"}});
+    session.tests[0]->testPerformed = true;
+    session.tests[0]->testPoints = {TestPoint()};
+    session.extras()->deltas = {9.0};
+    session.extras()->deltaLimits = {9.5};
+    const QString before = snapshot(session, facility);
+    ASSERT_GT(files.size(), 200u);
+    for (const auto& [what, content] : files) {
+        writeBytes(path("broken.json"), content);
+        asked.clear();
+        EXPECT_FALSE(session.loadSessionFile(&facility, path("broken.json"))) << what.toStdString();
+        EXPECT_EQ(asked.count(), 1) << what.toStdString();
+        EXPECT_EQ(snapshot(session, facility), before) << what.toStdString();
+    }
+}
+
+// --- The raw results record
+// -----------------------------------------------------------------------
+
+class ResultsRecordAfterTests : public SessionFiles
+{
+protected:
+    void runToCompletion(ScriptedTest* test)
+    {
+        const int runs = test->state->runs;
+        test->startTest();
+        ASSERT_TRUE(waitUntil([&] { return test->state->runs > runs && !test->isRunning(); }));
+        // The record is written by the slot queued behind the test's completion.
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ResultsRecordAfterTests, TheRecordIsRewrittenWholeAfterEachTest)
+{
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    const QString data = folder + QStringLiteral("/data");
+    session.record->resultsFile().setRoots(data, folder + QStringLiteral("/documents"));
+    session.testsCreated();
+
+    runToCompletion(session.test(0));
+    const QStringList written = filesIn(data + QStringLiteral("/nv290"));
+    ASSERT_EQ(written.size(), 1);
+    const QString file = data + QStringLiteral("/nv290/") + written.first();
+    QFile first(file);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), session.record->bytes());
+    EXPECT_EQ(QFileInfo(file).size(), 68960);
+
+    ASSERT_TRUE(session.record->setValue(NV290Section::Timebase, 0, 1.5));
+    runToCompletion(session.test(4));
+    EXPECT_EQ(filesIn(data + QStringLiteral("/nv290")), written);
+    QFile second(file);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), session.record->bytes());
+}
+
+TEST_F(ResultsRecordAfterTests, AFailedWriteShowsInTheTestsOutputAndTheTestGoesOn)
+{
+    CatalogueSession session(DeviceName::XKD900A, &prefs);
+    writeBytes(path("plain-file"), "not a folder");
+    session.record->resultsFile().setRoots(path("plain-file") + QStringLiteral("/data"),
+                                           path("plain-file") + QStringLiteral("/documents"));
+    session.testsCreated();
+    runToCompletion(session.test(2));
+
+    const TestPage page{session.test(2)->page};
+    ASSERT_FALSE(page.output().isEmpty());
+    EXPECT_TRUE(page.output().last().startsWith(QStringLiteral("Results file not written")))
+        << page.output().join('\n').toStdString();
+    EXPECT_EQ(page.status(), QStringLiteral("Passed"));
+    EXPECT_TRUE(session.test(2)->testPerformed);
+    EXPECT_EQ(asked.count(), 0);
+}
+
+// --- Stale device calibration files
+// ---------------------------------------------------------------
+
+class StaleCalFiles : public SessionFiles
+{
+protected:
+    void SetUp() override
+    {
+        SessionFiles::SetUp();
+        calFiles = calFilesFolder();
+        QDir(calFiles).removeRecursively();
+        QDir().mkpath(calFiles);
+    }
+    void TearDown() override { QDir(calFiles).removeRecursively(); }
+
+    void put(const QString& name) { writeBytes(calFiles + QLatin1Char('/') + name, "cal"); }
+    bool has(const QString& name) const
+    {
+        return QFileInfo::exists(calFiles + QLatin1Char('/') + name);
+    }
+
+    QString calFiles;
+};
+
+TEST_F(StaleCalFiles, DeletesAndKeepsExactlyTheNamesTheRulesSay)
+{
+    EXPECT_EQ(calFiles,
+              TestEnvironment::current().programData() + QStringLiteral("/Veltrace/cal_files"));
+    const QStringList deleted = {"MZ700A.bin",   "lt390b.tep",  "unit.HW", "cal.Bin",
+                                 "a_XKD80A.bin", ".hidden.tep", "Mz.tep"};
+    const QStringList kept = {"mz700a.bin", "cal_xkd80a_123.bin", "mzfoo.hw",
+                              "notes.txt",  "lt390b.tep.old",     "xkd80a.hw"};
+    for (const QString& name : deleted + kept)
+        put(name);
+    removeStaleCalFiles();
+    for (const QString& name : deleted)
+        EXPECT_FALSE(has(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(has(name)) << name.toStdString();
+    EXPECT_EQ(asked.count(), 0);
+}
+
+TEST_F(StaleCalFiles, AMissingFolderIsNothingToDo)
+{
+    QDir(calFiles).removeRecursively();
+    removeStaleCalFiles();
+    EXPECT_EQ(asked.count(), 0);
+}
+
+TEST_F(StaleCalFiles, WhatCannotBeDeletedIsListedForTheOperator)
+{
+    QDir().mkpath(calFiles + QStringLiteral("/stuck.bin"));
+    put(QStringLiteral("stuck.bin/inner"));
+    put(QStringLiteral("gone.tep"));
+    removeStaleCalFiles();
+    EXPECT_FALSE(has(QStringLiteral("gone.tep")));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Warning"));
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("Cal file removal failed. You must manually delete these "
+                             "files:\n\n%1/stuck.bin\n")
+                  .arg(calFiles));
+}
+
+class CleanupOnSessionStart : public StaleCalFiles, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CleanupOnSessionStart, OnlyTheLTAndHWSessionsRemoveStaleFiles)
+{
+    const auto kind = static_cast<DeviceName>(GetParam());
+    put(QStringLiteral("unit.bin"));
+    CatalogueSession session(kind, &prefs);
+    session.testsCreated();
+    const bool cleans = (kind >= DeviceName::LT12A && kind <= DeviceName::LT390B) ||
+                        kind == DeviceName::HW17A || kind == DeviceName::HW380A;
+    EXPECT_EQ(has(QStringLiteral("unit.bin")), !cleans) << deviceModelName(kind).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CleanupOnSessionStart, ::testing::Range(0, kDeviceNameCount));
