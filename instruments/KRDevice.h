@@ -4,6 +4,8 @@
 
 #include "instruments/Device.h"
 
+#include <QDate>
+
 class KRDevice : public Device
 {
 public:
@@ -16,6 +18,16 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The firmware version number the library reported at the last open; 0 before.
+    int32_t firmwareVersion() const { return firmware; }
+    // Set while the unit serves as the session's lab spectrum analyzer.
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
+    QDate calDueDate() const { return calDue; }
+
 private:
     bool opened = false;
+    int32_t firmware = 0;
+    bool usedAsSpectrumAnalyzer = false;
+    QDate calDue;
 };

@@ -1,5 +1,7 @@
 #include "instruments/MZDevice.h"
 
+#include <iterator>
+
 bool MZDevice::open()
 {
     opened = false;
@@ -29,4 +31,17 @@ int32_t MZDevice::deviceType()
 void MZDevice::abortIfOpen()
 {
     // The wrapper cannot open a unit yet, so no acquisition can be running.
+}
+
+QString MZDevice::modelName() const
+{
+    static const char* const models[] = {"MZ700A", "MZ700B", "MZ700C", "MZ860B", "MZ860C"};
+    if (typeCode < 0 || typeCode >= static_cast<int32_t>(std::size(models)))
+        return QStringLiteral("No Device Attached");
+    return QString::fromLatin1(models[typeCode]);
+}
+
+QString MZDevice::firmwareString() const
+{
+    return QStringLiteral("%1.%2.%3").arg(firmwareMajor).arg(firmwareMinor).arg(firmwareRevision);
 }

@@ -4,6 +4,9 @@
 
 #include "instruments/Device.h"
 
+#include <QDate>
+#include <QString>
+
 class MZDevice : public Device
 {
 public:
@@ -20,6 +23,21 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The model of the unit of the last open; "No Device Attached" before any open.
+    QString modelName() const;
+    // major.minor.revision of the last open.
+    QString firmwareString() const;
+    // Set while the unit serves as the session's lab spectrum analyzer.
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
+    QDate calDueDate() const { return calDue; }
+
 private:
     bool opened = false;
+    int32_t typeCode = -1; // none opened yet
+    int32_t firmwareMajor = 0;
+    int32_t firmwareMinor = 0;
+    int32_t firmwareRevision = 0;
+    bool usedAsSpectrumAnalyzer = false;
+    QDate calDue;
 };

@@ -1,5 +1,6 @@
 #include "session/CalibrationSession.h"
 
+#include "report/ReportRequests.h"
 #include "session/CalTest.h"
 
 CalibrationSession::CalibrationSession(DeviceName kind, Preferences* prefs)
@@ -21,4 +22,15 @@ void CalibrationSession::stopTests()
         if (test != nullptr)
             test->stopThreads();
     }
+}
+
+void CalibrationSession::printCalibrationReport(FacilityInfo* info, bool newDevice,
+                                                bool unitAdjusted)
+{
+    requestCalibrationReport(*this, info, newDevice, unitAdjusted);
+}
+
+void CalibrationSession::printCalibrationCert(FacilityInfo* info)
+{
+    requestCalibrationCert(*this, info);
 }

@@ -2,6 +2,7 @@
 // would see in the file.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +14,7 @@ QString text(const QString& path);
 QStringList pages(const QString& path);
 // How many distinct pictures the file holds (0 when it cannot be read).
 int imageCount(const QString& path);
+// The 1-based page number of every drawing of a picture, in file order.
+QList<int> imagePages(const QString& path);
 
 } // namespace PdfProbe
