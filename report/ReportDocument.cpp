@@ -340,8 +340,11 @@ QString ReportDocument::pdfBaseName(const QString& reportNumber, const QString& 
 {
     if (reportNumber.isEmpty())
         return QStringLiteral("untitled");
-    return reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
-           QLatin1Char(' ') + kind;
+    QString name = reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
+                   QLatin1Char(' ') + kind;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return name;
 }
 
 QString documentsFolder()

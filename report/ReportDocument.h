@@ -64,7 +64,8 @@ public:
     bool saveWithDialog(const QString& baseName);
 
     // "<reportNumber> <model> sn <serial> <kind>", or "untitled" when the report number is
-    // empty; kind is "report" or "cert".
+    // empty; kind is "report" or "cert". A folder separator in the texts (a chamber line's
+    // serial "N/A", a report number "2024/117") becomes "-", so the name stays one file name.
     static QString pdfBaseName(const QString& reportNumber, const QString& model,
                                const QString& serial, const QString& kind);
 
