@@ -47,8 +47,8 @@ public:
     explicit SaveTo(QString path) : path(std::move(path)) { PromptService::setInstance(this); }
     ~SaveTo() override { PromptService::setInstance(nullptr); }
 
-    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&,
-                                        const QString&, QMessageBox::StandardButtons,
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                        QMessageBox::StandardButtons,
                                         QMessageBox::StandardButton) override
     {
         ++messages;

@@ -26,16 +26,6 @@ void addKeyTable(ReportDocument& report, const QString& title, const Rows& rows)
     report.addText(QStringLiteral("\n\n"));
 }
 
-QTextCharFormat arial(int pointSize, bool bold)
-{
-    QTextCharFormat format;
-    format.setFontFamily(QStringLiteral("Arial"));
-    format.setFontPointSize(pointSize);
-    if (bold)
-        format.setFontWeight(QFont::Bold);
-    return format;
-}
-
 QString sectionStatus(const CalTest& test)
 {
     if (test.passed)
@@ -108,8 +98,8 @@ public:
         if (components.isEmpty())
             return;
         report.addTitleBanner(reportBanner, QStringLiteral("DUT Component Summary\n"));
-        report.beginTable({{QStringLiteral("Model"), 50}, {QStringLiteral("Serial #"), 50}},
-                          false, true);
+        report.beginTable({{QStringLiteral("Model"), 50}, {QStringLiteral("Serial #"), 50}}, false,
+                          true);
         for (const DutComponent& component : components) {
             report.addRow({deviceModelName(component.kind),
                            QString::number(static_cast<int32_t>(component.serial)).trimmed()});
@@ -144,8 +134,8 @@ public:
 
     void writeSections()
     {
-        const QTextCharFormat resultLabel = arial(10, false);
-        const QTextCharFormat resultStatus = arial(14, true);
+        const QTextCharFormat resultLabel = fontFormat(QStringLiteral("Arial"), 10);
+        const QTextCharFormat resultStatus = fontFormat(QStringLiteral("Arial"), 14, QFont::Bold);
         for (CalTest* test : qAsConst(session.tests)) {
             if (test == nullptr || !test->testPerformed || test->isInternal)
                 continue;
@@ -162,8 +152,8 @@ public:
 
     bool save(const QString& serial)
     {
-        return report.saveWithDialog(ReportDocument::pdfBaseName(
-            info.reportNumber, model, serial, QStringLiteral("report")));
+        return report.saveWithDialog(ReportDocument::pdfBaseName(info.reportNumber, model, serial,
+                                                                 QStringLiteral("report")));
     }
 
 private:

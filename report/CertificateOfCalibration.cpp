@@ -29,16 +29,6 @@ void addHeadingLeft(ReportDocument& certificate, const QString& text, int level)
     certificate.setAlignment(Qt::AlignLeft);
 }
 
-QTextCharFormat times(int pointSize, bool bold)
-{
-    QTextCharFormat format;
-    format.setFontFamily(QStringLiteral("Times"));
-    format.setFontPointSize(pointSize);
-    if (bold)
-        format.setFontWeight(QFont::Bold);
-    return format;
-}
-
 } // namespace
 
 QString certificateOptionSuffix(const QString& deviceOptions)
@@ -70,12 +60,11 @@ bool writeCertificate(CalibrationSession* session, const FacilityInfo* info, con
           facility.calibrationDueDate.toString(dateFormat) + QLatin1Char('\n')},
          {QStringLiteral("Condition Received"), facility.conditionReceived},
          {QStringLiteral("Condition Completed"), condition.certificateText()}},
-        {{QStringLiteral("Customer"), QStringLiteral("\n\n") + facility.customerName +
-                                          QLatin1Char('\n') + facility.customerAddress +
-                                          QLatin1Char('\n') + facility.customerCityStateZip +
-                                          QLatin1Char('\n') + facility.customerPhone +
-                                          QLatin1Char('\n') + facility.customerEmail +
-                                          QLatin1Char('\n')}});
+        {{QStringLiteral("Customer"),
+          QStringLiteral("\n\n") + facility.customerName + QLatin1Char('\n') +
+              facility.customerAddress + QLatin1Char('\n') + facility.customerCityStateZip +
+              QLatin1Char('\n') + facility.customerPhone + QLatin1Char('\n') +
+              facility.customerEmail + QLatin1Char('\n')}});
 
     addHeadingLeft(certificate, QStringLiteral("Instrument Tested"), 2);
     certificate.addKeyValueColumns(
@@ -94,10 +83,11 @@ bool writeCertificate(CalibrationSession* session, const FacilityInfo* info, con
     certificate.setAlignment(Qt::AlignLeft);
     certificate.addFormattedText(QString::fromLatin1(certificationText) +
                                      QStringLiteral("\n\n\n\n"),
-                                 times(8, false));
-    const QTextCharFormat signature = times(11, false);
+                                 fontFormat(QStringLiteral("Times"), 8));
+    const QTextCharFormat signature = fontFormat(QStringLiteral("Times"), 11);
     certificate.addFormattedText(QString(43, QLatin1Char('_')) + QLatin1Char('\n'), signature);
-    certificate.addFormattedText(facility.operatorName + QLatin1Char('\n'), times(11, true));
+    certificate.addFormattedText(facility.operatorName + QLatin1Char('\n'),
+                                 fontFormat(QStringLiteral("Times"), 11, QFont::Bold));
     certificate.addFormattedText(QStringLiteral("Metrology Technician\n"), signature);
 
     // The notes start on a page of their own unless the certificate already runs long.
@@ -106,6 +96,6 @@ bool writeCertificate(CalibrationSession* session, const FacilityInfo* info, con
     addHeadingLeft(certificate, QStringLiteral("Notes"), 2);
     certificate.addFormattedText(facility.notes, signature);
 
-    return certificate.saveWithDialog(ReportDocument::pdfBaseName(
-        facility.reportNumber, model, serial, QStringLiteral("cert")));
+    return certificate.saveWithDialog(
+        ReportDocument::pdfBaseName(facility.reportNumber, model, serial, QStringLiteral("cert")));
 }

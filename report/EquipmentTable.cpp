@@ -13,17 +13,26 @@ namespace {
 
 // Descriptions of the active slots 0-9 in slot order; slot 8 is decided by the analyzer's model.
 const char* const activeDescriptions[] = {
-    "Signal Generator",  "Signal Generator 2",      "Function Generator", "Power Meter",
-    "USB Power Sensor",  "USB Power Sensor 2",      "Spectrum Analyzer",  "Vector Network Analyzer",
+    "Signal Generator",       "Signal Generator 2", "Function Generator", "Power Meter",
+    "USB Power Sensor",       "USB Power Sensor 2", "Spectrum Analyzer",  "Vector Network Analyzer",
     "Signal Source Analyzer", "Multimeter",
 };
 constexpr int phaseNoiseSlot = 8;
 
 // Descriptions of the passive slots (roles 10-21): the table's own words, not the role names.
 const char* const passiveDescriptions[] = {
-    "Power Sensor",        "Power Sensor",    "Power Sensor",        "Power Sensor",
-    "Splitter",            "Attenuator",      "Phase Noise Standard", "Directional Coupler",
-    "Directional Coupler", "Power Divider",   "Calibration Kit",     "Connector Gage",
+    "Power Sensor",
+    "Power Sensor",
+    "Power Sensor",
+    "Power Sensor",
+    "Splitter",
+    "Attenuator",
+    "Phase Noise Standard",
+    "Directional Coupler",
+    "Directional Coupler",
+    "Power Divider",
+    "Calibration Kit",
+    "Connector Gage",
 };
 
 static_assert(std::size(activeDescriptions) == 10, "one description per active slot");

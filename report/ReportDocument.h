@@ -84,5 +84,9 @@ private:
     QTextTable* currentTable = nullptr;
 };
 
+// A character format that carries only a font: family, point size and, when not negative, a
+// weight (QFont::Bold for bold).
+QTextCharFormat fontFormat(const QString& family, int pointSize, int weight = -1);
+
 // The user's Documents folder with "/" appended, created (one level) when it is missing.
 QString documentsFolder();

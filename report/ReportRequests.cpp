@@ -89,8 +89,7 @@ DutTexts dutTexts(CalibrationSession& session)
                 bench.nvDevice.firmwareString()};
     case D::HW17A:
     case D::HW380A:
-        return {session.deviceName == D::HW17A ? QStringLiteral("HW17A")
-                                               : QStringLiteral("HW380A"),
+        return {session.deviceName == D::HW17A ? QStringLiteral("HW17A") : QStringLiteral("HW380A"),
                 dutSerialText(bench.hwDevice.serialNumber()), QStringLiteral("1")};
     case D::YLM700:
         return {QStringLiteral("YLM700"), dutSerialText(bench.ylm700Device.serialNumber()),
@@ -120,8 +119,8 @@ DutTexts dutTexts(CalibrationSession& session)
     return {QStringLiteral("No Device Attached"), notApplicable, notApplicable};
 }
 
-bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info,
-                              bool newDevice, bool unitAdjusted)
+bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
+                              bool unitAdjusted)
 {
     const DutTexts texts = dutTexts(session);
     if (isChamberLine(session.deviceName)) {

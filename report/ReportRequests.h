@@ -34,8 +34,8 @@ QString ltModelName(int32_t typeCode);
 
 // Builds and saves the calibration report; a chamber line is always reported as an adjusted,
 // not new, unit. Returns whether a file was written.
-bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info,
-                              bool newDevice, bool unitAdjusted);
+bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
+                              bool unitAdjusted);
 // Builds and saves the certificate; a chamber line has none and nothing is asked. Returns whether
 // a file was written.
 bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* info);

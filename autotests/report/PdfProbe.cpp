@@ -1,6 +1,7 @@
 #include "PdfProbe.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -22,6 +23,17 @@ namespace PdfProbe {
 QString text(const QString& path)
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+}
+
+QString flat(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    return QString(text).replace(blanks, QStringLiteral(" "));
+}
+
+QString flatText(const QString& path)
+{
+    return flat(text(path));
 }
 
 QStringList pages(const QString& path)

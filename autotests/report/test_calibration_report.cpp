@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <vector>
 
@@ -61,13 +60,6 @@ Profile notApplicableTest(Profile profile)
     return profile;
 }
 
-// Collapses the blanks pdftotext puts between table columns, so rows read as one line of text.
-QString flat(const QString& text)
-{
-    return QString(text).replace(QRegularExpression(QStringLiteral("[ \\t]+")),
-                                 QStringLiteral(" "));
-}
-
 } // namespace
 
 // --- condition rules ------------------------------------------------------------------------
@@ -100,37 +92,66 @@ TEST_P(ReportCondition, FollowsTheCountedTests)
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReportCondition,
     ::testing::Values(
-        ConditionCase{"no tests and both boxes cleared", {}, false, false,
-                      "No Adjustment was Required", "In Tolerance"},
-        ConditionCase{"no tests and unit adjusted", {}, false, true, "Data as Completed",
+        ConditionCase{"no tests and both boxes cleared",
+                      {},
+                      false,
+                      false,
+                      "No Adjustment was Required",
                       "In Tolerance"},
+        ConditionCase{
+            "no tests and unit adjusted", {}, false, true, "Data as Completed", "In Tolerance"},
         ConditionCase{"no tests and new device", {}, true, false, "", "In Tolerance"},
         ConditionCase{"new device wins over unit adjusted", {}, true, true, "", "In Tolerance"},
         ConditionCase{"every test passed",
-                      {passedTest("A"), passedTest("B")}, false, false,
-                      "No Adjustment was Required", "In Tolerance"},
+                      {passedTest("A"), passedTest("B")},
+                      false,
+                      false,
+                      "No Adjustment was Required",
+                      "In Tolerance"},
         ConditionCase{"a required test not performed limits whatever the boxes say",
-                      {passedTest("A"), notPerformed("B", true)}, true, true,
-                      "Limited Calibration", "Limited Calibration"},
+                      {passedTest("A"), notPerformed("B", true)},
+                      true,
+                      true,
+                      "Limited Calibration",
+                      "Limited Calibration"},
         ConditionCase{"a test neither performed nor required is not a pass",
-                      {passedTest("A"), notPerformed("B", false)}, false, false,
-                      "Data as Received", "Data as Received"},
+                      {passedTest("A"), notPerformed("B", false)},
+                      false,
+                      false,
+                      "Data as Received",
+                      "Data as Received"},
         ConditionCase{"a failed review test reads as received",
-                      {failedTest("A", true)}, false, false, "Data as Received",
+                      {failedTest("A", true)},
+                      false,
+                      false,
+                      "Data as Received",
                       "Data as Received"},
         ConditionCase{"an adjusted unit with a failed test is no tolerance on the certificate",
-                      {failedTest("A")}, false, true, "Data as Completed", "Data as Received"},
+                      {failedTest("A")},
+                      false,
+                      true,
+                      "Data as Completed",
+                      "Data as Received"},
         ConditionCase{"a frequency-limited test limits a passing unit",
-                      {limitedTest("A", 4.4e9)}, false, false, "Limited Calibration",
+                      {limitedTest("A", 4.4e9)},
+                      false,
+                      false,
+                      "Limited Calibration",
                       "Limited Calibration"},
-        ConditionCase{"an internal failed or missing test is not counted",
-                      {passedTest("A"), internalTest(failedTest("B")),
-                       internalTest(notPerformed("C", true))},
-                      false, false, "No Adjustment was Required", "In Tolerance"},
+        ConditionCase{
+            "an internal failed or missing test is not counted",
+            {passedTest("A"), internalTest(failedTest("B")), internalTest(notPerformed("C", true))},
+            false,
+            false,
+            "No Adjustment was Required",
+            "In Tolerance"},
         ConditionCase{"a not applicable failed or limited test is not counted",
                       {passedTest("A"), notApplicableTest(failedTest("B")),
                        notApplicableTest(limitedTest("C", 1e9))},
-                      false, false, "No Adjustment was Required", "In Tolerance"}),
+                      false,
+                      false,
+                      "No Adjustment was Required",
+                      "In Tolerance"}),
     caseName<ConditionCase>);
 
 TEST_F(ReportFixture, LaterFrequencyLimitedTestGivesTheLimit)
@@ -163,13 +184,13 @@ TEST_P(LimitationRow, WritesTheLimitInMegahertzWithSixDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, LimitationRow,
-    ::testing::Values(
-        LimitationCase{"whole megahertz", 4.4e9, "Limited calibration up to 4400 MHz. "},
-        LimitationCase{"rounded to six digits", 1234567890.0,
-                       "Limited calibration up to 1234.57 MHz. "},
-        LimitationCase{"huge limit in exponent form", 1.5e15,
-                       "Limited calibration up to 1.5e+09 MHz. "},
-        LimitationCase{"no limit", 0.0, "Limited calibration up to 0 MHz. "}),
+    ::testing::Values(LimitationCase{"whole megahertz", 4.4e9,
+                                     "Limited calibration up to 4400 MHz. "},
+                      LimitationCase{"rounded to six digits", 1234567890.0,
+                                     "Limited calibration up to 1234.57 MHz. "},
+                      LimitationCase{"huge limit in exponent form", 1.5e15,
+                                     "Limited calibration up to 1.5e+09 MHz. "},
+                      LimitationCase{"no limit", 0.0, "Limited calibration up to 0 MHz. "}),
     caseName<LimitationCase>);
 
 TEST(ReportTitle, ProductionModeChangesOnlyTheTitle)
@@ -220,7 +241,7 @@ TEST_F(CalibrationReportPdf, SessionPrintsConditionSummariesEquipmentAndOneSecti
     EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 QDX7800 sn 0 report.pdf");
     ASSERT_TRUE(QFile::exists(path));
 
-    const QString text = flat(PdfProbe::text(path));
+    const QString text = PdfProbe::flatText(path);
     // Title banner: a required test was not performed and one test is frequency-limited.
     EXPECT_TRUE(text.contains("Calibration Report")) << qPrintable(text);
     EXPECT_FALSE(text.contains("Production"));
@@ -260,7 +281,7 @@ TEST_F(CalibrationReportPdf, SessionPrintsConditionSummariesEquipmentAndOneSecti
                               "Report: R-17 Displayed Average", "Report: R-17 IF Output"}) {
         int found = 0;
         for (int page = 0; page < pages.size(); ++page) {
-            if (flat(pages[page]).contains(QLatin1String(title)))
+            if (PdfProbe::flat(pages[page]).contains(QLatin1String(title)))
                 found = page + 1;
         }
         EXPECT_GT(found, 0) << title;
@@ -282,7 +303,7 @@ TEST_F(CalibrationReportPdf, ProductionModeRetitlesTheReport)
     ASSERT_TRUE(writeCalibrationReport(session.get(), &info, QStringLiteral("MZ700A"),
                                        QStringLiteral("1234"), QStringLiteral("3.3.7"), false,
                                        false));
-    const QString text = flat(PdfProbe::text(path));
+    const QString text = PdfProbe::flatText(path);
     EXPECT_TRUE(text.contains("Production Calibration Report")) << qPrintable(text);
     EXPECT_TRUE(text.contains("MZ700A No Adjustment was Required"));
     EXPECT_FALSE(text.contains("Limitations"));

@@ -9,17 +9,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
 using Profile = ReportedTest::Profile;
-
-QString flat(const QString& text)
-{
-    return QString(text).replace(QRegularExpression(QStringLiteral("[ \\t]+")),
-                                 QStringLiteral(" "));
-}
 
 Profile test(const char* name, bool performed, bool passed)
 {
@@ -55,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SuffixCase{"a blank part is skipped", " ,3", "-03"},
                       SuffixCase{"empty, text, too large and negative parts are skipped",
                                  "1,,x,120,-2,8", "-01-08"},
-                      SuffixCase{"zero", "0", "-00"},
-                      SuffixCase{"largest", "99", "-99"},
+                      SuffixCase{"zero", "0", "-00"}, SuffixCase{"largest", "99", "-99"},
                       SuffixCase{"no options", "", ""}),
     caseName<SuffixCase>);
 
@@ -88,20 +80,20 @@ TEST_F(CertificatePdf, SessionPrintsCertificateWithStandardsAndNotesOnTheSecondP
     ASSERT_TRUE(QFile::exists(path));
     const QStringList pages = PdfProbe::pages(path);
     ASSERT_EQ(pages.size(), 2);
-    const QString first = flat(pages[0]);
+    const QString first = PdfProbe::flat(pages[0]);
     for (const char* line :
-         {"Certificate of Calibration", "Certificate Number: R-17", "Calibration Due Date: March 9, 2027",
-          "Condition Received: In Tolerance", "Condition Completed: In Tolerance",
-          "Northfield Test Range", "Manufacturer: Veltrace", "Serial Number: 0",
-          "Model: QDX7800-01-08", "Temperature: 23.1 \u00B0C", "Humidity: 41% RH",
-          "Standards Used", "Signal Generator E4438C MY4321 2031-05-17",
+         {"Certificate of Calibration", "Certificate Number: R-17",
+          "Calibration Due Date: March 9, 2027", "Condition Received: In Tolerance",
+          "Condition Completed: In Tolerance", "Northfield Test Range", "Manufacturer: Veltrace",
+          "Serial Number: 0", "Model: QDX7800-01-08", "Temperature: 23.1 \u00B0C",
+          "Humidity: 41% RH", "Standards Used", "Signal Generator E4438C MY4321 2031-05-17",
           "Splitter 11667B SPL-77 2029-08-30", "Field Calibration Manual.", "Dana Whitlock",
           "Metrology Technician"})
         EXPECT_TRUE(first.contains(QString::fromUtf8(line))) << line << qPrintable(first);
     EXPECT_FALSE(first.contains("ATT-12")) << "no calibration required";
     EXPECT_FALSE(first.contains("Notes"));
-    EXPECT_TRUE(flat(pages[1]).contains("Notes"));
-    EXPECT_TRUE(flat(pages[1]).contains("Returned with the original adapter set."));
+    EXPECT_TRUE(PdfProbe::flat(pages[1]).contains("Notes"));
+    EXPECT_TRUE(PdfProbe::flat(pages[1]).contains("Returned with the original adapter set."));
     EXPECT_EQ(PdfProbe::imageCount(path), 1) << "the letterhead logo";
 }
 
@@ -125,7 +117,7 @@ TEST_P(CertificateCondition, CompletedConditionFollowsTheTests)
         addTest(profile);
     FacilityInfo info = sampleInfo();
     info.conditionReceived = QStringLiteral("Out of Tolerance");
-    const QString text = flat(PdfProbe::text(print(info)));
+    const QString text = PdfProbe::flatText(print(info));
     EXPECT_TRUE(text.contains("Condition Received: Out of Tolerance")) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Condition Completed: ") +
                               QString::fromLatin1(GetParam().completed)))
@@ -137,20 +129,22 @@ TEST_P(CertificateCondition, CompletedConditionFollowsTheTests)
 
 INSTANTIATE_TEST_SUITE_P(
     Tests, CertificateCondition,
-    ::testing::Values(
-        CompletedCase{"every test passed", {test("A", true, true), test("B", true, true)},
-                      "In Tolerance"},
-        CompletedCase{"a failed test", {test("A", true, true), test("B", true, false)},
-                      "Data as Received"},
-        CompletedCase{"a required test not performed",
-                      {test("A", true, true), test("B", false, false)}, "Limited Calibration"}),
+    ::testing::Values(CompletedCase{"every test passed",
+                                    {test("A", true, true), test("B", true, true)},
+                                    "In Tolerance"},
+                      CompletedCase{"a failed test",
+                                    {test("A", true, true), test("B", true, false)},
+                                    "Data as Received"},
+                      CompletedCase{"a required test not performed",
+                                    {test("A", true, true), test("B", false, false)},
+                                    "Limited Calibration"}),
     caseName<CompletedCase>);
 
 TEST_F(CertificatePdf, ChamberLineHasNoCertificate)
 {
-    for (DeviceName kind : {DeviceName::VortaForward, DeviceName::VortaReverse,
-                            DeviceName::SP6TMZ700, DeviceName::Agilent8769MMZ860,
-                            DeviceName::Agilent8769MMZ700, DeviceName::SP6TXKD900}) {
+    for (DeviceName kind :
+         {DeviceName::VortaForward, DeviceName::VortaReverse, DeviceName::SP6TMZ700,
+          DeviceName::Agilent8769MMZ860, DeviceName::Agilent8769MMZ700, DeviceName::SP6TXKD900}) {
         makeSession(kind, {test("Line 1", true, true)});
         FacilityInfo info = sampleInfo();
         session->printCalibrationCert(&info);
@@ -170,7 +164,7 @@ TEST_F(CertificatePdf, LongCertificateKeepsNotesOnItsLastPage)
     const QStringList pages = PdfProbe::pages(path);
     ASSERT_GE(pages.size(), 2);
     // No break before the notes: they follow the signature on the same page.
-    const QString last = flat(pages.last());
+    const QString last = PdfProbe::flat(pages.last());
     EXPECT_TRUE(last.contains("Metrology Technician")) << qPrintable(last);
     EXPECT_TRUE(last.contains("Notes"));
 }
@@ -181,8 +175,8 @@ TEST_F(CertificatePdf, UnwritableFileIsReportedAndNotClaimedWritten)
     FacilityInfo info = sampleInfo();
     const QString path = folder.filePath(QStringLiteral("missing/cert.pdf"));
     prompts.answerText(path);
-    EXPECT_FALSE(writeCertificate(session.get(), &info, QStringLiteral("MZ700A"),
-                                  QStringLiteral("1234")));
+    EXPECT_FALSE(
+        writeCertificate(session.get(), &info, QStringLiteral("MZ700A"), QStringLiteral("1234")));
     ASSERT_EQ(prompts.count(), 2);
     EXPECT_EQ(prompts.last().icon, QMessageBox::Warning);
     EXPECT_FALSE(QFile::exists(path));
@@ -194,8 +188,8 @@ TEST_F(CertificatePdf, EmptyReportNumberProposesUntitledAndCancelWritesNothing)
     FacilityInfo info;
     info.deviceOptions = QStringLiteral("1");
     prompts.answerText(QString(), false);
-    EXPECT_FALSE(writeCertificate(session.get(), &info, QStringLiteral("MZ700B"),
-                                  QStringLiteral("1234")));
+    EXPECT_FALSE(
+        writeCertificate(session.get(), &info, QStringLiteral("MZ700B"), QStringLiteral("1234")));
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().proposed, documentsFolder() + "untitled.pdf");
     EXPECT_TRUE(QDir(folder.path()).isEmpty());

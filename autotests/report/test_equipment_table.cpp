@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Multimeter", "M9", "S9", due1}}},
         EquipmentCase{"the HA7402 is a phase noise analyzer",
                       [](EquipmentRows& t) {
-                          t.putEquipment(8, QStringLiteral("HA7402"), QStringLiteral("HW-1"),
-                                         due2);
+                          t.putEquipment(8, QStringLiteral("HA7402"), QStringLiteral("HW-1"), due2);
                       },
                       {{"Phase Noise Analyzer", "HA7402", "HW-1", due2}}},
         EquipmentCase{"texts trimmed and a missing date left empty",
@@ -112,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Connector Gage", "P21", "N21", due2}}},
         EquipmentCase{"a passive item needing no calibration is in use but not listed",
                       [](EquipmentRows& t) {
-                          t.putPassive(15, QStringLiteral("8491B"), QStringLiteral("A1"),
-                                       QDate(), true);
+                          t.putPassive(15, QStringLiteral("8491B"), QStringLiteral("A1"), QDate(),
+                                       true);
                           t.putPassive(20, QStringLiteral("85052D"), QStringLiteral("K1"), due1);
                       },
                       {{"Calibration Kit", "85052D", "K1", due1}}},
@@ -195,7 +194,8 @@ TEST_F(ReportFixture, EquipmentTableOfReportAndCertificateDifferOnlyInForm)
         EXPECT_EQ(widths[0].rawValue(), 40);
         EXPECT_EQ(widths[3].rawValue(), 20);
         const QTextCharFormat header = table->cellAt(0, 0).firstCursorPosition().charFormat();
-        EXPECT_EQ(header.fontFamily(), forReport ? QStringLiteral("Arial") : QStringLiteral("Times"));
+        EXPECT_EQ(header.fontFamily(),
+                  forReport ? QStringLiteral("Arial") : QStringLiteral("Times"));
     }
 }
 
