@@ -21,9 +21,16 @@ public:
     // Lets the operator replace the calibration due date the unit has as the lab spectrum
     // analyzer; a date that is not after today keeps the old one, which is stored again.
     void changeCalDueDate();
+    // The firmware version number the library reported at the last open; 0 before.
+    int32_t firmwareVersion() const { return firmware; }
+    // Set while the unit serves as the session's lab spectrum analyzer.
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
     QDate calDueDate() const { return calDue; }
 
 private:
     bool opened = false;
+    int32_t firmware = 0;
+    bool usedAsSpectrumAnalyzer = false;
     QDate calDue;
 };

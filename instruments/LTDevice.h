@@ -4,6 +4,8 @@
 
 #include "instruments/Device.h"
 
+#include <QString>
+
 class LTDevice : public Device
 {
 public:
@@ -16,6 +18,10 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The firmware text the library gave at the last open; empty before.
+    QString firmwareString() const { return firmware; }
+
 private:
     bool opened = false;
+    QString firmware;
 };

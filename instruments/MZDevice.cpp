@@ -1,6 +1,7 @@
 #include "instruments/MZDevice.h"
 
 #include "instruments/CTestEquipment.h"
+#include <iterator>
 
 bool MZDevice::open()
 {
@@ -36,4 +37,17 @@ void MZDevice::abortIfOpen()
 void MZDevice::changeCalDueDate()
 {
     calDue = askNewCalDueDate(QStringLiteral("MZ700"), calDue, QString::number(serialNumber()));
+}
+
+QString MZDevice::modelName() const
+{
+    static const char* const models[] = {"MZ700A", "MZ700B", "MZ700C", "MZ860B", "MZ860C"};
+    if (typeCode < 0 || typeCode >= static_cast<int32_t>(std::size(models)))
+        return QStringLiteral("No Device Attached");
+    return QString::fromLatin1(models[typeCode]);
+}
+
+QString MZDevice::firmwareString() const
+{
+    return QStringLiteral("%1.%2.%3").arg(firmwareMajor).arg(firmwareMinor).arg(firmwareRevision);
 }

@@ -5,6 +5,7 @@
 #include "instruments/Device.h"
 
 #include <QDate>
+#include <QString>
 
 class MZDevice : public Device
 {
@@ -25,9 +26,21 @@ public:
     // Lets the operator replace the calibration due date the unit has as the lab spectrum
     // analyzer; a date that is not after today keeps the old one, which is stored again.
     void changeCalDueDate();
+    // The model of the unit of the last open; "No Device Attached" before any open.
+    QString modelName() const;
+    // major.minor.revision of the last open.
+    QString firmwareString() const;
+    // Set while the unit serves as the session's lab spectrum analyzer.
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
     QDate calDueDate() const { return calDue; }
 
 private:
     bool opened = false;
+    int32_t typeCode = -1; // none opened yet
+    int32_t firmwareMajor = 0;
+    int32_t firmwareMinor = 0;
+    int32_t firmwareRevision = 0;
+    bool usedAsSpectrumAnalyzer = false;
     QDate calDue;
 };

@@ -25,3 +25,13 @@ int32_t NVDevice::deviceType()
 {
     return 0;
 }
+
+QString NVDevice::modelName() const
+{
+    return QStringLiteral("NV290");
+}
+
+QString NVDevice::firmwareString() const
+{
+    return QStringLiteral("%1.%2.%3").arg(firmwareMajor).arg(firmwareMinor).arg(firmwareRevision);
+}

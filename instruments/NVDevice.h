@@ -4,6 +4,8 @@
 
 #include "instruments/Device.h"
 
+#include <QString>
+
 class NVDevice : public Device
 {
 public:
@@ -16,6 +18,13 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    QString modelName() const;
+    // major.minor.revision of the last open.
+    QString firmwareString() const;
+
 private:
     bool opened = false;
+    int32_t firmwareMajor = 0;
+    int32_t firmwareMinor = 0;
+    int32_t firmwareRevision = 0;
 };

@@ -25,3 +25,8 @@ int32_t QDXDevice::deviceType()
 {
     return 0;
 }
+
+QString QDXDevice::firmwareString() const
+{
+    return QStringLiteral("%1.%2.%3").arg(firmwareMajor).arg(firmwareMinor).arg(firmwareRevision);
+}

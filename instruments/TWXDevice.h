@@ -16,6 +16,10 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The model word of the switch's identify reply; 0 before the first open.
+    uint32_t modelWord() const { return model; }
+
 private:
     bool opened = false;
+    uint32_t model = 0;
 };

@@ -16,6 +16,10 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The firmware number; the wrapper sets it when it opens a unit, 0 before.
+    int32_t firmwareVersion() const { return firmware; }
+
 private:
     bool opened = false;
+    int32_t firmware = 0;
 };

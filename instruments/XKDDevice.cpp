@@ -25,3 +25,15 @@ int32_t XKDDevice::deviceType()
 {
     return 0;
 }
+
+QString XKDDevice::modelName() const
+{
+    switch (typeCode) {
+    case 0:
+        return QStringLiteral("XKD80A");
+    case 1:
+        return QStringLiteral("XKD900A");
+    default:
+        return QStringLiteral("No Device Attached");
+    }
+}

@@ -5,6 +5,9 @@
 
 #include "instruments/Device.h"
 
+#include <QDate>
+#include <QString>
+
 class XKDDevice : public Device
 {
 public:
@@ -17,6 +20,19 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The model of the generator of the last open; "No Device Attached" before any open.
+    QString modelName() const;
+    // The firmware version number the generator library reported; 0 before any open.
+    int32_t firmwareVersion() const { return firmware; }
+    // Set once the generator serves as the session's lab signal generator.
+    bool isUsedAsSignalGenerator() const { return usedAsSignalGenerator; }
+    void setUsedAsSignalGenerator(bool used) { usedAsSignalGenerator = used; }
+    QDate calDueDate() const { return calDue; }
+
 private:
     bool opened = false;
+    int32_t typeCode = -1; // none opened yet
+    int32_t firmware = 0;
+    bool usedAsSignalGenerator = false;
+    QDate calDue;
 };

@@ -25,3 +25,8 @@ int32_t YLM700Device::deviceType()
 {
     return 0;
 }
+
+QString YLM700Device::firmwareString() const
+{
+    return QString::number(firmware);
+}

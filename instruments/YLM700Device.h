@@ -4,6 +4,8 @@
 
 #include "instruments/Device.h"
 
+#include <QString>
+
 class YLM700Device : public Device
 {
 public:
@@ -16,6 +18,10 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The firmware version number of the open unit in decimal; "-1" when none is open.
+    QString firmwareString() const;
+
 private:
     bool opened = false;
+    int32_t firmware = -1;
 };

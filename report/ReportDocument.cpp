@@ -29,16 +29,6 @@ const char* const letterheadAddress = "4100 Meridian Park Drive, Suite 210\n"
                                       "Tel. +1 503 555 0142\n"
                                       "service@veltrace.com\n";
 
-QTextCharFormat fontFormat(const QString& family, int pointSize, int weight = -1)
-{
-    QTextCharFormat format;
-    format.setFontFamily(family);
-    format.setFontPointSize(pointSize);
-    if (weight >= 0)
-        format.setFontWeight(weight);
-    return format;
-}
-
 // Renders the document into a PDF file in a private temporary folder and returns its bytes,
 // or an empty array with the reason. The printer reports no write error of its own, so a file
 // that does not end as a PDF ends counts as not written.
@@ -340,8 +330,21 @@ QString ReportDocument::pdfBaseName(const QString& reportNumber, const QString& 
 {
     if (reportNumber.isEmpty())
         return QStringLiteral("untitled");
-    return reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
-           QLatin1Char(' ') + kind;
+    QString name = reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
+                   QLatin1Char(' ') + kind;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return name;
+}
+
+QTextCharFormat fontFormat(const QString& family, int pointSize, int weight)
+{
+    QTextCharFormat format;
+    format.setFontFamily(family);
+    format.setFontPointSize(pointSize);
+    if (weight >= 0)
+        format.setFontWeight(weight);
+    return format;
 }
 
 QString documentsFolder()

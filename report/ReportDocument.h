@@ -64,7 +64,8 @@ public:
     bool saveWithDialog(const QString& baseName);
 
     // "<reportNumber> <model> sn <serial> <kind>", or "untitled" when the report number is
-    // empty; kind is "report" or "cert".
+    // empty; kind is "report" or "cert". A folder separator in the texts (a chamber line's
+    // serial "N/A", a report number "2024/117") becomes "-", so the name stays one file name.
     static QString pdfBaseName(const QString& reportNumber, const QString& model,
                                const QString& serial, const QString& kind);
 
@@ -82,6 +83,10 @@ private:
     QTextCharFormat headerFormat;
     QTextTable* currentTable = nullptr;
 };
+
+// A character format that carries only a font: family, point size and, when not negative, a
+// weight (QFont::Bold for bold).
+QTextCharFormat fontFormat(const QString& family, int pointSize, int weight = -1);
 
 // The user's Documents folder with "/" appended, created (one level) when it is missing.
 QString documentsFolder();

@@ -1,6 +1,7 @@
 #include "session/CalibrationSession.h"
 
 #include "app/PromptService.h"
+#include "report/ReportRequests.h"
 #include "session/CalTest.h"
 #include "session/TestLimitsFile.h"
 #include "session/DutWrapper.h"
@@ -131,4 +132,15 @@ QString CalibrationSession::defaultSessionFileName()
 quint32 CalibrationSession::dutSerialNumber()
 {
     return static_cast<quint32>(dutWrapperFor(bench, deviceName).serialNumber());
+}
+
+void CalibrationSession::printCalibrationReport(FacilityInfo* info, bool newDevice,
+                                                bool unitAdjusted)
+{
+    requestCalibrationReport(*this, info, newDevice, unitAdjusted);
+}
+
+void CalibrationSession::printCalibrationCert(FacilityInfo* info)
+{
+    requestCalibrationCert(*this, info);
 }

@@ -24,10 +24,10 @@ public:
     CalibrationSession(const CalibrationSession&) = delete;
     CalibrationSession& operator=(const CalibrationSession&) = delete;
 
-    // Builds and saves the calibration report of the session.
-    virtual void printCalibrationReport(FacilityInfo* info, bool newDevice, bool unitAdjusted) = 0;
-    // Builds and saves the certificate of calibration.
-    virtual void printCalibrationCert(FacilityInfo* info) = 0;
+    // Builds and saves the calibration report of the session, naming the DUT from its wrapper.
+    virtual void printCalibrationReport(FacilityInfo* info, bool newDevice, bool unitAdjusted);
+    // Builds and saves the certificate of calibration; the chamber lines have none.
+    virtual void printCalibrationCert(FacilityInfo* info);
 
     // Ends every running test the way Abort does and waits for it, turning the event loop; to be
     // called before anything the tests use (the DUT wrappers, the lab equipment) is released.

@@ -36,12 +36,6 @@ std::optional<RizovOziFamily> recordFamily(ResultsRecordFamily family)
     return std::nullopt;
 }
 
-void printingNotAvailable()
-{
-    prompts().warning(QApplication::activeWindow(), QStringLiteral("Warning"),
-                      QStringLiteral("Reports and certificates cannot be printed in this build."));
-}
-
 } // namespace
 
 ModelSession::ModelSession(DeviceName kind, Preferences* prefs) : CalibrationSession(kind, prefs)
@@ -86,17 +80,4 @@ std::unique_ptr<ModelSession> ModelSession::build(DeviceName kind, Preferences* 
     // calibration files an earlier unit left behind.
     session->testsCreated();
     return session;
-}
-
-void ModelSession::printCalibrationReport(FacilityInfo*, bool, bool)
-{
-    printingNotAvailable();
-}
-
-void ModelSession::printCalibrationCert(FacilityInfo*)
-{
-    // The chamber lines have no certificate.
-    if (static_cast<int>(deviceName) >= static_cast<int>(DeviceName::VortaForward))
-        return;
-    printingNotAvailable();
 }

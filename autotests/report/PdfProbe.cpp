@@ -1,6 +1,7 @@
 #include "PdfProbe.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -24,6 +25,17 @@ QString text(const QString& path)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
+QString flat(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    return QString(text).replace(blanks, QStringLiteral(" "));
+}
+
+QString flatText(const QString& path)
+{
+    return flat(text(path));
+}
+
 QStringList pages(const QString& path)
 {
     QStringList all = text(path).split(QLatin1Char('\f'));
@@ -33,19 +45,40 @@ QStringList pages(const QString& path)
     return all;
 }
 
-int imageCount(const QString& path)
+namespace {
+
+// Two header lines, then one line per drawing of a picture, split into its fields (page first,
+// object number eleventh).
+QList<QStringList> imageLines(const QString& path)
 {
-    // Two header lines, then one line per drawing of a picture; a picture drawn on two pages
-    // (cut by a page break) keeps its object number.
     const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QSet<QString> objects;
+    QList<QStringList> drawings;
     for (int i = 2; i < lines.size(); ++i) {
         const QStringList fields = lines[i].simplified().split(QLatin1Char(' '));
         if (fields.size() > 10)
-            objects.insert(fields[10]);
+            drawings.append(fields);
     }
+    return drawings;
+}
+
+} // namespace
+
+int imageCount(const QString& path)
+{
+    // A picture drawn on two pages (cut by a page break) keeps its object number.
+    QSet<QString> objects;
+    for (const QStringList& fields : imageLines(path))
+        objects.insert(fields[10]);
     return objects.size();
+}
+
+QList<int> imagePages(const QString& path)
+{
+    QList<int> pages;
+    for (const QStringList& fields : imageLines(path))
+        pages.append(fields[0].toInt());
+    return pages;
 }
 
 } // namespace PdfProbe

@@ -355,6 +355,14 @@ TEST(ReportFileName, UntitledWithoutAReportNumber)
     EXPECT_EQ(ReportDocument::pdfBaseName({}, QStringLiteral("MZ700A"), QStringLiteral("1234"),
                                           QStringLiteral("report")),
               QStringLiteral("untitled"));
+    // Folder separators would send the proposed file into a folder that does not exist.
+    EXPECT_EQ(ReportDocument::pdfBaseName(QStringLiteral("2024/117"),
+                                          QStringLiteral("VORTA 3 Forward"), QStringLiteral("N/A"),
+                                          QStringLiteral("report")),
+              QStringLiteral("2024-117 VORTA 3 Forward sn N-A report"));
+    EXPECT_EQ(ReportDocument::pdfBaseName(QStringLiteral("R\\5"), QStringLiteral("ZD600"),
+                                          QStringLiteral("7"), QStringLiteral("cert")),
+              QStringLiteral("R-5 ZD600 sn 7 cert"));
 }
 
 TEST(ReportFolder, DocumentsFolderIsCreatedUnderTheHome)

@@ -379,10 +379,13 @@ TEST_F(SessionPage, PrintTabRefreshesTheResultsAndPrintRequestsReachTheSession)
 
     emit page.printPage()->printReport(true, false);
     emit page.printPage()->printCert();
+    // Each request reaches the session's builder, which asks where to save (cancelled here;
+    // no report number gives "untitled").
     ASSERT_EQ(prompts.count(), 2);
-    EXPECT_EQ(prompts.asked()[0].title, QStringLiteral("Warning"));
-    EXPECT_EQ(prompts.asked()[0].text,
-              QStringLiteral("Reports and certificates cannot be printed in this build."));
+    EXPECT_EQ(prompts.asked()[0].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_TRUE(prompts.asked()[0].proposed.endsWith(QStringLiteral("/untitled.pdf")));
+    EXPECT_EQ(prompts.asked()[1].kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_TRUE(prompts.asked()[1].proposed.endsWith(QStringLiteral("/untitled.pdf")));
 }
 
 TEST_F(SessionPage, TabColumnMakesRoomForItsScrollBar)

@@ -1,0 +1,133 @@
+// The print requests: the model, serial and firmware texts every kind of session names its
+// device under test with, and what the chamber lines do differently.
+#include "report/ReportDocument.h"
+#include "report/ReportRequests.h"
+
+#include "../session/CaseName.h"
+#include "PdfProbe.h"
+#include "ReportFixture.h"
+
+struct TextsCase
+{
+    const char* what;
+    DeviceName kind;
+    const char* model;
+    const char* serial;
+    const char* firmware;
+};
+
+class DutTextsOfSession : public ReportFixture, public ::testing::WithParamInterface<TextsCase>
+{
+};
+
+// No unit has been opened on these benches: each wrapper's texts are those of a device that is
+// not attached.
+TEST_P(DutTextsOfSession, ComeFromTheWrapperOfTheKind)
+{
+    makeSession(GetParam().kind);
+    const DutTexts texts = dutTexts(*session);
+    EXPECT_EQ(texts.model, QString::fromLatin1(GetParam().model));
+    EXPECT_EQ(texts.serial, QString::fromLatin1(GetParam().serial));
+    EXPECT_EQ(texts.firmware, QString::fromLatin1(GetParam().firmware));
+}
+
+using D = DeviceName;
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, DutTextsOfSession,
+    ::testing::Values(TextsCase{"KR80A", D::KR80A, "No Device Attached", "0", "0"},
+                      TextsCase{"KR80C", D::KR80C, "No Device Attached", "0", "0"},
+                      TextsCase{"KR80D", D::KR80D, "No Device Attached", "0", "0"},
+                      TextsCase{"QDX7800", D::QDX7800, "QDX7800", "0", "0.0.0"},
+                      TextsCase{"ZD600", D::ZD600, "ZD600", "0", "N/A"},
+                      TextsCase{"phase noise test system", D::PhaseNoiseTestSystem,
+                                "Phase Noise Test System", "0", "N/A"},
+                      TextsCase{"JDLT7", D::JDLT7, "JDLT-7", "0", "N/A"},
+                      TextsCase{"TWX3", D::TWX3, "TWX3", "0", "0"},
+                      TextsCase{"TWX70", D::TWX70, "TWX70", "0", "0"},
+                      TextsCase{"LT12A", D::LT12A, "No Device Attached", "0", ""},
+                      TextsCase{"LT390B", D::LT390B, "No Device Attached", "0", ""},
+                      TextsCase{"MZ700A", D::MZ700A, "No Device Attached", "0", "0.0.0"},
+                      TextsCase{"MZ860C with IF output", D::MZ860COptIF, "No Device Attached", "0",
+                                "0.0.0"},
+                      TextsCase{"NV290", D::NV290, "NV290", "0", "0.0.0"},
+                      TextsCase{"HW17A", D::HW17A, "HW17A", "0", "1"},
+                      TextsCase{"HW380A", D::HW380A, "HW380A", "0", "1"},
+                      TextsCase{"YLM700", D::YLM700, "YLM700", "0", "-1"},
+                      TextsCase{"XKD37A", D::XKD37A, "XKD37A", "0", "0"},
+                      TextsCase{"XKD80A", D::XKD80A, "No Device Attached", "0", "0"},
+                      TextsCase{"XKD900A", D::XKD900A, "No Device Attached", "0", "0"},
+                      TextsCase{"VORTA forward", D::VortaForward, "VORTA 0 Forward", "N/A", "N/A"},
+                      TextsCase{"VORTA reverse", D::VortaReverse, "VORTA 0 Reverse", "N/A", "N/A"},
+                      TextsCase{"SP6T MZ700", D::SP6TMZ700, "SP6T MZ700", "N/A", "N/A"},
+                      TextsCase{"SP6T MZ860", D::Agilent8769MMZ860, "SP6T MZ860", "N/A", "N/A"},
+                      TextsCase{"SP6T MZ860 for MZ700s", D::Agilent8769MMZ700,
+                                "SP6T MZ860 for MZ700s", "N/A", "N/A"},
+                      TextsCase{"SP6T XKD900", D::SP6TXKD900, "SP6T XKD900", "N/A", "N/A"}),
+    caseName<TextsCase>);
+
+TEST(DutModelText, FollowsTheLibraryDeviceType)
+{
+    const QString none = QStringLiteral("No Device Attached");
+    const std::vector<std::pair<int, const char*>> kr = {{0, nullptr}, {1, "KR80A"}, {2, "KR80C"},
+                                                         {3, "KR80D"}, {4, nullptr}, {-1, nullptr}};
+    for (const auto& [code, model] : kr)
+        EXPECT_EQ(kr80ModelName(code), model ? QString::fromLatin1(model) : none) << code;
+    // The first LT12 has no revision letter.
+    const std::vector<std::pair<int, const char*>> lt = {
+        {0, nullptr}, {1, "LT12"}, {2, "LT12B"}, {3, "LT390A"}, {4, "LT390B"}, {5, nullptr}};
+    for (const auto& [code, model] : lt)
+        EXPECT_EQ(ltModelName(code), model ? QString::fromLatin1(model) : none) << code;
+}
+
+TEST(DutSerialText, IsTheUnsignedDecimalOfTheStoredNumber)
+{
+    EXPECT_EQ(dutSerialText(0), QStringLiteral("0"));
+    EXPECT_EQ(dutSerialText(22104123), QStringLiteral("22104123"));
+    EXPECT_EQ(dutSerialText(-1), QStringLiteral("4294967295"));
+    EXPECT_EQ(dutSerialText(INT32_MIN), QStringLiteral("2147483648"));
+}
+
+TEST(ChamberLine, IsEverySessionFromTheVortaLinesOn)
+{
+    for (int kind = 0; kind < kDeviceNameCount; ++kind)
+        EXPECT_EQ(isChamberLine(static_cast<DeviceName>(kind)), kind >= 27) << kind;
+}
+
+class ReportRequest : public ReportFixture
+{
+protected:
+    // Prints the report of a one-test session of that kind through the session's request, with
+    // the Print page's two boxes; the PDF's text.
+    QString printReport(DeviceName kind, bool newDevice, bool unitAdjusted)
+    {
+        ReportedTest::Profile profile;
+        profile.name = QStringLiteral("Timebase");
+        makeSession(kind, {profile});
+        FacilityInfo info = sampleInfo();
+        const QString path = answerSaveWith(QStringLiteral("report.pdf"));
+        session->printCalibrationReport(&info, newDevice, unitAdjusted);
+        EXPECT_EQ(prompts.count(), 1) << "only the save dialog is asked";
+        return PdfProbe::flatText(path);
+    }
+};
+
+// A chamber line is always reported as an adjusted unit that is not new, whatever the boxes say.
+TEST_F(ReportRequest, ChamberLineIgnoresThePrintPageBoxes)
+{
+    const QString text = printReport(DeviceName::VortaForward, true, false);
+    EXPECT_TRUE(text.contains("VORTA 0 Forward Data as Completed")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Serial Number N/A"));
+    EXPECT_TRUE(text.contains("Firmware Version N/A"));
+    EXPECT_EQ(prompts.last().proposed,
+              documentsFolder() + "R-17 VORTA 0 Forward sn N-A report.pdf");
+}
+
+// Any other session passes the boxes through: New Device leaves the condition empty.
+TEST_F(ReportRequest, OtherSessionsPassTheBoxesThrough)
+{
+    const QString text = printReport(DeviceName::HW17A, true, true);
+    EXPECT_FALSE(text.contains("Data as Completed")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("No Adjustment was Required"));
+    EXPECT_TRUE(text.contains("Firmware Version 1"));
+    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 HW17A sn 0 report.pdf");
+}

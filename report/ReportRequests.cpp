@@ -1,0 +1,140 @@
+#include "report/ReportRequests.h"
+
+#include "report/CalibrationReport.h"
+#include "report/CertificateOfCalibration.h"
+#include "session/CalibrationSession.h"
+
+#include <initializer_list>
+
+namespace {
+
+const QString notApplicable = QStringLiteral("N/A");
+
+QString byTypeCode(int32_t typeCode, std::initializer_list<const char*> modelsFromOne)
+{
+    if (typeCode < 1 || typeCode > static_cast<int32_t>(modelsFromOne.size()))
+        return QStringLiteral("No Device Attached");
+    return QString::fromLatin1(*(modelsFromOne.begin() + (typeCode - 1)));
+}
+
+} // namespace
+
+QString dutSerialText(int32_t serial)
+{
+    return QString::number(static_cast<uint32_t>(serial), 10);
+}
+
+QString kr80ModelName(int32_t typeCode)
+{
+    return byTypeCode(typeCode, {"KR80A", "KR80C", "KR80D"});
+}
+
+QString ltModelName(int32_t typeCode)
+{
+    // The first LT12 has no revision letter on its documents.
+    return byTypeCode(typeCode, {"LT12", "LT12B", "LT390A", "LT390B"});
+}
+
+bool isChamberLine(DeviceName kind)
+{
+    return static_cast<int>(kind) >= static_cast<int>(DeviceName::VortaForward) &&
+           static_cast<int>(kind) <= static_cast<int>(DeviceName::SP6TXKD900);
+}
+
+DutTexts dutTexts(CalibrationSession& session)
+{
+    Bench& bench = session.bench;
+    using D = DeviceName;
+    switch (session.deviceName) {
+    case D::KR80A:
+    case D::KR80C:
+    case D::KR80D:
+        return {kr80ModelName(bench.krDevice.deviceType()),
+                dutSerialText(bench.krDevice.serialNumber()),
+                QString::number(bench.krDevice.firmwareVersion())};
+    case D::QDX7800:
+        return {QStringLiteral("QDX7800"), dutSerialText(bench.qdxDevice.serialNumber()),
+                bench.qdxDevice.firmwareString()};
+    case D::ZD600:
+        return {QStringLiteral("ZD600"), dutSerialText(bench.zdDevice.serialNumber()),
+                notApplicable};
+    case D::PhaseNoiseTestSystem:
+        return {QStringLiteral("Phase Noise Test System"),
+                dutSerialText(bench.zdDevice.serialNumber()), notApplicable};
+    case D::JDLT7:
+        return {QStringLiteral("JDLT-7"), dutSerialText(bench.jdltDevice.serialNumber()),
+                notApplicable};
+    case D::TWX3:
+    case D::TWX70:
+        return {session.deviceName == D::TWX3 ? QStringLiteral("TWX3") : QStringLiteral("TWX70"),
+                dutSerialText(bench.twxDevice.serialNumber()),
+                QString::number(bench.twxDevice.modelWord())};
+    case D::LT12A:
+    case D::LT12B:
+    case D::LT390A:
+    case D::LT390B:
+        return {ltModelName(bench.ltDevice.deviceType()),
+                dutSerialText(bench.ltDevice.serialNumber()), bench.ltDevice.firmwareString()};
+    case D::MZ700A:
+    case D::MZ700B:
+    case D::MZ700C:
+    case D::MZ860B:
+    case D::MZ860BOptIF:
+    case D::MZ860C:
+    case D::MZ860COptIF:
+        return {bench.mzDevice.modelName(), dutSerialText(bench.mzDevice.serialNumber()),
+                bench.mzDevice.firmwareString()};
+    case D::NV290:
+        return {bench.nvDevice.modelName(), dutSerialText(bench.nvDevice.serialNumber()),
+                bench.nvDevice.firmwareString()};
+    case D::HW17A:
+    case D::HW380A:
+        return {session.deviceName == D::HW17A ? QStringLiteral("HW17A") : QStringLiteral("HW380A"),
+                dutSerialText(bench.hwDevice.serialNumber()), QStringLiteral("1")};
+    case D::YLM700:
+        return {QStringLiteral("YLM700"), dutSerialText(bench.ylm700Device.serialNumber()),
+                bench.ylm700Device.firmwareString()};
+    case D::XKD37A:
+        return {QStringLiteral("XKD37A"), dutSerialText(bench.xkd37Device.serialNumber()),
+                QString::number(bench.xkd37Device.firmwareVersion())};
+    case D::XKD80A:
+    case D::XKD900A:
+        return {bench.xkdDevice.modelName(), dutSerialText(bench.xkdDevice.serialNumber()),
+                QString::number(bench.xkdDevice.firmwareVersion())};
+    case D::VortaForward:
+        return {QString::asprintf("VORTA %d Forward", bench.switchMatrix.GetVORTANumber()),
+                notApplicable, notApplicable};
+    case D::VortaReverse:
+        return {QString::asprintf("VORTA %d Reverse", bench.switchMatrix.GetVORTANumber()),
+                notApplicable, notApplicable};
+    case D::SP6TMZ700:
+        return {QStringLiteral("SP6T MZ700"), notApplicable, notApplicable};
+    case D::Agilent8769MMZ860:
+        return {QStringLiteral("SP6T MZ860"), notApplicable, notApplicable};
+    case D::Agilent8769MMZ700:
+        return {QStringLiteral("SP6T MZ860 for MZ700s"), notApplicable, notApplicable};
+    case D::SP6TXKD900:
+        return {QStringLiteral("SP6T XKD900"), notApplicable, notApplicable};
+    }
+    return {QStringLiteral("No Device Attached"), notApplicable, notApplicable};
+}
+
+bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
+                              bool unitAdjusted)
+{
+    const DutTexts texts = dutTexts(session);
+    if (isChamberLine(session.deviceName)) {
+        newDevice = false;
+        unitAdjusted = true;
+    }
+    return writeCalibrationReport(&session, info, texts.model, texts.serial, texts.firmware,
+                                  newDevice, unitAdjusted);
+}
+
+bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* info)
+{
+    if (isChamberLine(session.deviceName))
+        return false;
+    const DutTexts texts = dutTexts(session);
+    return writeCertificate(&session, info, texts.model, texts.serial);
+}

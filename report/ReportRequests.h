@@ -1,0 +1,41 @@
+// The print requests of a session: the texts that name the device under test (model, serial and,
+// for the report, firmware), computed anew from the bench's wrappers at every request, and the
+// hand-over to the report or certificate builder.
+#pragma once
+
+#include "app/DeviceName.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CalibrationSession;
+struct FacilityInfo;
+
+struct DutTexts
+{
+    QString model;
+    QString serial;
+    QString firmware;
+};
+
+// The texts of the session's DUT as its wrapper holds them now; a DUT that is not attached gives
+// "No Device Attached" where the model follows the device type.
+DutTexts dutTexts(CalibrationSession& session);
+
+// The chamber lines (VORTA and SP6T sessions) have no serial, no firmware and no certificate.
+bool isChamberLine(DeviceName kind);
+
+// A wrapper's serial number read as an unsigned 32-bit number in decimal (-1 reads 4294967295).
+QString dutSerialText(int32_t serial);
+// Model texts by the KR80 and LT libraries' device-type codes.
+QString kr80ModelName(int32_t typeCode);
+QString ltModelName(int32_t typeCode);
+
+// Builds and saves the calibration report; a chamber line is always reported as an adjusted,
+// not new, unit. Returns whether a file was written.
+bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
+                              bool unitAdjusted);
+// Builds and saves the certificate; a chamber line has none and nothing is asked. Returns whether
+// a file was written.
+bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* info);
