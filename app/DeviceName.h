@@ -3,7 +3,8 @@
 
 #include <QString>
 
-enum class DeviceName : int {
+enum class DeviceName : int
+{
     KR80A = 0,
     KR80C = 1,
     KR80D = 2,

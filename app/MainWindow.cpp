@@ -67,8 +67,7 @@ const std::vector<DeviceSubmenu>& deviceMenuTable()
         {"Vector Network Analyzers", {{nullptr, {{"YLM700", D::YLM700}}}}},
         {"Switches", {{"RF Switches", {{"TWX3", D::TWX3}, {"TWX70", D::TWX70}}}}},
         {"Phase Noise Testing",
-         {{nullptr,
-           {{"ZD600", D::ZD600}, {"Phase Noise Test System", D::PhaseNoiseTestSystem}}}}},
+         {{nullptr, {{"ZD600", D::ZD600}, {"Phase Noise Test System", D::PhaseNoiseTestSystem}}}}},
         {"Chamber Systems",
          {{"VORTA", {{"VORTA Forward", D::VortaForward}, {"VORTA Reverse", D::VortaReverse}}},
           {"SP6T",
@@ -91,8 +90,7 @@ QFormLayout* makePreferenceForm(QVBoxLayout* outer)
     return form;
 }
 
-QCheckBox* addPreferenceRow(QFormLayout* form, QDialog* dialog, const QString& label,
-                            bool checked)
+QCheckBox* addPreferenceRow(QFormLayout* form, QDialog* dialog, const QString& label, bool checked)
 {
     auto* box = new QCheckBox(dialog);
     box->setChecked(checked);
@@ -103,8 +101,7 @@ QCheckBox* addPreferenceRow(QFormLayout* form, QDialog* dialog, const QString& l
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent),
-      m_pageFactory([](DeviceName kind, Preferences* prefs, QWidget* owner) {
+    : QMainWindow(parent), m_pageFactory([](DeviceName kind, Preferences* prefs, QWidget* owner) {
           return new CalNavigation(kind, prefs, owner);
       })
 {
@@ -244,8 +241,8 @@ void MainWindow::showAdvanced()
     dialog.resize(200, 100);
     auto* outer = new QVBoxLayout(&dialog);
     QFormLayout* form = makePreferenceForm(outer);
-    QCheckBox* production = addPreferenceRow(form, &dialog, QStringLiteral("Production"),
-                                             m_preferences.isProduction);
+    QCheckBox* production =
+        addPreferenceRow(form, &dialog, QStringLiteral("Production"), m_preferences.isProduction);
     connect(production, &QCheckBox::clicked, this, &MainWindow::setProduction);
     // Limits already loaded into a session are never re-derived, so the mode is fixed while a
     // session page is shown.

@@ -71,8 +71,7 @@ int compareDoubles(const void* a, const void* b)
     return 0;
 }
 
-double bandPowerDb(const double* trace, int count, int carrierIndex, double offset,
-                   double binSize)
+double bandPowerDb(const double* trace, int count, int carrierIndex, double offset, double binSize)
 {
     constexpr double kEmpty = -std::numeric_limits<double>::infinity();
     if (trace == nullptr || count <= 0 || !(binSize > 0.0) || !std::isfinite(offset))

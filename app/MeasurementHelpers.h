@@ -32,8 +32,7 @@ int compareDoubles(const void* a, const void* b);
 
 // Power in dB of the band around carrierIndex + offset; the mean over the full band's bins.
 // -infinity when the band holds no bin of the trace.
-double bandPowerDb(const double* trace, int count, int carrierIndex, double offset,
-                   double binSize);
+double bandPowerDb(const double* trace, int count, int carrierIndex, double offset, double binSize);
 
 // Peak of the trace in [centre - span/2, centre + span/2], held in single precision:
 // -1.0 when the window reaches outside the trace, -500 when no bin exceeds -500.

@@ -47,22 +47,20 @@ public:
     virtual int exec(QDialog* dialog) = 0;
 
     // Conveniences over message().
-    QMessageBox::StandardButton warning(QWidget* parent, const QString& title,
-                                        const QString& text,
+    QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton def = QMessageBox::NoButton);
-    QMessageBox::StandardButton critical(QWidget* parent, const QString& title,
-                                         const QString& text,
+    QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          QMessageBox::StandardButton def = QMessageBox::NoButton);
-    QMessageBox::StandardButton information(QWidget* parent, const QString& title,
-                                            const QString& text,
-                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                            QMessageBox::StandardButton def = QMessageBox::NoButton);
-    QMessageBox::StandardButton question(
-        QWidget* parent, const QString& title, const QString& text,
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::StandardButton def = QMessageBox::NoButton);
+    QMessageBox::StandardButton
+    information(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton def = QMessageBox::NoButton);
+    QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                                QMessageBox::No,
+                                         QMessageBox::StandardButton def = QMessageBox::NoButton);
 };
 
 // The default service: Qt's own dialogs.

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-enum class StandardType : int {
+enum class StandardType : int
+{
     SigGen = 0,
     SigGen2 = 1,
     FuncGen = 2,

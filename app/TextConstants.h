@@ -31,7 +31,13 @@ inline QString completedStatus()
            QCoreApplication::translate("TextConstants", "Complete") + QStringLiteral("</font>");
 }
 
-enum FrequencyUnit : int { Hz = 0, KHz = 1, MHz = 2, GHz = 3 };
+enum FrequencyUnit : int
+{
+    Hz = 0,
+    KHz = 1,
+    MHz = 2,
+    GHz = 3
+};
 
 struct FrequencySuffix
 {

@@ -3,12 +3,12 @@
 #include "app/PromptService.h"
 #include "report/ReportRequests.h"
 #include "session/CalTest.h"
-#include "session/TestLimitsFile.h"
 #include "session/DutWrapper.h"
 #include "session/RizovOziData.h"
 #include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"
 #include "session/StaleCalFiles.h"
+#include "session/TestLimitsFile.h"
 
 #include <QtDebug>
 

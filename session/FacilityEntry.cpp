@@ -244,8 +244,8 @@ void FacilityEntry::loadInfo()
         else
             lineFor(s.member)->setText(value);
     }
-    const QString name = prompts().getText(this, QStringLiteral("Operator"),
-                                           QStringLiteral("Enter operator name"), storedOperator,
-                                           nullptr, QLineEdit::Normal);
+    const QString name =
+        prompts().getText(this, QStringLiteral("Operator"), QStringLiteral("Enter operator name"),
+                          storedOperator, nullptr, QLineEdit::Normal);
     lineFor(&FacilityInfo::operatorName)->setText(name);
 }

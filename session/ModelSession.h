@@ -21,7 +21,6 @@ public:
     // for a value outside the DUT and fixture kinds.
     static std::unique_ptr<ModelSession> build(DeviceName kind, Preferences* prefs);
 
-
     QString className() const { return sessionClassName; }
     // The session's raw results record, or null when its family keeps none.
     RizovOziData* rawResults() { return record ? &*record : nullptr; }

@@ -31,15 +31,21 @@ TEST(LevelHelpers, RoundToHundredths)
         double in;
         double out;
     } rows[] = {
-        {2.344, 2.34},   {2.345, 2.35},   {1.005, 1.00},   {0.0, 0.0},
+        {2.344, 2.34},
+        {2.345, 2.35},
+        {1.005, 1.00},
+        {0.0, 0.0},
         // Negative values round half away from zero, like positive ones.
-        {-1.234, -1.23}, {-1.235, -1.24}, {-2.344, -2.34}, {-0.004, 0.0},
+        {-1.234, -1.23},
+        {-1.235, -1.24},
+        {-2.344, -2.34},
+        {-0.004, 0.0},
         // Far outside the 32-bit range the value is still rounded, never wrapped.
-        {1e12 + 0.126, 1e12 + 0.13},      {-3e10 - 0.004, -3e10},
+        {1e12 + 0.126, 1e12 + 0.13},
+        {-3e10 - 0.004, -3e10},
     };
     for (const auto& r : rows)
-        EXPECT_NEAR(roundToHundredths(r.in), r.out, 1e-9 * std::max(1.0, std::fabs(r.out)))
-            << r.in;
+        EXPECT_NEAR(roundToHundredths(r.in), r.out, 1e-9 * std::max(1.0, std::fabs(r.out))) << r.in;
     EXPECT_TRUE(std::isnan(roundToHundredths(std::nan(""))));
 }
 

@@ -97,8 +97,8 @@ TEST(SettingsSeam, BothStoresAreIniFilesInThePrivateConfigFolder)
     const QString root = TestEnvironment::current().root();
     EXPECT_TRUE(presets.fileName().startsWith(root));
     EXPECT_TRUE(presets.fileName().endsWith(QStringLiteral("Veltrace/CalibrationPresets.ini")));
-    EXPECT_TRUE(dueDates.fileName().endsWith(
-        QStringLiteral("Veltrace/CalibrationEquipmentDueDates.ini")));
+    EXPECT_TRUE(
+        dueDates.fileName().endsWith(QStringLiteral("Veltrace/CalibrationEquipmentDueDates.ini")));
     EXPECT_TRUE(QFileInfo::exists(presets.fileName()));
     EXPECT_EQ(presets.format(), QSettings::IniFormat);
 }

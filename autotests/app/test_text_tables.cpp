@@ -7,12 +7,23 @@
 TEST(DeviceNameTable, ModelTextsOfEveryValue)
 {
     const char* expected[kDeviceNameCount] = {
-        "KR80A",  "KR80C",  "KR80D",  "QDX7800", "ZD600",   "Phase Noise Test System",
-        "JDLT-7", "TWX3",   "TWX70",  "LT12A",   "LT12B",   "LT390A",
-        "LT390B", "MZ700A", "MZ700B", "MZ700C",  "MZ860B",  "MZ860B",
-        "MZ860C", "MZ860C", "NV290",  "HW17A",   "HW380A",  "YLM700",
-        "XKD37A", "XKD80A", "XKD900A", "VORTA Forward", "VORTA Reverse", "SP6T",
-        "Agilent 8769M", "Agilent 8769M for MZ700s (<= 20 GHz)", "SP6T"};
+        "KR80A",         "KR80C",
+        "KR80D",         "QDX7800",
+        "ZD600",         "Phase Noise Test System",
+        "JDLT-7",        "TWX3",
+        "TWX70",         "LT12A",
+        "LT12B",         "LT390A",
+        "LT390B",        "MZ700A",
+        "MZ700B",        "MZ700C",
+        "MZ860B",        "MZ860B",
+        "MZ860C",        "MZ860C",
+        "NV290",         "HW17A",
+        "HW380A",        "YLM700",
+        "XKD37A",        "XKD80A",
+        "XKD900A",       "VORTA Forward",
+        "VORTA Reverse", "SP6T",
+        "Agilent 8769M", "Agilent 8769M for MZ700s (<= 20 GHz)",
+        "SP6T"};
     for (int v = 0; v < kDeviceNameCount; ++v)
         EXPECT_EQ(deviceModelName(static_cast<DeviceName>(v)), QString::fromUtf8(expected[v]))
             << "DeviceName " << v;
@@ -78,7 +89,7 @@ TEST(TextConstantsTable, FrequencySuffixesMatchLowerCasedUnits)
         const char* unit;
         FrequencyUnit expected;
         double multiplier;
-    } rows[] = {{"MHz", MHz, 1e6}, {"Hz", Hz, 1.0}, {"k", KHz, 1e3}, {"KH", KHz, 1e3},
+    } rows[] = {{"MHz", MHz, 1e6}, {"Hz", Hz, 1.0},  {"k", KHz, 1e3}, {"KH", KHz, 1e3},
                 {"GHZ", GHz, 1e9}, {"gh", GHz, 1e9}, {"m", MHz, 1e6}};
     for (const auto& r : rows) {
         const FrequencySuffix* s = findFrequencySuffix(QString::fromUtf8(r.unit));

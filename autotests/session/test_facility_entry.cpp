@@ -21,14 +21,28 @@ QLineEdit* line(FacilityEntry& page, const char* key)
     return page.findChild<QLineEdit*>(QLatin1String(key));
 }
 
-const char* const kTextKeys[] = {
-    "report_number", "condition_received", "options", "customer_name", "customer_address",
-    "customer_citystatezip", "customer_email", "customer_phone", "operator_name",
-    "facility_name", "address", "city", "state", "zip", "country", "email", "phone", "celcius",
-    "relative_humidity"};
+const char* const kTextKeys[] = {"report_number",
+                                 "condition_received",
+                                 "options",
+                                 "customer_name",
+                                 "customer_address",
+                                 "customer_citystatezip",
+                                 "customer_email",
+                                 "customer_phone",
+                                 "operator_name",
+                                 "facility_name",
+                                 "address",
+                                 "city",
+                                 "state",
+                                 "zip",
+                                 "country",
+                                 "email",
+                                 "phone",
+                                 "celcius",
+                                 "relative_humidity"};
 
 const char* const kLabKeys[] = {"facility_name", "operator_name", "address", "city", "state",
-                                "zip", "country", "email", "phone"};
+                                "zip",           "country",       "email",   "phone"};
 
 } // namespace
 
@@ -62,8 +76,7 @@ TEST(FacilityEntryPage, JsonRoundTripKeepsEveryFieldAsTyped)
     EXPECT_TRUE(facility.contains(QStringLiteral("celcius")));
 
     // Through text, as the session file stores it.
-    const QJsonObject reread =
-        QJsonDocument::fromJson(QJsonDocument(facility).toJson()).object();
+    const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(facility).toJson()).object();
     FacilityEntry restored;
     restored.readFacilityJson(reread);
     for (const char* key : kTextKeys)
@@ -96,7 +109,7 @@ TEST(FacilityEntryPage, ReadingMissingOrMistypedKeys)
     } dues[] = {
         {QJsonValue(QString::number(QDate(2028, 5, 6).toJulianDay())), QDate(2028, 5, 6)},
         {QJsonValue(double(QDate(2029, 7, 8).toJulianDay())), QDate(2029, 7, 8)},
-        {QJsonValue(QString()), QDate(2029, 7, 8)},             // empty: kept
+        {QJsonValue(QString()), QDate(2029, 7, 8)},              // empty: kept
         {QJsonValue(QStringLiteral("soon")), QDate(2029, 7, 8)}, // not a number: kept
     };
     for (const auto& d : dues) {

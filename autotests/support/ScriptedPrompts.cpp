@@ -146,8 +146,7 @@ QString ScriptedPrompts::getOpenFileName(QWidget*, const QString& caption, const
     return fileAnswer(Kind::OpenFile, caption, dir);
 }
 
-QString ScriptedPrompts::getExistingDirectory(QWidget*, const QString& caption,
-                                              const QString& dir)
+QString ScriptedPrompts::getExistingDirectory(QWidget*, const QString& caption, const QString& dir)
 {
     return fileAnswer(Kind::Directory, caption, dir);
 }

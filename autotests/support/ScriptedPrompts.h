@@ -13,7 +13,17 @@
 class ScriptedPrompts : public PromptService
 {
 public:
-    enum class Kind { Message, About, Text, Item, SaveFile, OpenFile, Directory, Dialog };
+    enum class Kind
+    {
+        Message,
+        About,
+        Text,
+        Item,
+        SaveFile,
+        OpenFile,
+        Directory,
+        Dialog
+    };
 
     struct Prompt
     {
@@ -33,8 +43,8 @@ public:
     {
         QMessageBox::StandardButton button = QMessageBox::NoButton; // NoButton: the default
         bool accepted = true;
-        QString text;                          // input text, item or chosen path
-        std::function<int(QDialog*)> fillIn;   // for custom dialogs
+        QString text;                        // input text, item or chosen path
+        std::function<int(QDialog*)> fillIn; // for custom dialogs
     };
 
     ScriptedPrompts();

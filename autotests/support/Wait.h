@@ -5,8 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-template <typename Predicate>
-bool waitUntil(Predicate condition, int timeoutMs = 5000)
+template <typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
