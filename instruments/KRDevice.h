@@ -23,7 +23,14 @@ public:
     void changeCalDueDate();
     QDate calDueDate() const { return calDue; }
 
+    // Opens the unit to serve as the session's lab spectrum analyzer, with its due-date check;
+    // false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
+
 private:
     bool opened = false;
     QDate calDue;
+    bool usedAsSpectrumAnalyzer = false;
 };

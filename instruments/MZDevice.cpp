@@ -2,6 +2,8 @@
 
 #include "instruments/CTestEquipment.h"
 
+#include <iterator>
+
 bool MZDevice::open()
 {
     opened = false;
@@ -31,6 +33,26 @@ int32_t MZDevice::deviceType()
 void MZDevice::abortIfOpen()
 {
     // The wrapper cannot open a unit yet, so no acquisition can be running.
+}
+
+bool MZDevice::connectAsEquipment()
+{
+    opened = false;
+    return opened;
+}
+
+void MZDevice::setTimebaseReference(uint8_t /*code*/)
+{
+    // No unit can be open yet.
+}
+
+QString MZDevice::modelName()
+{
+    static const char* const kModels[] = {"MZ700A", "MZ700B", "MZ700C", "MZ860B", "MZ860C"};
+    const int32_t type = deviceType();
+    if (type >= 0 && type < int32_t(std::size(kModels)))
+        return QString::fromLatin1(kModels[type]);
+    return QStringLiteral("No Device Attached");
 }
 
 void MZDevice::changeCalDueDate()

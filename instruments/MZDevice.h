@@ -5,6 +5,7 @@
 #include "instruments/Device.h"
 
 #include <QDate>
+#include <QString>
 
 class MZDevice : public Device
 {
@@ -27,7 +28,18 @@ public:
     void changeCalDueDate();
     QDate calDueDate() const { return calDue; }
 
+    // Opens the unit to serve as the session's lab spectrum analyzer, with its due-date check;
+    // false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
+    // Selects the unit's timebase reference; nothing while no unit is open.
+    void setTimebaseReference(uint8_t code);
+    // The model by device type: "MZ700A" ... "MZ860C", else "No Device Attached".
+    QString modelName();
+
 private:
     bool opened = false;
     QDate calDue;
+    bool usedAsSpectrumAnalyzer = false;
 };

@@ -25,3 +25,21 @@ int32_t XKDDevice::deviceType()
 {
     return 0;
 }
+
+bool XKDDevice::connectAsEquipment()
+{
+    opened = false;
+    return opened;
+}
+
+QString XKDDevice::modelName()
+{
+    switch (deviceType()) {
+    case 0:
+        return QStringLiteral("XKD80A");
+    case 1:
+        return QStringLiteral("XKD900A");
+    default:
+        return QStringLiteral("No Device Attached");
+    }
+}

@@ -5,6 +5,9 @@
 
 #include "instruments/Device.h"
 
+#include <QDate>
+#include <QString>
+
 class XKDDevice : public Device
 {
 public:
@@ -17,6 +20,17 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // Opens the unit to serve as the phase-noise test system's signal generator, with its
+    // due-date check; false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
+    QDate calDueDate() const { return calDue; }
+    bool isUsedAsSignalGenerator() const { return usedAsSignalGenerator; }
+    void setUsedAsSignalGenerator(bool used) { usedAsSignalGenerator = used; }
+    // The model by device type: "XKD80A", "XKD900A", else "No Device Attached".
+    QString modelName();
+
 private:
     bool opened = false;
+    QDate calDue;
+    bool usedAsSignalGenerator = false;
 };

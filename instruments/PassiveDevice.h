@@ -1,0 +1,18 @@
+// One stored passive equipment item (a sensor, splitter, attenuator, standard, coupler, divider,
+// calibration kit or gage): recorded, never connected.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+struct PassiveDevice
+{
+    // Model as typed.
+    QString model;
+    // Serial number as typed.
+    QString serial;
+    // Calibration due date; invalid when noCalRequired was ticked at entry.
+    QDate calDate;
+    // The item needs no calibration.
+    bool noCalRequired = false;
+};
