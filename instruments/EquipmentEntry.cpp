@@ -46,10 +46,10 @@ const QString kConnectedStyle = QStringLiteral("QLabel { color: rgba(0, 99, 37, 
 // The device type a kind's wrapper must report; kAnyType where any type is accepted.
 constexpr int kAnyType = -1;
 constexpr int kRequiredDeviceType[] = {
-    1,        2,        3,        kAnyType, kAnyType, kAnyType, kAnyType, 0, 1, // 0-8
-    1,        2,        3,        4,                                            // 9-12 LT
-    0,        1,        2,        3,        3,        4,        4,              // 13-19 MZ
-    kAnyType, 1,        2,        kAnyType, kAnyType, 0,        1,              // 20-26
+    1,        2, 3, kAnyType, kAnyType, kAnyType, kAnyType, 0, 1, // 0-8
+    1,        2, 3, 4,                                            // 9-12 LT
+    0,        1, 2, 3,        3,        4,        4,              // 13-19 MZ
+    kAnyType, 1, 2, kAnyType, kAnyType, 0,        1,              // 20-26
 };
 
 // Generators short of this cannot calibrate an LT12B over its whole range.
@@ -166,9 +166,9 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
         const EquipmentRequirement info = requirements.requirementInfo(id);
         if (isActiveStandard(role)) {
             activeList->addItem(standardTypeName(role));
-            auto* entry = new ActiveEquipmentEntry(role, info, id, 0, kNotConnected,
-                                                   QStringLiteral("N/A"), QStringLiteral("N/A"),
-                                                   QDate());
+            auto* entry =
+                new ActiveEquipmentEntry(role, info, id, 0, kNotConnected, QStringLiteral("N/A"),
+                                         QStringLiteral("N/A"), QDate());
             activeStack->addWidget(entry);
             entries[static_cast<std::size_t>(i)] = entry;
             entry->gpibField->setValidator(gpibValidator);
@@ -179,9 +179,8 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
                     &EquipmentEntry::updateTestEquipmentSerials);
         } else {
             passiveList->addItem(standardTypeName(role));
-            auto* entry = new PassiveEquipmentEntry(role, info, QStringList(),
-                                                    QStringLiteral("N/A"), QStringLiteral("N/A"),
-                                                    QDate());
+            auto* entry = new PassiveEquipmentEntry(
+                role, info, QStringList(), QStringLiteral("N/A"), QStringLiteral("N/A"), QDate());
             passiveStack->addWidget(entry);
             entries[static_cast<std::size_t>(i)] = entry;
             const QString key = standardTypeKey(role);
@@ -554,8 +553,8 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
         else if (mzServesSpectrumAnalyzer(entry))
             served = serveWithMz();
         else
-            driver = std::make_unique<CSpectrumAnalyzer>(1, gpib,
-                                                         QStringLiteral("Spectrum Analyzer"));
+            driver =
+                std::make_unique<CSpectrumAnalyzer>(1, gpib, QStringLiteral("Spectrum Analyzer"));
         break;
     case StandardType::Vna:
         driver = std::make_unique<CVectorNetworkAnalyzer>(
@@ -669,18 +668,16 @@ bool EquipmentEntry::connectSignalGenerator(int address)
 {
     const ActiveEquipmentEntry* entry = activeEntryFor(StandardType::SigGen);
     const int modelId = entry != nullptr ? entry->suggestedModelId() : int(EquipmentModelId::None);
-    auto generator =
-        std::make_unique<CSignalGenerator>(modelId, static_cast<unsigned int>(address), QString(),
-                                           QStringLiteral("Signal Generator"));
+    auto generator = std::make_unique<CSignalGenerator>(
+        modelId, static_cast<unsigned int>(address), QString(), QStringLiteral("Signal Generator"));
     if (!generator->connected)
         return false;
     if (deviceName == DeviceName::LT12B) {
         const double maxFrequency = generator->maxFrequency();
         if (maxFrequency < kLt12bFullRangeHz) {
             QMessageBox box(this);
-            box.setText(
-                QStringLiteral("WARNING: A limited calibration can be performed with this "
-                               "signal generator."));
+            box.setText(QStringLiteral("WARNING: A limited calibration can be performed with this "
+                                       "signal generator."));
             box.setInformativeText(QStringLiteral("The DUT will be calibrated up to ") +
                                    QString::number(maxFrequency / 1e6, 'g', 6) +
                                    QStringLiteral(" MHz."));
@@ -706,9 +703,9 @@ bool EquipmentEntry::connectUsbPowerSensor(StandardType role, const QString& ser
     const bool first = role == StandardType::UsbPowSens;
     const ActiveEquipmentEntry* entry = activeEntryFor(role);
     const int modelId = entry != nullptr ? entry->suggestedModelId() : int(EquipmentModelId::None);
-    auto sensor = std::make_unique<CUSBPowerSensor>(
-        modelId, serial.toLocal8Bit().constData(),
-        first ? QStringLiteral("USB Power Sensor") : QStringLiteral("USB Power Sensor 2"));
+    auto sensor = std::make_unique<CUSBPowerSensor>(modelId, serial.toLocal8Bit().constData(),
+                                                    first ? QStringLiteral("USB Power Sensor")
+                                                          : QStringLiteral("USB Power Sensor 2"));
     if (!sensor->connected)
         return false;
     // A sensor whose zeroing failed is still used; the operator finds its readings checked.

@@ -149,6 +149,8 @@ private:
     bool connecting = false;
     // Serial edits made while a test ran reach the bench once it has ended.
     bool serialsPending = false;
+    // The shared power-sensor list has been read from the file.
+    bool sensorListRead = false;
     // The stored file could not be read: it is left for the operator instead of replaced.
     bool keepPassiveFile = false;
 };

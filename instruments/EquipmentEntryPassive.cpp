@@ -50,12 +50,14 @@ void EquipmentEntry::loadPassiveDevices()
     switch (stored.status) {
     case PassiveDeviceFile::ReadStatus::Absent:
         qWarning("%s", kCannotOpen);
+        refreshDeviceUsedCombos();
         return;
     case PassiveDeviceFile::ReadStatus::Unreadable:
     case PassiveDeviceFile::ReadStatus::Corrupt:
         // Writing the lists back would replace whatever the operator had stored.
         qWarning("%s", kCannotOpen);
         keepPassiveFile = true;
+        refreshDeviceUsedCombos();
         prompts().warning(this, QStringLiteral("Passive Equipment"),
                           QStringLiteral("The stored passive equipment in ") + path +
                               QStringLiteral(" could not be read (") + stored.error +
@@ -86,14 +88,17 @@ void EquipmentEntry::loadPassiveListUnchecked(StandardType role, const QJsonObje
     readPassiveList(role, stored, false);
 }
 
-void EquipmentEntry::readPassiveList(StandardType role, const QJsonObject& stored,
-                                     bool dropPastDue)
+void EquipmentEntry::readPassiveList(StandardType role, const QJsonObject& stored, bool dropPastDue)
 {
     const QString key = standardTypeListKey(role);
     QList<PassiveDevice>& list = passiveLists[key];
-    // The power-sensor roles share one list: the first of them to read it fills it.
-    if (key == standardTypeListKey(StandardType::PowerSensor) && !list.isEmpty())
-        return;
+    // The power-sensor roles share one list, read by the first of them only: reading it again
+    // for a later role would bring back the past-due sensors the first one dropped.
+    if (key == standardTypeListKey(StandardType::PowerSensor)) {
+        if (sensorListRead)
+            return;
+        sensorListRead = true;
+    }
     const QDate today = QDate::currentDate();
     const QJsonArray items = stored.value(key).toArray();
     for (const QJsonValue& value : items) {

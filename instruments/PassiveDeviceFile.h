@@ -11,7 +11,8 @@ namespace PassiveDeviceFile {
 
 QString fileName();
 
-enum class ReadStatus {
+enum class ReadStatus
+{
     Read,       // the file parsed; lists holds its top-level object
     Absent,     // no file yet
     Unreadable, // the file is there but cannot be opened

@@ -144,8 +144,8 @@ TEST_F(EquipmentPageTest, EveryKindShowsTheRolesOfTheCatalogue)
                 EXPECT_EQ(entry->suggestedModelCombo->count(), info.suggestions.size());
                 EXPECT_EQ(entry->suggestedModelCombo->isEnabled(), info.suggestions.size() >= 2);
                 EXPECT_EQ(entry->statusLabel->text(), "Not Connected");
-                const bool usb = role == StandardType::UsbPowSens ||
-                                 role == StandardType::UsbPowSens2;
+                const bool usb =
+                    role == StandardType::UsbPowSens || role == StandardType::UsbPowSens2;
                 // The USB sensors are reached by serial number only.
                 EXPECT_EQ(entry->gpibField->isEnabled(), !usb);
                 EXPECT_EQ(entry->serialField->isEnabled(), usb);
@@ -250,7 +250,8 @@ TEST_F(EquipmentPageTest, FailedRolesAreRetriedAloneByTheNextConnect)
     EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 3, 4, 6}));
     EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "Connected");
     for (int r : {0, 1, 4, 6})
-        EXPECT_EQ(bench->equipment[static_cast<std::size_t>(r)], first[static_cast<std::size_t>(r)]);
+        EXPECT_EQ(bench->equipment[static_cast<std::size_t>(r)],
+                  first[static_cast<std::size_t>(r)]);
     // Connected instruments are not spoken to again.
     EXPECT_TRUE(SimBench::instance().commands("GPIB0::19::INSTR").empty());
     EXPECT_FALSE(SimBench::instance().commands("GPIB0::13::INSTR").empty());
@@ -387,4 +388,77 @@ TEST_F(EquipmentPageTest, JdltSerialTypedOnThePageIsTheWrappers)
     EXPECT_EQ(bench->jdltDevice.serialNumber(), 70007);
     shown.setJDLT7Serial(QStringLiteral("7x"));
     EXPECT_EQ(bench->jdltDevice.serialNumber(), 0);
+}
+
+namespace {
+
+// Whether a widget's area of the grab holds drawn content: enough pixels that stand out from the
+// area's most common colour (text, frames, list rows).
+bool hasInk(const QImage& image, const QWidget* widget, const QWidget* page)
+{
+    const QRect area =
+        QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).intersected(image.rect());
+    if (area.isEmpty())
+        return false;
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int difference = std::abs(qRed(p) - qRed(background)) +
+                                   std::abs(qGreen(p) - qGreen(background)) +
+                                   std::abs(qBlue(p) - qBlue(background));
+            if (difference > 120)
+                ++ink;
+        }
+    }
+    return ink >= 20;
+}
+
+} // namespace
+
+TEST_F(EquipmentPageTest, ScreenshotAfterConnectShowsTheDutTheRolesAndWhatWasFound)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::MZ700A);
+    shown.resize(1100, 800);
+    shown.show();
+    connectButton()->click();
+    activeList()->setCurrentRow(3); // the power meter
+    QCoreApplication::processEvents();
+
+    const QImage image = shown.grab().toImage();
+    if (const QByteArray folder = qgetenv("VT_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/equipment_page.png"));
+
+    ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
+    ASSERT_TRUE(meter->isVisible());
+    const std::vector<std::pair<const char*, const QWidget*>> drawn = {
+        {"DUT name", shown.findChild<QLabel*>(QStringLiteral("dutName"))},
+        {"DUT status", shown.findChild<QLabel*>(QStringLiteral("dutStatus"))},
+        {"active roles", activeList()},
+        {"passive roles", shown.findChild<QListWidget*>(QStringLiteral("passiveList"))},
+        {"meter status", meter->statusLabel},
+        {"meter model", meter->modelLabel},
+        {"meter serial", meter->serialField},
+        {"meter due date", meter->calDueLabel},
+        {"Connect", connectButton()},
+    };
+    for (const auto& [what, widget] : drawn) {
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_TRUE(hasInk(image, widget, &shown)) << what;
+    }
+    EXPECT_EQ(meter->statusLabel->text(), "Connected");
 }
