@@ -38,11 +38,7 @@ ActiveEquipmentEntry::ActiveEquipmentEntry(StandardType role, EquipmentRequireme
 {
     categoryLabel = new QLabel(info.category);
     rangeLabel = new QLabel(info.rangeText);
-    suggestedModelCombo = new QComboBox;
-    for (const SuggestedModel& suggestion : info.suggestions)
-        suggestedModelCombo->addItem(suggestion.modelText, suggestion.modelId);
-    suggestedModelCombo->setEnabled(info.suggestions.size() >= 2);
-    suggestedModelCombo->setFixedHeight(kFieldHeight);
+    suggestedModelCombo = suggestedModels(info);
     gpibField = new QLineEdit(QString::number(gpibAddress));
     gpibField->setFixedHeight(kFieldHeight);
     statusLabel = new QLabel(status);
@@ -79,6 +75,16 @@ int ActiveEquipmentEntry::suggestedModelId() const
 {
     const QVariant data = suggestedModelCombo->currentData();
     return data.isValid() ? data.toInt() : int(EquipmentModelId::None);
+}
+
+QComboBox* ActiveEquipmentEntry::suggestedModels(const EquipmentRequirement& info)
+{
+    auto* combo = new QComboBox;
+    for (const SuggestedModel& suggestion : info.suggestions)
+        combo->addItem(suggestion.modelText, suggestion.modelId);
+    combo->setEnabled(info.suggestions.size() >= 2);
+    combo->setFixedHeight(kFieldHeight);
+    return combo;
 }
 
 QString ActiveEquipmentEntry::calDueText(const QDate& date)

@@ -31,6 +31,9 @@ public:
     int suggestedModelId() const;
     // "N/A" for an invalid date, else its text-date form.
     static QString calDueText(const QDate& date);
+    // The "Model Suggested" list of a requirement: model texts with their EquipmentModelId as
+    // item data, disabled when there is nothing to choose.
+    static QComboBox* suggestedModels(const EquipmentRequirement& info);
 
     QLabel* categoryLabel = nullptr;
     QLabel* rangeLabel = nullptr;

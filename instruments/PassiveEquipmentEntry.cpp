@@ -26,11 +26,7 @@ PassiveEquipmentEntry::PassiveEquipmentEntry(StandardType role, EquipmentRequire
 {
     categoryLabel = new QLabel(info.category);
     rangeLabel = new QLabel(info.rangeText);
-    suggestedModelCombo = new QComboBox;
-    for (const SuggestedModel& suggestion : info.suggestions)
-        suggestedModelCombo->addItem(suggestion.modelText, suggestion.modelId);
-    suggestedModelCombo->setEnabled(info.suggestions.size() >= 2);
-    suggestedModelCombo->setFixedHeight(kFieldHeight);
+    suggestedModelCombo = ActiveEquipmentEntry::suggestedModels(info);
     deviceUsedCombo = new QComboBox;
     deviceUsedCombo->addItems(deviceTexts);
     deviceUsedCombo->setFixedHeight(kFieldHeight);
