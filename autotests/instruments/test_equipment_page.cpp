@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -461,4 +462,36 @@ TEST_F(EquipmentPageTest, ScreenshotAfterConnectShowsTheDutTheRolesAndWhatWasFou
         EXPECT_TRUE(hasInk(image, widget, &shown)) << what;
     }
     EXPECT_EQ(meter->statusLabel->text(), "Connected");
+}
+
+TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
+{
+    for (const double maxHz : {3.2e9, 4.4e9}) {
+        SCOPED_TRACE(maxHz);
+        ASSERT_TRUE(SimBench::instance().load(QStringLiteral(R"json({ "instruments": [
+                { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",
+                  "identity": "Agilent Technologies,N5181A,MY1,A.01.80",
+                  "maxFrequencyHz": %1 } ] })json")
+                                                  .arg(maxHz, 0, 'g', 12)
+                                                  .toStdString()));
+        EquipmentOperator prompts;
+        QStringList warnings;
+        prompts.dialogHandler = [&warnings](QDialog* dialog) {
+            if (auto* box = dynamic_cast<QMessageBox*>(dialog))
+                warnings << box->text() << box->informativeText();
+            return int(QDialog::Accepted);
+        };
+        makePage(DeviceName::LT12B);
+        connectButton()->click();
+
+        ASSERT_NE(bench->equipment[0], nullptr);
+        if (maxHz < 4.4e9) {
+            EXPECT_EQ(warnings,
+                      (QStringList{"WARNING: A limited calibration can be performed with this "
+                                   "signal generator.",
+                                   "The DUT will be calibrated up to 3200 MHz."}));
+        } else {
+            EXPECT_TRUE(warnings.isEmpty());
+        }
+    }
 }
