@@ -1,5 +1,6 @@
-// The bench's record of the Agilent 8769M microwave switch of two chamber lines. Opening the
-// instrument, selecting paths and loading the path-loss tables come with its driver.
+// The bench's record of the Agilent 8769M microwave switch of two chamber lines: its own VISA
+// resource manager and instrument session, and the path-loss table of every DUT path, loaded
+// when the switch is opened. Selecting paths comes with the chamber-line tests' driver.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,19 @@
 class AG8769MSwitch
 {
 public:
+    AG8769MSwitch() = default;
+    // Closes the instrument session when both handles are open; the resource manager stays.
+    ~AG8769MSwitch();
+    AG8769MSwitch(const AG8769MSwitch&) = delete;
+    AG8769MSwitch& operator=(const AG8769MSwitch&) = delete;
+
+    // Opens "GPIB0::<address>::INSTR" (reusing an open session without reloading anything),
+    // clears the instrument and loads the path-loss tables. True when the instrument is open,
+    // whatever the tables gave; their problems clear ready and leave errorText.
+    bool open(unsigned int address);
+    // Both handles are open.
+    bool isOpen() const;
+
     // The switch's own VISA default resource manager; -1 when not open.
     int32_t resourceManager = -1;
     // The instrument session; -1 when not open.
@@ -21,4 +35,10 @@ public:
     std::array<std::vector<float>, 6> pathLossTables;
     // The last path-loss loading problem.
     QString errorText;
+
+    // Lines in a complete path-loss file.
+    static constexpr std::size_t kPathLossPoints = 5000;
+
+private:
+    void loadPathLossTables();
 };

@@ -18,7 +18,7 @@ bool JDLTDevice::isConnected()
 
 int32_t JDLTDevice::serialNumber()
 {
-    return 0;
+    return serial;
 }
 
 int32_t JDLTDevice::deviceType()

@@ -16,6 +16,9 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // The serial the operator types on the Equipment page; the unit cannot report one.
+    int32_t serial = 0;
+
 private:
     bool opened = false;
 };

@@ -28,6 +28,12 @@ int32_t KRDevice::deviceType()
     return 0;
 }
 
+bool KRDevice::connectAsEquipment()
+{
+    opened = false;
+    return opened;
+}
+
 void KRDevice::changeCalDueDate()
 {
     calDue = askNewCalDueDate(QStringLiteral("KR80"), calDue, QString::number(serialNumber()));

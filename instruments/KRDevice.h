@@ -28,6 +28,10 @@ public:
     void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
     QDate calDueDate() const { return calDue; }
 
+    // Opens the unit to serve as the session's lab spectrum analyzer, with its due-date check;
+    // false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
+
 private:
     bool opened = false;
     int32_t firmware = 0;

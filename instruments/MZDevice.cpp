@@ -3,6 +3,8 @@
 #include "instruments/CTestEquipment.h"
 #include <iterator>
 
+#include <iterator>
+
 bool MZDevice::open()
 {
     opened = false;
@@ -32,6 +34,17 @@ int32_t MZDevice::deviceType()
 void MZDevice::abortIfOpen()
 {
     // The wrapper cannot open a unit yet, so no acquisition can be running.
+}
+
+bool MZDevice::connectAsEquipment()
+{
+    opened = false;
+    return opened;
+}
+
+void MZDevice::setTimebaseReference(uint8_t /*code*/)
+{
+    // No unit can be open yet.
 }
 
 void MZDevice::changeCalDueDate()

@@ -35,6 +35,12 @@ public:
     void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
     QDate calDueDate() const { return calDue; }
 
+    // Opens the unit to serve as the session's lab spectrum analyzer, with its due-date check;
+    // false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
+    // Selects the unit's timebase reference; nothing while no unit is open.
+    void setTimebaseReference(uint8_t code);
+
 private:
     bool opened = false;
     int32_t typeCode = -1; // none opened yet

@@ -1,5 +1,5 @@
-// One stored passive equipment item (a sensor, splitter, attenuator, coupler, kit or gage): it
-// is never connected, only recorded by model, serial number and calibration due date.
+// One stored passive equipment item (a sensor, splitter, attenuator, standard, coupler, divider,
+// calibration kit or gage): recorded, never connected.
 #pragma once
 
 #include <QDate>
@@ -7,9 +7,12 @@
 
 struct PassiveDevice
 {
+    // Model as typed.
     QString model;
+    // Serial number as typed.
     QString serial;
-    // Invalid when the item needs no calibration.
+    // Calibration due date; invalid when noCalRequired was ticked at entry.
     QDate calDate;
+    // The item needs no calibration.
     bool noCalRequired = false;
 };

@@ -26,6 +26,12 @@ int32_t XKDDevice::deviceType()
     return 0;
 }
 
+bool XKDDevice::connectAsEquipment()
+{
+    opened = false;
+    return opened;
+}
+
 QString XKDDevice::modelName() const
 {
     switch (typeCode) {

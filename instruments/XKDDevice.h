@@ -20,6 +20,9 @@ public:
     // The open flag, read without touching the device.
     bool isOpen() const { return opened; }
 
+    // Opens the unit to serve as the phase-noise test system's signal generator, with its
+    // due-date check; false while the wrapper cannot reach the library.
+    bool connectAsEquipment();
     // The model of the generator of the last open; "No Device Attached" before any open.
     QString modelName() const;
     // The firmware version number the generator library reported; 0 before any open.

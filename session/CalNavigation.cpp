@@ -61,6 +61,9 @@ void CalNavigation::buildPage()
     m_limitsLoaded = false;
 
     m_equipmentPage = new EquipmentEntry(&m_session->bench, m_kind, m_prefs, this);
+    // Nothing else may touch the bench while a test runs.
+    m_equipmentPage->setTestRunningProbe(
+        [session = m_session.get()] { return session->isAnyTestRunning(); });
     connectSpuriousPair();
 
     m_limitsLoaded = m_session->loadTestLimits();

@@ -70,6 +70,11 @@ void CalibrationSession::testsCreated()
         removeStaleCalFiles();
 }
 
+bool CalibrationSession::isAnyTestRunning() const
+{
+    return SessionFile::anyRunning(tests);
+}
+
 RizovOziData* CalibrationSession::resultsRecord()
 {
     return nullptr;
@@ -113,7 +118,7 @@ void CalibrationSession::manualLoadSession(FacilityEntry* facility)
 void CalibrationSession::autoSaveSession(FacilityEntry* facility)
 {
     // A test still running autosaves when it completes; its points cannot be read before.
-    if (SessionFile::anyRunning(tests)) {
+    if (isAnyTestRunning()) {
         qInfo() << "Autosave left to the running test's completion";
         return;
     }

@@ -44,6 +44,8 @@ public:
     // completed test (a failed write is shown in that test's output pane), and the sessions whose
     // device libraries keep calibration files remove the stale ones now.
     void testsCreated();
+    // Whether the worker of any of the session's tests is still running.
+    bool isAnyTestRunning() const;
     // The raw results record the session holds; none unless the model keeps one.
     virtual RizovOziData* resultsRecord();
 

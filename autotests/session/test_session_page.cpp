@@ -426,6 +426,21 @@ TEST_F(SessionPage, ClosingWhileATestRunsEndsItBeforeTheEquipmentIsReleased)
     EXPECT_EQ(prompts.count(), 0);
 }
 
+TEST_F(SessionPage, EquipmentPageKnowsWhileATestRuns)
+{
+    auto page = std::make_unique<CalNavigation>(
+        scriptedSession(&prefs, {{Step::Pass}, {Step::Pass, Step::HoldUntilAbort}}), &prefs);
+    ScriptedTest* test = scripted(*page, 1);
+    EXPECT_FALSE(page->equipmentPage()->isTestRunning());
+    TestPage{test->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return test->state->holding.load(); }));
+    // Connect, the due dates and the passive items must leave the bench alone now.
+    EXPECT_TRUE(page->equipmentPage()->isTestRunning());
+    test->abortTest();
+    ASSERT_TRUE(spinUntil([&] { return !test->isRunning(); }));
+    EXPECT_FALSE(page->equipmentPage()->isTestRunning());
+}
+
 namespace {
 
 QAction* deviceAction(MainWindow& window, DeviceName name)

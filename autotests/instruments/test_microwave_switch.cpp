@@ -1,0 +1,115 @@
+#include "instruments/AG8769MSwitch.h"
+
+#include "SimBench.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using vtsim::SimBench;
+
+namespace {
+
+const QString kInvalidPoints = QStringLiteral("Path loss file has invalid number of points");
+
+// Runs each case in a folder of its own, where the switch looks for its path-loss files.
+class MicrowaveSwitchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SimBench::instance().reset();
+        previous = QDir::currentPath();
+        folder =
+            TestEnvironment::current().root() + QStringLiteral("/switch_") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/AG8769MPathLoss")));
+        ASSERT_TRUE(QDir::setCurrent(folder));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        SimBench::instance().reset();
+    }
+
+    void writeTable(int dut, int lines)
+    {
+        QFile file(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(dut));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < lines; ++i)
+            file.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", " +
+                       QByteArray::number(-0.5 - dut - i * 1e-4, 'f', 4) + "\n");
+    }
+    void writeAllTables()
+    {
+        for (int dut = 1; dut <= 6; ++dut)
+            writeTable(dut, 5000);
+    }
+
+    QString previous;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MicrowaveSwitchTest, OpensAtItsAddressAndLoadsEveryPathLossTable)
+{
+    writeAllTables();
+    AG8769MSwitch sw;
+    EXPECT_FALSE(sw.isOpen());
+    ASSERT_TRUE(sw.open(9));
+    EXPECT_TRUE(sw.isOpen());
+    EXPECT_TRUE(sw.ready);
+    EXPECT_TRUE(sw.errorText.isEmpty());
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_EQ(sw.pathLossTables[k].size(), 5000U) << k;
+        // The second number of each line is the loss kept.
+        EXPECT_FLOAT_EQ(sw.pathLossTables[k][0], -0.5F - float(k + 1));
+    }
+}
+
+TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
+{
+    struct Row
+    {
+        const char* what;
+        int dut;
+        int lines; // -1: the file is missing
+    };
+    const Row rows[] = {
+        {"a table of 5001 lines", 4, 5001},
+        {"a missing table", 3, -1},
+        {"a short table", 6, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        writeAllTables();
+        if (row.lines < 0)
+            QFile::remove(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(row.dut));
+        else
+            writeTable(row.dut, row.lines);
+        AG8769MSwitch sw;
+        EXPECT_TRUE(sw.open(9));
+        EXPECT_FALSE(sw.ready);
+        // The count check follows the missing-file finding of the same table.
+        EXPECT_EQ(sw.errorText, kInvalidPoints);
+    }
+}
+
+TEST_F(MicrowaveSwitchTest, NoInstrumentAtTheAddressIsTriedAgainLater)
+{
+    AG8769MSwitch sw;
+    EXPECT_FALSE(sw.open(28));
+    EXPECT_FALSE(sw.isOpen());
+    EXPECT_EQ(sw.session, -1);
+    EXPECT_NE(sw.resourceManager, -1);
+
+    EXPECT_TRUE(sw.open(9));
+    EXPECT_TRUE(sw.isOpen());
+    // Open already: true at once, without reading the tables again.
+    writeAllTables();
+    EXPECT_TRUE(sw.open(9));
+    EXPECT_FALSE(sw.ready);
+    EXPECT_TRUE(sw.pathLossTables[0].empty());
+}

@@ -1,0 +1,41 @@
+// The stored passive-equipment lists, "passiveDevices.json" in the application-data folder: one
+// JSON object whose members are the lists, each an array of items.
+#pragma once
+
+#include "instruments/PassiveDevice.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace PassiveDeviceFile {
+
+QString fileName();
+
+enum class ReadStatus
+{
+    Read,       // the file parsed; lists holds its top-level object
+    Absent,     // no file yet
+    Unreadable, // the file is there but cannot be opened
+    Corrupt,    // the file is not a JSON object
+};
+
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::Absent;
+    QJsonObject lists;
+    QString error; // what went wrong, for Unreadable and Corrupt
+};
+
+ReadResult read(const QString& path);
+// Writes the object indented, replacing the file only once the whole text is on disk; false
+// with the reason when the file could not be written.
+bool write(const QString& path, const QJsonObject& lists, QString* error);
+
+// One item of a list; a missing member reads as empty text, an invalid date or false.
+PassiveDevice itemFromJson(const QJsonObject& object);
+QJsonObject itemToJson(const PassiveDevice& item);
+
+// The same item in all four fields.
+bool sameItem(const PassiveDevice& a, const PassiveDevice& b);
+
+} // namespace PassiveDeviceFile
