@@ -2,18 +2,14 @@
 
 bool JDLTDevice::open()
 {
-    opened = false;
-    return opened;
+    return true;
 }
 
-void JDLTDevice::close()
-{
-    opened = false;
-}
+void JDLTDevice::close() {}
 
 bool JDLTDevice::isConnected()
 {
-    return opened;
+    return true;
 }
 
 int32_t JDLTDevice::serialNumber()

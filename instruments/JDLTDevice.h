@@ -1,5 +1,5 @@
-// Wrapper of the JDLT-7 family's devices under test. It does not reach the family's library
-// yet: it never opens, so it reports not connected, serial number 0 and device type 0.
+// Wrapper of the JDLT-7 phase-noise reference source. The unit has no control interface: it is
+// always taken as present, and its serial number is what the operator types on the Equipment page.
 #pragma once
 
 #include "instruments/Device.h"
@@ -13,12 +13,8 @@ public:
     int32_t serialNumber() override;
     int32_t deviceType() override;
 
-    // The open flag, read without touching the device.
-    bool isOpen() const { return opened; }
+    bool isOpen() const { return true; }
 
-    // The serial the operator types on the Equipment page; the unit cannot report one.
+    // The typed serial as a decimal number (0 when none or not a number).
     int32_t serial = 0;
-
-private:
-    bool opened = false;
 };

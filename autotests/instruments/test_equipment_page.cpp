@@ -186,8 +186,9 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
         // The MZ family's analyzer role takes the lab analyzer.
         {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Not Connected"},
         {DeviceName::ZD600, {7, 9}, {}, "Not Connected"},
-        // The JDLT-7's analyzer is an MZ unit, whose wrapper cannot connect yet.
-        {DeviceName::JDLT7, {3, 8}, {6}, "Not Connected"},
+        // The JDLT-7 has no control interface and always counts as connected; its analyzer is
+        // an MZ unit, whose wrapper cannot connect yet.
+        {DeviceName::JDLT7, {3, 8}, {6}, "Connected"},
         // A chamber line: the switch matrix is on the default bench.
         {DeviceName::VortaForward, {0, 4, 5}, {}, "Connected"},
     };

@@ -188,8 +188,12 @@ TEST_F(BenchAccessTest, ClosingAllDevicesGoesThroughTheTenFamiliesInOrder)
     EXPECT_EQ(bench.closingOrder(), expected);
 
     bench.closeAllDevices();
-    for (Device* d : allWrappers(bench))
-        EXPECT_FALSE(d->isConnected());
+    for (Device* d : allWrappers(bench)) {
+        // The JDLT-7 is outside the sweep and always counts as connected.
+        if (d != &bench.jdltDevice)
+            EXPECT_FALSE(d->isConnected());
+    }
+    EXPECT_TRUE(bench.jdltDevice.isConnected());
 }
 
 TEST_F(BenchAccessTest, TheSweepProbesEveryWrapperOnceAndClosesOnlyTheConnectedOnes)

@@ -142,10 +142,13 @@ TEST(UnavailableMeasurement, RequiresOnlyTheDut)
                             DeviceName::XKD900A, DeviceName::VortaForward}) {
         std::unique_ptr<ModelSession> session = build(kind, &prefs);
         CalTest* test = session->tests.first();
+        // The JDLT-7 always counts as connected; the other wrappers cannot connect yet.
+        const bool dutPresent = kind == DeviceName::JDLT7;
         for (bool probe : {false, true}) {
             test->missingText = QStringLiteral("stale");
-            EXPECT_FALSE(test->checkEquipment(probe)) << static_cast<int>(kind);
-            EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\n"));
+            EXPECT_EQ(test->checkEquipment(probe), dutPresent) << static_cast<int>(kind);
+            EXPECT_EQ(test->missingText,
+                      dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
         }
     }
 }

@@ -140,11 +140,14 @@ TEST_F(SessionPage, EveryKindShowsItsTabsInOrderWithTestTabsDisabled)
         EXPECT_TRUE(page.tabButton(0)->isChecked());
         EXPECT_EQ(page.pages()->currentIndex(), 0);
 
-        // Connect with no DUT present leaves every test disabled and says why.
+        // Connect with no DUT present leaves every test disabled and says why; the JDLT-7 has
+        // no control interface and always counts as present.
         emit page.equipmentPage()->equipmentUpdated();
+        const bool dutPresent = kind == DeviceName::JDLT7;
         for (const CalTest* test : tests) {
-            EXPECT_FALSE(page.tabButton(test->tabId)->isEnabled());
-            EXPECT_EQ(page.tabButton(test->tabId)->toolTip(), QStringLiteral("Missing DUT\n"));
+            EXPECT_EQ(page.tabButton(test->tabId)->isEnabled(), dutPresent);
+            EXPECT_EQ(page.tabButton(test->tabId)->toolTip(),
+                      dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
         }
     }
 }

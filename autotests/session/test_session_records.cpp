@@ -290,8 +290,11 @@ TEST(BenchRecord, NewBenchHasEveryDeviceClosedAndEverySlotEmpty)
     for (PassiveDevice* slot : bench.passiveDevices)
         EXPECT_EQ(slot, nullptr);
 
+    // The JDLT-7 has no control interface and always counts as connected.
+    EXPECT_TRUE(bench.jdltDevice.isConnected());
+    EXPECT_EQ(bench.jdltDevice.serialNumber(), 0);
     Device* devices[] = {&bench.krDevice,     &bench.qdxDevice,   &bench.zdDevice,
-                         &bench.jdltDevice,   &bench.twxDevice,   &bench.ltDevice,
+                         &bench.twxDevice,    &bench.ltDevice,
                          &bench.mzDevice,     &bench.nvDevice,    &bench.hwDevice,
                          &bench.ylm700Device, &bench.xkd37Device, &bench.xkdDevice,
                          &bench.noDevice};
