@@ -1,0 +1,95 @@
+// The program as an operator uses it, on the default simulated bench: pick a model from the
+// menu, press Connect on the Equipment page, see the test tabs enable, run a test and print the
+// report.
+#include "app/MainWindow.h"
+#include "instruments/EquipmentEntry.h"
+#include "session/CalNavigation.h"
+#include "session/CalTest.h"
+#include "session/ModelSession.h"
+#include "session/UnavailableTest.h"
+#include "session/print_widget.h"
+
+#include "../instruments/EquipmentOperator.h"
+#include "../session/TestPage.h"
+#include "QtPrinters.h"
+#include "TestEnvironment.h"
+#include "TestLimitsFolder.h"
+#include "Wait.h"
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QAction* deviceAction(MainWindow& window, DeviceName name)
+{
+    for (QAction* a : window.deviceActions()->actions()) {
+        if (a->data().toInt() == static_cast<int>(name))
+            return a;
+    }
+    return nullptr;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(OperatorWorkflow, PickConnectRunAndPrintOnTheSimulatedBench)
+{
+    TestLimitsFolder limits;
+    EquipmentOperator prompts;
+    // The JDLT-7 asks for the serial number typed on its label.
+    prompts.dialogHandler = [](QDialog* dialog) {
+        if (auto* serial = dialog->findChild<QLineEdit*>())
+            serial->setText(QStringLiteral("700123"));
+        return int(QDialog::Accepted);
+    };
+
+    MainWindow window;
+    window.show();
+    deviceAction(window, DeviceName::JDLT7)->trigger();
+    CalNavigation* page = window.currentSession();
+    ASSERT_NE(page, nullptr);
+    const QList<CalTest*>& tests = page->session()->tests;
+    ASSERT_FALSE(tests.isEmpty());
+    for (const CalTest* test : tests)
+        EXPECT_FALSE(page->tabButton(test->tabId)->isEnabled());
+
+    page->tabButton(page->equipmentTabId())->click();
+    auto* connect = page->equipmentPage()->findChild<QPushButton*>(QStringLiteral("connectButton"));
+    ASSERT_NE(connect, nullptr);
+    connect->click();
+    EXPECT_EQ(page->session()->bench.jdltDevice.serialNumber(), 700123);
+    for (const CalTest* test : tests)
+        EXPECT_TRUE(page->tabButton(test->tabId)->isEnabled()) << test->name;
+
+    // A measurement this build cannot make says so and fails; it never passes the unit.
+    CalTest* first = tests.first();
+    page->tabButton(first->tabId)->click();
+    TestPage testPage{first->page};
+    testPage.startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return first->testPerformed && !first->isRunning(); }));
+    EXPECT_FALSE(first->passed);
+    EXPECT_EQ(testPage.status(), QStringLiteral("Failed"));
+    EXPECT_TRUE(testPage.output().contains(UnavailableTest::notAvailableText()));
+    EXPECT_EQ(page->tabButton(first->tabId)->objectName(), QStringLiteral("StatusFailed"));
+
+    const QString pdf = TestEnvironment::current().root() + QStringLiteral("/jdlt7-report.pdf");
+    prompts.answerText(pdf);
+    page->printPage()->findChild<QPushButton*>(QStringLiteral("printReportButton"))->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("JDLT-7"))) << text.left(400);
+    EXPECT_TRUE(text.contains(QStringLiteral("700123"))) << text.left(400);
+}
