@@ -10,10 +10,10 @@
 
 namespace {
 
-template <typename T> void appendFormatted(std::string& out, const std::string& spec, T value)
+template <typename T> void appendFormatted(std::string& out, const std::string& directive, T value)
 {
     char small[256];
-    const int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int n = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (n < 0)
         return;
     if (static_cast<size_t>(n) < sizeof small) {
@@ -21,7 +21,7 @@ template <typename T> void appendFormatted(std::string& out, const std::string& 
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     out.append(big.data(), static_cast<size_t>(n));
 }
 
@@ -121,22 +121,22 @@ bool VisaFormat::format(const char* format, va_list* args, std::string& out)
             p += 2;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         ++p;
         while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            spec += *p++;
+            directive += *p++;
         auto numberOrStar = [&]() {
             if (*p == '*') {
-                spec += std::to_string(va_arg(*args, int));
+                directive += std::to_string(va_arg(*args, int));
                 ++p;
                 return;
             }
             while (std::isdigit(static_cast<unsigned char>(*p)))
-                spec += *p++;
+                directive += *p++;
         };
         numberOrStar();
         if (*p == '.') {
-            spec += *p++;
+            directive += *p++;
             numberOrStar();
         }
         std::string length;
@@ -146,32 +146,32 @@ bool VisaFormat::format(const char* format, va_list* args, std::string& out)
         if (conversion == '\0')
             return false;
         ++p;
-        spec += length;
-        spec += conversion;
+        directive += length;
+        directive += conversion;
         switch (conversion) {
         case 'd':
         case 'i':
             if (length == "l")
-                appendFormatted(out, spec, va_arg(*args, long));
+                appendFormatted(out, directive, va_arg(*args, long));
             else if (length == "ll" || length == "j")
-                appendFormatted(out, spec, va_arg(*args, long long));
+                appendFormatted(out, directive, va_arg(*args, long long));
             else if (length == "z" || length == "t")
-                appendFormatted(out, spec, va_arg(*args, ptrdiff_t));
+                appendFormatted(out, directive, va_arg(*args, ptrdiff_t));
             else
-                appendFormatted(out, spec, va_arg(*args, int));
+                appendFormatted(out, directive, va_arg(*args, int));
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
             if (length == "l")
-                appendFormatted(out, spec, va_arg(*args, unsigned long));
+                appendFormatted(out, directive, va_arg(*args, unsigned long));
             else if (length == "ll" || length == "j")
-                appendFormatted(out, spec, va_arg(*args, unsigned long long));
+                appendFormatted(out, directive, va_arg(*args, unsigned long long));
             else if (length == "z" || length == "t")
-                appendFormatted(out, spec, va_arg(*args, size_t));
+                appendFormatted(out, directive, va_arg(*args, size_t));
             else
-                appendFormatted(out, spec, va_arg(*args, unsigned));
+                appendFormatted(out, directive, va_arg(*args, unsigned));
             break;
         case 'f':
         case 'F':
@@ -182,20 +182,20 @@ bool VisaFormat::format(const char* format, va_list* args, std::string& out)
         case 'a':
         case 'A':
             if (length == "L")
-                appendFormatted(out, spec, va_arg(*args, long double));
+                appendFormatted(out, directive, va_arg(*args, long double));
             else
-                appendFormatted(out, spec, va_arg(*args, double));
+                appendFormatted(out, directive, va_arg(*args, double));
             break;
         case 'c':
-            appendFormatted(out, spec, va_arg(*args, int));
+            appendFormatted(out, directive, va_arg(*args, int));
             break;
         case 's': {
             const char* text = va_arg(*args, const char*);
-            appendFormatted(out, spec, text != nullptr ? text : "");
+            appendFormatted(out, directive, text != nullptr ? text : "");
             break;
         }
         case 'p':
-            appendFormatted(out, spec, va_arg(*args, void*));
+            appendFormatted(out, directive, va_arg(*args, void*));
             break;
         default:
             return false;
