@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QtDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -254,6 +255,24 @@ bool CalTest::consumeAbortRequest()
 bool CalTest::promptsAllowed() const
 {
     return !abortRequested && !stopping;
+}
+
+bool CalTest::waitMs(double ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(std::max(0.0, ms) * vtos::timeScale()));
+    // Short slices, so that an abort or a closing page is seen within a few milliseconds.
+    constexpr std::chrono::milliseconds kSlice{5};
+    while (promptsAllowed()) {
+        const auto now = Clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kSlice));
+    }
+    return false;
 }
 
 void CalTest::runOnWorker()

@@ -121,6 +121,10 @@ protected:
     // For the prompt slots: false while an abort or a shutdown waits for the worker; the slot
     // then leaves its default answer and asks nothing.
     bool promptsAllowed() const;
+    // For run(): a device wait of the given milliseconds (at the platform's time scale) that
+    // ends early when an abort or a shutdown is requested; true when it waited the whole time.
+    // The request is left for the next consumeAbortRequest().
+    bool waitMs(double ms);
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};

@@ -79,6 +79,10 @@ void ScriptedTest::run()
             shared->holding = true;
             holdUntil(abortRequested);
             break;
+        case Step::DeviceWait:
+            shared->holding = true;
+            waitMs(600000.0);
+            break;
         case Step::Throw:
             throw std::runtime_error("simulated device failure");
         }

@@ -22,6 +22,7 @@ public:
         Fail,           // a point that fails
         Prompt,         // asks the operator "Connect the cable." and writes the answer
         HoldUntilAbort, // waits (at most 5 s) until an abort has been requested
+        DeviceWait,     // a ten-minute device wait through the base class's waitMs
         Throw,          // the run fails with an exception
     };
 

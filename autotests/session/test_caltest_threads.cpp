@@ -401,6 +401,29 @@ TEST_F(CalTestThreads, TestDestroyedWhileItsWorkerWaitsInAPromptReturnsInBounded
     EXPECT_EQ(prompts.count(), 0);
 }
 
+TEST_F(CalTestThreads, LongDeviceWaitEndsAtAbortOrDestruction)
+{
+    // Ten minutes of device time are six seconds here; both ways out take a fraction of that.
+    make({Step::Pass, Step::DeviceWait, Step::Pass});
+    std::shared_ptr<ScriptedTest::State> state = test->state;
+    start();
+    ASSERT_TRUE(spinUntil(state->holding));
+    QElapsedTimer timer;
+    timer.start();
+    TestPage{test->page}.abortButton()->click();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(test->isRunning());
+    EXPECT_TRUE(outputEndsWith(QStringLiteral("Test aborted")));
+    EXPECT_FALSE(test->testPerformed);
+
+    state->holding = false;
+    start();
+    ASSERT_TRUE(spinUntil(state->holding));
+    timer.restart();
+    test.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
 TEST_F(CalTestThreads, DestructionCutsASoundingAlertShort)
 {
     const double scale = vtos::timeScale();
