@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/Preferences.h"
 #include "instruments/EquipmentEntry.h"
+#include "report/CalibrationCondition.h"
 #include "session/CalNavigation.h"
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"
@@ -240,6 +241,40 @@ TEST_F(SessionPage, KR80CSpuriousRunMarksTheOtherTestNotApplicable)
     EXPECT_TRUE(page.tabButton(2)->isEnabled());
     EXPECT_TRUE(sfdr->notApplicable);
     EXPECT_FALSE(toi->notApplicable);
+}
+
+// Running both tests of the pair, one after the other, must leave the one that ran last counted:
+// were both marked, two failed spurious tests would drop out of the report's condition.
+TEST_F(SessionPage, KR80CSpuriousTestRunLastIsTheOneThatCounts)
+{
+    auto session = std::make_unique<ModelSession>(DeviceName::KR80C, &prefs);
+    auto* sfdr = new SpuriousTest(&session->bench, &prefs, true, QStringLiteral("SFDR"));
+    auto* toi = new SpuriousTest(&session->bench, &prefs, false, QStringLiteral("TOI"));
+    sfdr->nLimits = toi->nLimits = 0;
+    session->sfdrTest = sfdr;
+    session->toiTest = toi;
+    session->tests << sfdr << toi;
+    CalNavigation page(std::move(session), &prefs);
+    emit page.equipmentPage()->equipmentUpdated();
+
+    emit sfdr->KR80CSpuriousFinished(false); // the SFDR run takes the TOI test out
+    sfdr->testPerformed = true;
+    sfdr->passed = false;
+    EXPECT_TRUE(toi->notApplicable);
+    EXPECT_FALSE(sfdr->notApplicable);
+
+    emit page.equipmentPage()->equipmentUpdated(); // Connect: the TOI tab can be run after all
+    ASSERT_TRUE(page.tabButton(toi->tabId)->isEnabled());
+    emit toi->KR80CSpuriousFinished(true);
+    toi->testPerformed = true;
+    toi->passed = false;
+    EXPECT_TRUE(sfdr->notApplicable);
+    EXPECT_FALSE(toi->notApplicable) << "the test that ran applies";
+    EXPECT_TRUE(page.tabButton(toi->tabId)->isEnabled());
+
+    const CalibrationCondition condition = CalibrationCondition::of(page.session()->tests);
+    EXPECT_EQ(condition.reportText(false, false), QStringLiteral("Data as Received"));
+    EXPECT_EQ(condition.certificateText(), QStringLiteral("Data as Received"));
 }
 
 TEST_F(SessionPage, DutLostAtStartShowsTheEquipmentPageAndWarnsOnce)
