@@ -479,6 +479,37 @@ TEST_F(SessionPage, EquipmentPageKnowsWhileATestRuns)
     EXPECT_FALSE(page->equipmentPage()->isTestRunning());
 }
 
+// The report and the certificate read every test's points and tables, which a running test's
+// worker is writing: printing waits until no test runs.
+TEST_F(SessionPage, PrintingWhileATestRunsWarnsAndWritesNothing)
+{
+    auto page = std::make_unique<CalNavigation>(
+        scriptedSession(&prefs, {{Step::Pass}, {Step::Pass, Step::HoldUntilAbort}}), &prefs);
+    ScriptedTest* test = scripted(*page, 1);
+    TestPage{test->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return test->state->holding.load(); }));
+
+    page->printCalibrationReport(false, false);
+    page->printCalibrationCert();
+    ASSERT_EQ(prompts.count(), 2) << "no save dialog";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(prompts.asked()[i].kind, ScriptedPrompts::Kind::Message);
+        EXPECT_EQ(prompts.asked()[i].icon, QMessageBox::Warning);
+        EXPECT_EQ(prompts.asked()[i].title, QStringLiteral("Warning"));
+    }
+    EXPECT_EQ(prompts.asked()[0].text,
+              QStringLiteral("A test is running. Print the report when it has ended."));
+    EXPECT_EQ(prompts.asked()[1].text,
+              QStringLiteral("A test is running. Print the certificate when it has ended."));
+
+    test->abortTest();
+    ASSERT_TRUE(spinUntil([&] { return !test->isRunning(); }));
+    prompts.answerText(QString(), false);
+    page->printCalibrationReport(false, false);
+    ASSERT_EQ(prompts.count(), 3);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
+}
+
 namespace {
 
 QAction* deviceAction(MainWindow& window, DeviceName name)
