@@ -1,5 +1,6 @@
 #include "report/ReportRequests.h"
 
+#include "app/PromptService.h"
 #include "report/CalibrationReport.h"
 #include "report/CertificateOfCalibration.h"
 #include "session/CalibrationSession.h"
@@ -15,6 +16,18 @@ QString byTypeCode(int32_t typeCode, std::initializer_list<const char*> modelsFr
     if (typeCode < 1 || typeCode > static_cast<int32_t>(modelsFromOne.size()))
         return QStringLiteral("No Device Attached");
     return QString::fromLatin1(*(modelsFromOne.begin() + (typeCode - 1)));
+}
+
+// The builders read every test's points and tables and the DUT's wrapper, which a running test's
+// worker is writing; the operator prints once the test has ended.
+bool refusedWhileATestRuns(const CalibrationSession& session, const char* document)
+{
+    if (!session.isAnyTestRunning())
+        return false;
+    prompts().warning(nullptr, QStringLiteral("Warning"),
+                      QStringLiteral("A test is running. Print the %1 when it has ended.")
+                          .arg(QLatin1String(document)));
+    return true;
 }
 
 } // namespace
@@ -122,6 +135,8 @@ DutTexts dutTexts(CalibrationSession& session)
 bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
                               bool unitAdjusted)
 {
+    if (refusedWhileATestRuns(session, "report"))
+        return false;
     const DutTexts texts = dutTexts(session);
     if (isChamberLine(session.deviceName)) {
         newDevice = false;
@@ -133,7 +148,7 @@ bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* i
 
 bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* info)
 {
-    if (isChamberLine(session.deviceName))
+    if (isChamberLine(session.deviceName) || refusedWhileATestRuns(session, "certificate"))
         return false;
     const DutTexts texts = dutTexts(session);
     return writeCertificate(&session, info, texts.model, texts.serial);

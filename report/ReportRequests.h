@@ -33,9 +33,10 @@ QString kr80ModelName(int32_t typeCode);
 QString ltModelName(int32_t typeCode);
 
 // Builds and saves the calibration report; a chamber line is always reported as an adjusted,
-// not new, unit. Returns whether a file was written.
+// not new, unit. While a test runs the operator is told to wait and nothing is built. Returns
+// whether a file was written.
 bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
                               bool unitAdjusted);
-// Builds and saves the certificate; a chamber line has none and nothing is asked. Returns whether
-// a file was written.
+// Builds and saves the certificate; a chamber line has none and nothing is asked. While a test
+// runs the operator is told to wait and nothing is built. Returns whether a file was written.
 bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* info);

@@ -250,11 +250,16 @@ void CalNavigation::restyleButton(int tabId, const QString& objectName)
 void CalNavigation::disableKR80CSpurious(bool sfdr)
 {
     CalTest* test = sfdr ? m_session->sfdrTest : m_session->toiTest;
+    CalTest* running = sfdr ? m_session->toiTest : m_session->sfdrTest;
     if (test == nullptr)
         return;
     if (QAbstractButton* button = tabButton(test->tabId))
         button->setEnabled(false);
     test->notApplicable = true;
+    // The test that runs applies, even when the other's earlier run had marked it: were both
+    // marked, neither result would count towards the unit's condition.
+    if (running != nullptr)
+        running->notApplicable = false;
 }
 
 void CalNavigation::printCalibrationReport(bool newDevice, bool unitAdjusted)

@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/Preferences.h"
 #include "instruments/EquipmentEntry.h"
+#include "report/CalibrationCondition.h"
 #include "session/CalNavigation.h"
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"
@@ -242,6 +243,40 @@ TEST_F(SessionPage, KR80CSpuriousRunMarksTheOtherTestNotApplicable)
     EXPECT_FALSE(toi->notApplicable);
 }
 
+// Running both tests of the pair, one after the other, must leave the one that ran last counted:
+// were both marked, two failed spurious tests would drop out of the report's condition.
+TEST_F(SessionPage, KR80CSpuriousTestRunLastIsTheOneThatCounts)
+{
+    auto session = std::make_unique<ModelSession>(DeviceName::KR80C, &prefs);
+    auto* sfdr = new SpuriousTest(&session->bench, &prefs, true, QStringLiteral("SFDR"));
+    auto* toi = new SpuriousTest(&session->bench, &prefs, false, QStringLiteral("TOI"));
+    sfdr->nLimits = toi->nLimits = 0;
+    session->sfdrTest = sfdr;
+    session->toiTest = toi;
+    session->tests << sfdr << toi;
+    CalNavigation page(std::move(session), &prefs);
+    emit page.equipmentPage()->equipmentUpdated();
+
+    emit sfdr->KR80CSpuriousFinished(false); // the SFDR run takes the TOI test out
+    sfdr->testPerformed = true;
+    sfdr->passed = false;
+    EXPECT_TRUE(toi->notApplicable);
+    EXPECT_FALSE(sfdr->notApplicable);
+
+    emit page.equipmentPage()->equipmentUpdated(); // Connect: the TOI tab can be run after all
+    ASSERT_TRUE(page.tabButton(toi->tabId)->isEnabled());
+    emit toi->KR80CSpuriousFinished(true);
+    toi->testPerformed = true;
+    toi->passed = false;
+    EXPECT_TRUE(sfdr->notApplicable);
+    EXPECT_FALSE(toi->notApplicable) << "the test that ran applies";
+    EXPECT_TRUE(page.tabButton(toi->tabId)->isEnabled());
+
+    const CalibrationCondition condition = CalibrationCondition::of(page.session()->tests);
+    EXPECT_EQ(condition.reportText(false, false), QStringLiteral("Data as Received"));
+    EXPECT_EQ(condition.certificateText(), QStringLiteral("Data as Received"));
+}
+
 TEST_F(SessionPage, DutLostAtStartShowsTheEquipmentPageAndWarnsOnce)
 {
     TestLimitsFolder limits;
@@ -442,6 +477,37 @@ TEST_F(SessionPage, EquipmentPageKnowsWhileATestRuns)
     test->abortTest();
     ASSERT_TRUE(spinUntil([&] { return !test->isRunning(); }));
     EXPECT_FALSE(page->equipmentPage()->isTestRunning());
+}
+
+// The report and the certificate read every test's points and tables, which a running test's
+// worker is writing: printing waits until no test runs.
+TEST_F(SessionPage, PrintingWhileATestRunsWarnsAndWritesNothing)
+{
+    auto page = std::make_unique<CalNavigation>(
+        scriptedSession(&prefs, {{Step::Pass}, {Step::Pass, Step::HoldUntilAbort}}), &prefs);
+    ScriptedTest* test = scripted(*page, 1);
+    TestPage{test->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return test->state->holding.load(); }));
+
+    page->printCalibrationReport(false, false);
+    page->printCalibrationCert();
+    ASSERT_EQ(prompts.count(), 2) << "no save dialog";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(prompts.asked()[i].kind, ScriptedPrompts::Kind::Message);
+        EXPECT_EQ(prompts.asked()[i].icon, QMessageBox::Warning);
+        EXPECT_EQ(prompts.asked()[i].title, QStringLiteral("Warning"));
+    }
+    EXPECT_EQ(prompts.asked()[0].text,
+              QStringLiteral("A test is running. Print the report when it has ended."));
+    EXPECT_EQ(prompts.asked()[1].text,
+              QStringLiteral("A test is running. Print the certificate when it has ended."));
+
+    test->abortTest();
+    ASSERT_TRUE(spinUntil([&] { return !test->isRunning(); }));
+    prompts.answerText(QString(), false);
+    page->printCalibrationReport(false, false);
+    ASSERT_EQ(prompts.count(), 3);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
 }
 
 namespace {
