@@ -211,11 +211,7 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
 
 EquipmentEntry::~EquipmentEntry()
 {
-    savePassiveDevices();
-    for (int i = 0; i < kActiveStandardCount; ++i) {
-        if (ActiveEquipmentEntry* entry = activeEntryFor(roleAt(i)))
-            entry->savePresets();
-    }
+    saveEquipment();
     bench->closeAllDevices();
     if (isTestRunning()) {
         // Freeing what a worker still uses would crash it; the session page should have
@@ -228,6 +224,15 @@ EquipmentEntry::~EquipmentEntry()
         return;
     }
     releaseOwnedEquipment();
+}
+
+void EquipmentEntry::saveEquipment()
+{
+    savePassiveDevices();
+    for (int i = 0; i < kActiveStandardCount; ++i) {
+        if (ActiveEquipmentEntry* entry = activeEntryFor(roleAt(i)))
+            entry->savePresets();
+    }
 }
 
 void EquipmentEntry::releaseOwnedEquipment()
