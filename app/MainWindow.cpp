@@ -5,6 +5,7 @@
 #include "app/PromptService.h"
 #include "app/TextConstants.h"
 #include "app/intro_screen.h"
+#include "instruments/EquipmentEntry.h"
 #include "session/CalNavigation.h"
 
 #include <QActionGroup>
@@ -174,6 +175,11 @@ void MainWindow::startCal(QAction* action)
         if (answer != QMessageBox::Ok)
             return;
     }
+
+    // The next page reads the stored equipment before this one is closed and stores it again.
+    if (auto* current = qobject_cast<CalNavigation*>(centralWidget());
+        current != nullptr && current->equipmentPage() != nullptr)
+        current->equipmentPage()->saveEquipment();
 
     const auto kind = static_cast<DeviceName>(action->data().toInt());
     CalNavigation* page = m_pageFactory(kind, &m_preferences, this);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -211,11 +212,7 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
 
 EquipmentEntry::~EquipmentEntry()
 {
-    savePassiveDevices();
-    for (int i = 0; i < kActiveStandardCount; ++i) {
-        if (ActiveEquipmentEntry* entry = activeEntryFor(roleAt(i)))
-            entry->savePresets();
-    }
+    saveEquipment();
     bench->closeAllDevices();
     if (isTestRunning()) {
         // Freeing what a worker still uses would crash it; the session page should have
@@ -228,6 +225,15 @@ EquipmentEntry::~EquipmentEntry()
         return;
     }
     releaseOwnedEquipment();
+}
+
+void EquipmentEntry::saveEquipment()
+{
+    savePassiveDevices();
+    for (int i = 0; i < kActiveStandardCount; ++i) {
+        if (ActiveEquipmentEntry* entry = activeEntryFor(roleAt(i)))
+            entry->savePresets();
+    }
 }
 
 void EquipmentEntry::releaseOwnedEquipment()
@@ -428,6 +434,16 @@ void EquipmentEntry::connectFixture()
     showMessage(QStringLiteral("Ensure you are using all metrology grade connectors."));
     if (deviceName == DeviceName::Agilent8769MMZ700)
         showMessage(QStringLiteral("These tests require MZ700 adaptors."));
+    if ((deviceName == DeviceName::Agilent8769MMZ860 ||
+         deviceName == DeviceName::Agilent8769MMZ700) &&
+        !bench->ag8769mSwitch.ready) {
+        // The switch works without its path-loss tables, but readings through it would go
+        // uncorrected.
+        prompts().warning(this, QStringLiteral("AG8769M Path Loss"),
+                          bench->ag8769mSwitch.errorText + QStringLiteral(" in ") +
+                              QDir::current().absoluteFilePath(QStringLiteral("AG8769MPathLoss")) +
+                              QStringLiteral("."));
+    }
 }
 
 void EquipmentEntry::setDutConnected(bool connected)

@@ -47,6 +47,10 @@ public:
     // the drivers and passive copies the bench points to.
     ~EquipmentEntry() override;
 
+    // Stores the passive-equipment list and every active entry's presets, so that a page built
+    // next reads what this one holds.
+    void saveEquipment();
+
     // Tells the page whether a test of its session is running; none means never.
     void setTestRunningProbe(std::function<bool()> probe);
     bool isTestRunning() const;

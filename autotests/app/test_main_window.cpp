@@ -5,6 +5,9 @@
 #include "app/MainWindow.h"
 #include "app/Paths.h"
 #include "app/intro_screen.h"
+#include "instruments/ActiveEquipmentEntry.h"
+#include "instruments/EquipmentEntry.h"
+#include "instruments/PassiveDialog.h"
 #include "session/CalNavigation.h"
 
 #include "QtPrinters.h"
@@ -12,10 +15,16 @@
 #include "TestLimitsFolder.h"
 
 #include <QActionGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -326,6 +335,56 @@ TEST(MainWindowSessions, PageWhoseLimitsFailIsDiscardedAndThePreviousStays)
     EXPECT_EQ(script.asked()[0].kind, ScriptedPrompts::Kind::OpenFile);
     EXPECT_EQ(script.asked()[1].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_TRUE(script.asked()[1].proposed.startsWith(Paths::sessionsFolder()));
+}
+
+TEST(MainWindowSessions, TheNextPageFindsTheEquipmentThePreviousPageHeld)
+{
+    // The next page is built before the previous one is closed, so what the previous page holds
+    // must be stored before the next one reads it: a passive item entered and the USB sensor
+    // model chosen (which no field edit stores) would otherwise be overwritten when the next
+    // page closes.
+    ScriptedPrompts script;
+    TestLimitsFolder limits;
+    const QString passiveFile = Paths::appDataFolder() + QStringLiteral("passiveDevices.json");
+    QFile::remove(passiveFile);
+    PresetSettings().clear();
+    {
+        MainWindow window;
+        window.startCal(deviceAction(window, DeviceName::QDX7800));
+        EquipmentEntry* first = window.currentSession()->equipmentPage();
+        script.answerDialog([](QDialog* dialog) {
+            auto* add = dynamic_cast<PassiveDialog*>(dialog);
+            EXPECT_NE(add, nullptr);
+            if (add != nullptr) {
+                add->modelField->setText(QStringLiteral("11667B"));
+                add->serialField->setText(QStringLiteral("S1"));
+                add->calendar->setSelectedDate(QDate::currentDate().addDays(30));
+            }
+            return int(QDialog::Accepted);
+        });
+        first->handleAddPassiveDevice(StandardType::Splitter);
+        ASSERT_EQ(first->passiveItems(StandardType::Splitter).size(), 1);
+        QComboBox* sensorModel =
+            first->activeEntryFor(StandardType::UsbPowSens)->suggestedModelCombo;
+        sensorModel->setCurrentIndex(2);
+        const int chosenModel = sensorModel->currentData().toInt();
+
+        script.answer(QMessageBox::Ok);
+        window.startCal(deviceAction(window, DeviceName::QDX7800));
+        EquipmentEntry* next = window.currentSession()->equipmentPage();
+        ASSERT_NE(next, first);
+        EXPECT_EQ(next->passiveItems(StandardType::Splitter).size(), 1);
+        EXPECT_EQ(next->activeEntryFor(StandardType::UsbPowSens)->suggestedModelId(), chosenModel);
+    }
+    // The last page wrote the list when the window closed.
+    QFile file(passiveFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray splitters = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("splitters"))
+                                     .toArray();
+    ASSERT_EQ(splitters.size(), 1);
+    EXPECT_EQ(splitters[0].toObject().value(QStringLiteral("serialString")).toString(), "S1");
 }
 
 TEST(AboutBox, FifteenLinesWithoutTrailingBreak)

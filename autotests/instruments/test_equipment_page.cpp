@@ -13,6 +13,7 @@
 #include "session/Bench.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -306,6 +307,53 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
     connectButton()->click();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(shown.dutStatusText(), "Connected");
+}
+
+TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
+{
+    // The chamber line's path losses come from files beside the program; without them every
+    // reading through the switch would go uncorrected, so the operator hears of it.
+    struct RestoreFolder
+    {
+        ~RestoreFolder() { QDir::setCurrent(path); }
+        QString path;
+    } restore{QDir::currentPath()};
+    const QString folder = TestEnvironment::current().root() + QStringLiteral("/line_tables");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/AG8769MPathLoss")));
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const auto connectLine = [this]() {
+        EquipmentOperator prompts;
+        prompts.dialogHandler = [](QDialog* dialog) {
+            if (auto* input = dynamic_cast<QInputDialog*>(dialog))
+                input->setIntValue(9);
+            return int(QDialog::Accepted);
+        };
+        EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        QStringList pathLoss;
+        for (const auto& p : prompts.asked()) {
+            if (p.text.startsWith(QStringLiteral("Path loss")) ||
+                p.text.startsWith(QStringLiteral("One or more path loss")))
+                pathLoss << p.title + QStringLiteral(": ") + p.text;
+        }
+        page.reset();
+        return pathLoss;
+    };
+
+    const QStringList missing = connectLine();
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("Path loss file has invalid number of points")))
+        << missing[0].toStdString();
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("AG8769MPathLoss"))) << missing[0].toStdString();
+
+    for (int dut = 1; dut <= 6; ++dut) {
+        QFile table(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(dut));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            table.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", -1.5\n");
+    }
+    EXPECT_TRUE(connectLine().isEmpty());
 }
 
 TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
