@@ -1,7 +1,6 @@
 #include "instruments/MZDevice.h"
 
 #include "instruments/CTestEquipment.h"
-#include <iterator>
 
 #include <iterator>
 
