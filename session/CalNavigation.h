@@ -71,6 +71,8 @@ private:
     void connectSpuriousPair();
     void layOutTabColumn();
     void restyleButton(int tabId, const QString& objectName);
+    // True, with a warning to the operator, while a test runs.
+    bool refusePrintWhileTestRuns();
 
     DeviceName m_kind;
     Preferences* m_prefs;

@@ -391,6 +391,34 @@ TEST_F(SessionPage, PrintTabRefreshesTheResultsAndPrintRequestsReachTheSession)
     EXPECT_TRUE(prompts.asked()[1].proposed.endsWith(QStringLiteral("/untitled.pdf")));
 }
 
+TEST_F(SessionPage, NothingIsPrintedWhileATestRuns)
+{
+    // The report and the certificate read the tests' results and the DUT wrapper, which a
+    // running worker is writing.
+    CalNavigation page(scriptedSession(&prefs, {{Step::Pass}, {Step::Pass, Step::HoldUntilAbort}}),
+                       &prefs);
+    ScriptedTest* test = scripted(page, 1);
+    TestPage{test->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return test->state->holding.load(); }));
+
+    emit page.printPage()->printReport(false, false);
+    emit page.printPage()->printCert();
+    ASSERT_EQ(prompts.count(), 2);
+    for (const ScriptedPrompts::Prompt& prompt : prompts.asked()) {
+        EXPECT_EQ(prompt.kind, ScriptedPrompts::Kind::Message) << "no save dialog";
+        EXPECT_EQ(prompt.title, QStringLiteral("Warning"));
+        EXPECT_TRUE(prompt.text.startsWith(QStringLiteral("A test is running.")))
+            << prompt.text.toStdString();
+    }
+
+    test->abortTest();
+    ASSERT_FALSE(test->isRunning());
+    prompts.clear();
+    emit page.printPage()->printCert();
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
+}
+
 TEST_F(SessionPage, TabColumnMakesRoomForItsScrollBar)
 {
     TestLimitsFolder limits;
