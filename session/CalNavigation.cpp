@@ -1,11 +1,13 @@
 #include "session/CalNavigation.h"
 
+#include "app/Preferences.h"
 #include "app/PromptService.h"
 #include "instruments/EquipmentEntry.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"
 #include "session/print_widget.h"
+#include "session/test_widget.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -49,6 +51,8 @@ CalNavigation::~CalNavigation()
     // No worker or alert may still use the devices the Equipment page closes, and a completion
     // or autosave that arrives while waiting must find the page whole.
     m_session->stopTests();
+    // A test that completed while another ran left its autosave to a completion that never came.
+    savePendingAutosave();
     delete m_equipmentPage;
     m_equipmentPage = nullptr;
     m_session.reset();
@@ -127,6 +131,9 @@ void CalNavigation::connectTest(CalTest* test)
     connect(test, &CalTest::resetUpdateButtonStatus, this, &CalNavigation::resetButtonStatus);
     connect(test, &CalTest::saveSession, this, &CalNavigation::autoSaveSession);
     connect(test, &CalTest::dutDisconnected, this, &CalNavigation::dutWasDisconnected);
+    // Runs after the test's own abort, which has waited for its worker: an autosave that waited
+    // for that run is due now.
+    connect(test->page, &test_widget::abortTestClicked, this, &CalNavigation::savePendingAutosave);
 }
 
 void CalNavigation::connectSpuriousPair()
@@ -142,6 +149,12 @@ void CalNavigation::connectSpuriousPair()
         }
         connect(test, SIGNAL(KR80CSpuriousFinished(bool)), this, SLOT(disableKR80CSpurious(bool)));
     }
+}
+
+void CalNavigation::savePendingAutosave()
+{
+    if (m_session->autosavePending() && m_prefs != nullptr && m_prefs->isAutosaveSessions)
+        autoSaveSession();
 }
 
 void CalNavigation::layOutTabColumn()
@@ -262,14 +275,30 @@ void CalNavigation::disableKR80CSpurious(bool sfdr)
         running->notApplicable = false;
 }
 
+bool CalNavigation::refusePrintWhileTestRuns()
+{
+    // The report and the certificate read every test's results and the DUT wrapper, which a
+    // running worker writes.
+    if (!m_session->isAnyTestRunning())
+        return false;
+    qWarning() << "Nothing printed while a test runs";
+    prompts().warning(this, QStringLiteral("Warning"),
+                      QStringLiteral("A test is running. Print when it has ended."));
+    return true;
+}
+
 void CalNavigation::printCalibrationReport(bool newDevice, bool unitAdjusted)
 {
+    if (refusePrintWhileTestRuns())
+        return;
     FacilityInfo info = m_informationPage->facilityInfo();
     m_session->printCalibrationReport(&info, newDevice, unitAdjusted);
 }
 
 void CalNavigation::printCalibrationCert()
 {
+    if (refusePrintWhileTestRuns())
+        return;
     FacilityInfo info = m_informationPage->facilityInfo();
     m_session->printCalibrationCert(&info);
 }

@@ -47,6 +47,11 @@ ModelSession::ModelSession(DeviceName kind, Preferences* prefs) : CalibrationSes
     }
 }
 
+ModelSession::~ModelSession()
+{
+    stopTests();
+}
+
 std::unique_ptr<ModelSession> ModelSession::build(DeviceName kind, Preferences* prefs)
 {
     const SessionInfo* info = SessionCatalogue::find(kind);

@@ -16,6 +16,8 @@ class ModelSession : public CalibrationSession
 public:
     // The session of that kind with its record (when its family has one) and no tests yet.
     ModelSession(DeviceName kind, Preferences* prefs);
+    // Ends every running test while the record its run writes still exists.
+    ~ModelSession() override;
 
     // The kind's session with every test of its list created and appended in tab order; null
     // for a value outside the DUT and fixture kinds.

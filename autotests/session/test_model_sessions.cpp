@@ -10,9 +10,12 @@
 #include "session/TestFactory.h"
 #include "session/UnavailableTest.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -135,6 +138,50 @@ TEST(ModelSessions, UnknownKindHasNoSession)
     EXPECT_EQ(ModelSession::build(kindOf(-1), &prefs), nullptr);
 }
 
+namespace {
+
+// Holds until an abort, then stores one value into the session's record, as a run that writes
+// its section point by point does before its next check.
+class RecordWriter : public ScriptedTest
+{
+public:
+    RecordWriter(ModelSession& session, Preferences* prefs)
+        : ScriptedTest(&session.bench, prefs, {ScriptedTest::Step::HoldUntilAbort}),
+          session(session)
+    {
+    }
+    void run() override
+    {
+        ScriptedTest::run();
+        recordThereAtTheEnd = session.rawResults() != nullptr;
+    }
+
+    ModelSession& session;
+    std::atomic<bool> recordThereAtTheEnd{false};
+};
+
+} // namespace
+
+TEST(ModelSessions, ARunningTestEndsBeforeTheRecordItWritesIsReleased)
+{
+    Preferences prefs;
+    std::unique_ptr<ModelSession> session = build(DeviceName::NV290, &prefs);
+    auto* writer = new RecordWriter(*session, &prefs);
+    session->tests.append(writer);
+    const std::shared_ptr<ScriptedTest::State> state = writer->state;
+    bool seen = false;
+    writer->onDestroyed = [&] { seen = writer->recordThereAtTheEnd; };
+    writer->startTest();
+    QElapsedTimer timer;
+    timer.start();
+    while (!state->holding && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    ASSERT_TRUE(state->holding.load());
+
+    session.reset();
+    EXPECT_TRUE(seen);
+}
+
 TEST(UnavailableMeasurement, RequiresOnlyTheDut)
 {
     Preferences prefs;
@@ -147,8 +194,7 @@ TEST(UnavailableMeasurement, RequiresOnlyTheDut)
         for (bool probe : {false, true}) {
             test->missingText = QStringLiteral("stale");
             EXPECT_EQ(test->checkEquipment(probe), dutPresent) << static_cast<int>(kind);
-            EXPECT_EQ(test->missingText,
-                      dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
+            EXPECT_EQ(test->missingText, dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "TestPage.h"
 
 #include "app/MainWindow.h"
+#include "app/Paths.h"
 #include "app/Preferences.h"
 #include "instruments/EquipmentEntry.h"
 #include "report/CalibrationCondition.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -424,6 +426,73 @@ TEST_F(SessionPage, PrintTabRefreshesTheResultsAndPrintRequestsReachTheSession)
     EXPECT_TRUE(prompts.asked()[0].proposed.endsWith(QStringLiteral("/untitled.pdf")));
     EXPECT_EQ(prompts.asked()[1].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_TRUE(prompts.asked()[1].proposed.endsWith(QStringLiteral("/untitled.pdf")));
+}
+
+TEST_F(SessionPage, NothingIsPrintedWhileATestRuns)
+{
+    // The report and the certificate read the tests' results and the DUT wrapper, which a
+    // running worker is writing.
+    CalNavigation page(scriptedSession(&prefs, {{Step::Pass}, {Step::Pass, Step::HoldUntilAbort}}),
+                       &prefs);
+    ScriptedTest* test = scripted(page, 1);
+    TestPage{test->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return test->state->holding.load(); }));
+
+    emit page.printPage()->printReport(false, false);
+    emit page.printPage()->printCert();
+    ASSERT_EQ(prompts.count(), 2);
+    for (const ScriptedPrompts::Prompt& prompt : prompts.asked()) {
+        EXPECT_EQ(prompt.kind, ScriptedPrompts::Kind::Message) << "no save dialog";
+        EXPECT_EQ(prompt.title, QStringLiteral("Warning"));
+        EXPECT_TRUE(prompt.text.startsWith(QStringLiteral("A test is running.")))
+            << prompt.text.toStdString();
+    }
+
+    test->abortTest();
+    ASSERT_FALSE(test->isRunning());
+    prompts.clear();
+    emit page.printPage()->printCert();
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
+}
+
+TEST_F(SessionPage, AnAutosaveLeftToARunningTestIsDoneWhenThatTestEndsWithoutCompleting)
+{
+    // The second test completes while the first runs, so its autosave waits; the first then
+    // ends by Abort or by the page closing, and the second test's result must still reach the
+    // autosave file.
+    prefs.isAutosaveSessions = true;
+    for (bool closePage : {false, true}) {
+        SCOPED_TRACE(closePage ? "page closed" : "aborted");
+        const QString sessions = Paths::sessionsFolder();
+        QDir(sessions).removeRecursively();
+        auto page = std::make_unique<CalNavigation>(
+            scriptedSession(&prefs, {{Step::Pass, Step::HoldUntilAbort}, {Step::Pass}}), &prefs);
+        ScriptedTest* running = scripted(*page, 0);
+        ScriptedTest* quick = scripted(*page, 1);
+        TestPage{running->page}.startButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return running->state->holding.load(); }));
+        TestPage{quick->page}.startButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return quick->testPerformed && !quick->isRunning(); }));
+        EXPECT_TRUE(QDir(sessions).entryList(QDir::Files).isEmpty()) << "left to the running test";
+
+        if (closePage)
+            page.reset();
+        else
+            TestPage{running->page}.abortButton()->click();
+
+        const QStringList files = QDir(sessions).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile file(sessions + files.first());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonArray tests =
+            QJsonDocument::fromJson(file.readAll()).object().value("tests").toArray();
+        ASSERT_EQ(tests.size(), 2);
+        EXPECT_FALSE(tests[0].toObject().value("testPerformed").toBool());
+        EXPECT_TRUE(tests[1].toObject().value("testPerformed").toBool());
+        EXPECT_TRUE(tests[1].toObject().value("passed").toBool());
+    }
+    EXPECT_EQ(prompts.count(), 0);
 }
 
 TEST_F(SessionPage, TabColumnMakesRoomForItsScrollBar)
