@@ -275,30 +275,14 @@ void CalNavigation::disableKR80CSpurious(bool sfdr)
         running->notApplicable = false;
 }
 
-bool CalNavigation::refusePrintWhileTestRuns()
-{
-    // The report and the certificate read every test's results and the DUT wrapper, which a
-    // running worker writes.
-    if (!m_session->isAnyTestRunning())
-        return false;
-    qWarning() << "Nothing printed while a test runs";
-    prompts().warning(this, QStringLiteral("Warning"),
-                      QStringLiteral("A test is running. Print when it has ended."));
-    return true;
-}
-
 void CalNavigation::printCalibrationReport(bool newDevice, bool unitAdjusted)
 {
-    if (refusePrintWhileTestRuns())
-        return;
     FacilityInfo info = m_informationPage->facilityInfo();
     m_session->printCalibrationReport(&info, newDevice, unitAdjusted);
 }
 
 void CalNavigation::printCalibrationCert()
 {
-    if (refusePrintWhileTestRuns())
-        return;
     FacilityInfo info = m_informationPage->facilityInfo();
     m_session->printCalibrationCert(&info);
 }

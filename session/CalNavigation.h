@@ -73,8 +73,6 @@ private:
     void savePendingAutosave();
     void layOutTabColumn();
     void restyleButton(int tabId, const QString& objectName);
-    // True, with a warning to the operator, while a test runs.
-    bool refusePrintWhileTestRuns();
 
     DeviceName m_kind;
     Preferences* m_prefs;
