@@ -1,13 +1,11 @@
 #include "session/CalNavigation.h"
 
-#include "app/Preferences.h"
 #include "app/PromptService.h"
 #include "instruments/EquipmentEntry.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"
 #include "session/print_widget.h"
-#include "session/test_widget.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -51,8 +49,6 @@ CalNavigation::~CalNavigation()
     // No worker or alert may still use the devices the Equipment page closes, and a completion
     // or autosave that arrives while waiting must find the page whole.
     m_session->stopTests();
-    // A test that completed while another ran left its autosave to a completion that never came.
-    savePendingAutosave();
     delete m_equipmentPage;
     m_equipmentPage = nullptr;
     m_session.reset();
@@ -131,9 +127,6 @@ void CalNavigation::connectTest(CalTest* test)
     connect(test, &CalTest::resetUpdateButtonStatus, this, &CalNavigation::resetButtonStatus);
     connect(test, &CalTest::saveSession, this, &CalNavigation::autoSaveSession);
     connect(test, &CalTest::dutDisconnected, this, &CalNavigation::dutWasDisconnected);
-    // Runs after the test's own abort, which has waited for its worker: an autosave that waited
-    // for that run is due now.
-    connect(test->page, &test_widget::abortTestClicked, this, &CalNavigation::savePendingAutosave);
 }
 
 void CalNavigation::connectSpuriousPair()
@@ -149,12 +142,6 @@ void CalNavigation::connectSpuriousPair()
         }
         connect(test, SIGNAL(KR80CSpuriousFinished(bool)), this, SLOT(disableKR80CSpurious(bool)));
     }
-}
-
-void CalNavigation::savePendingAutosave()
-{
-    if (m_session->autosavePending() && m_prefs != nullptr && m_prefs->isAutosaveSessions)
-        autoSaveSession();
 }
 
 void CalNavigation::layOutTabColumn()

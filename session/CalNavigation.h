@@ -69,8 +69,6 @@ private:
     int addTab(const QString& text, QWidget* page);
     void connectTest(CalTest* test);
     void connectSpuriousPair();
-    // The autosave a completion left to a test that then ended without completing.
-    void savePendingAutosave();
     void layOutTabColumn();
     void restyleButton(int tabId, const QString& objectName);
 

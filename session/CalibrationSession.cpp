@@ -120,10 +120,8 @@ void CalibrationSession::autoSaveSession(FacilityEntry* facility)
     // A test still running autosaves when it completes; its points cannot be read before.
     if (isAnyTestRunning()) {
         qInfo() << "Autosave left to the running test's completion";
-        m_autosavePending = true;
         return;
     }
-    m_autosavePending = false;
     const QString folder = SessionFile::sessionsFolder();
     // A new name never takes over the autosave file of an earlier session of the same second.
     if (m_autosaveFileName.isEmpty())

@@ -56,11 +56,8 @@ public:
     bool loadSessionFile(FacilityEntry* facility, const QString& path);
     void manualSaveSession(FacilityEntry* facility);
     void manualLoadSession(FacilityEntry* facility);
-    // Saves under the session's autosave name, fixed at its first autosave. While a test runs
-    // the autosave waits: the running test's completion autosaves in its place, and whoever ends
-    // that test otherwise (Abort, closing the page) saves when autosavePending() says so.
+    // Saves under the session's autosave name, fixed at its first autosave.
     void autoSaveSession(FacilityEntry* facility);
-    bool autosavePending() const { return m_autosavePending; }
     QString defaultSessionFileName();
     // The serial number reported by the bench wrapper that serves the session's DeviceName.
     quint32 dutSerialNumber();
@@ -78,5 +75,4 @@ private:
 
     QString m_autosaveFileName;
     bool m_testsCreated = false;
-    bool m_autosavePending = false;
 };

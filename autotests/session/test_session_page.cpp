@@ -6,7 +6,6 @@
 #include "TestPage.h"
 
 #include "app/MainWindow.h"
-#include "app/Paths.h"
 #include "app/Preferences.h"
 #include "instruments/EquipmentEntry.h"
 #include "report/CalibrationCondition.h"
@@ -23,7 +22,6 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -454,45 +452,6 @@ TEST_F(SessionPage, NothingIsPrintedWhileATestRuns)
     emit page.printPage()->printCert();
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
-}
-
-TEST_F(SessionPage, AnAutosaveLeftToARunningTestIsDoneWhenThatTestEndsWithoutCompleting)
-{
-    // The second test completes while the first runs, so its autosave waits; the first then
-    // ends by Abort or by the page closing, and the second test's result must still reach the
-    // autosave file.
-    prefs.isAutosaveSessions = true;
-    for (bool closePage : {false, true}) {
-        SCOPED_TRACE(closePage ? "page closed" : "aborted");
-        const QString sessions = Paths::sessionsFolder();
-        QDir(sessions).removeRecursively();
-        auto page = std::make_unique<CalNavigation>(
-            scriptedSession(&prefs, {{Step::Pass, Step::HoldUntilAbort}, {Step::Pass}}), &prefs);
-        ScriptedTest* running = scripted(*page, 0);
-        ScriptedTest* quick = scripted(*page, 1);
-        TestPage{running->page}.startButton()->click();
-        ASSERT_TRUE(spinUntil([&] { return running->state->holding.load(); }));
-        TestPage{quick->page}.startButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return quick->testPerformed && !quick->isRunning(); }));
-        EXPECT_TRUE(QDir(sessions).entryList(QDir::Files).isEmpty()) << "left to the running test";
-
-        if (closePage)
-            page.reset();
-        else
-            TestPage{running->page}.abortButton()->click();
-
-        const QStringList files = QDir(sessions).entryList(QDir::Files);
-        ASSERT_EQ(files.size(), 1);
-        QFile file(sessions + files.first());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QJsonArray tests =
-            QJsonDocument::fromJson(file.readAll()).object().value("tests").toArray();
-        ASSERT_EQ(tests.size(), 2);
-        EXPECT_FALSE(tests[0].toObject().value("testPerformed").toBool());
-        EXPECT_TRUE(tests[1].toObject().value("testPerformed").toBool());
-        EXPECT_TRUE(tests[1].toObject().value("passed").toBool());
-    }
-    EXPECT_EQ(prompts.count(), 0);
 }
 
 TEST_F(SessionPage, TabColumnMakesRoomForItsScrollBar)
