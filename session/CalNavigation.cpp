@@ -127,6 +127,8 @@ void CalNavigation::connectTest(CalTest* test)
     connect(test, &CalTest::resetUpdateButtonStatus, this, &CalNavigation::resetButtonStatus);
     connect(test, &CalTest::saveSession, this, &CalNavigation::autoSaveSession);
     connect(test, &CalTest::dutDisconnected, this, &CalNavigation::dutWasDisconnected);
+    // One test at a time drives the session's bench.
+    test->benchInUse = [session = m_session.get()] { return session->isAnyTestRunning(); };
 }
 
 void CalNavigation::connectSpuriousPair()

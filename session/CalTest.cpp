@@ -1,6 +1,7 @@
 #include "session/CalTest.h"
 
 #include "app/Preferences.h"
+#include "app/PromptService.h"
 #include "session/Bench.h"
 #include "session/test_widget.h"
 
@@ -173,6 +174,12 @@ void CalTest::startTest()
 {
     page->setStartEnabled(false);
     waitForWorker();
+    if (benchInUse && benchInUse()) {
+        prompts().warning(page, QStringLiteral("Warning"),
+                          tr("Another test is running. Start this test when it has ended."));
+        page->setStartEnabled(true);
+        return;
+    }
     if (!checkEquipment(true)) {
         emit dutDisconnected();
         page->setStartEnabled(true);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -100,6 +101,9 @@ public:
     QString limitsName;
     int nLimits = 0;
     QVector<double> limits;
+    // Set by the session page: whether another test of the session is running, which leaves
+    // the bench to that test.
+    std::function<bool()> benchInUse;
 
 signals:
     void testJustFinished();

@@ -492,6 +492,31 @@ TEST_F(SessionPage, ClosingWhileATestRunsEndsItBeforeTheEquipmentIsReleased)
     EXPECT_EQ(prompts.count(), 0);
 }
 
+TEST_F(SessionPage, OneTestAtATimeDrivesTheBench)
+{
+    auto page = std::make_unique<CalNavigation>(
+        scriptedSession(&prefs, {{Step::Pass, Step::HoldUntilAbort}, {Step::Pass}}), &prefs);
+    ScriptedTest* first = scripted(*page, 0);
+    ScriptedTest* second = scripted(*page, 1);
+    TestPage{first->page}.startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return first->state->holding.load(); }));
+
+    TestPage{second->page}.startButton()->click();
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_EQ(second->state->runs.load(), 0);
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Warning"));
+    EXPECT_EQ(prompts.last().text,
+              QStringLiteral("Another test is running. Start this test when it has ended."));
+    EXPECT_TRUE(TestPage{second->page}.startButton()->isEnabled());
+
+    first->abortTest();
+    ASSERT_TRUE(spinUntil([&] { return !first->isRunning(); }));
+    TestPage{second->page}.startButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return second->testPerformed && !second->isRunning(); }));
+    EXPECT_TRUE(second->passed);
+}
+
 TEST_F(SessionPage, EquipmentPageKnowsWhileATestRuns)
 {
     auto page = std::make_unique<CalNavigation>(
