@@ -1,4 +1,5 @@
 #include "report/CalibrationReport.h"
+#include "report/ReportFonts.h"
 
 #include "app/AboutText.h"
 #include "app/Preferences.h"
@@ -134,8 +135,8 @@ public:
 
     void writeSections()
     {
-        const QTextCharFormat resultLabel = fontFormat(QStringLiteral("Arial"), 10);
-        const QTextCharFormat resultStatus = fontFormat(QStringLiteral("Arial"), 14, QFont::Bold);
+        const QTextCharFormat resultLabel = fontFormat(ReportFonts::sans(), 10);
+        const QTextCharFormat resultStatus = fontFormat(ReportFonts::sans(), 14, QFont::Bold);
         for (CalTest* test : qAsConst(session.tests)) {
             if (test == nullptr || !test->testPerformed || test->isInternal)
                 continue;

@@ -1,4 +1,5 @@
 #include "report/CertificateOfCalibration.h"
+#include "report/ReportFonts.h"
 
 #include "report/CalibrationCondition.h"
 #include "report/EquipmentTable.h"
@@ -83,11 +84,11 @@ bool writeCertificate(CalibrationSession* session, const FacilityInfo* info, con
     certificate.setAlignment(Qt::AlignLeft);
     certificate.addFormattedText(QString::fromLatin1(certificationText) +
                                      QStringLiteral("\n\n\n\n"),
-                                 fontFormat(QStringLiteral("Times"), 8));
-    const QTextCharFormat signature = fontFormat(QStringLiteral("Times"), 11);
+                                 fontFormat(ReportFonts::serif(), 8));
+    const QTextCharFormat signature = fontFormat(ReportFonts::serif(), 11);
     certificate.addFormattedText(QString(43, QLatin1Char('_')) + QLatin1Char('\n'), signature);
     certificate.addFormattedText(facility.operatorName + QLatin1Char('\n'),
-                                 fontFormat(QStringLiteral("Times"), 11, QFont::Bold));
+                                 fontFormat(ReportFonts::serif(), 11, QFont::Bold));
     certificate.addFormattedText(QStringLiteral("Metrology Technician\n"), signature);
 
     // The notes start on a page of their own unless the certificate already runs long.

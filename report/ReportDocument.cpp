@@ -1,4 +1,5 @@
 #include "report/ReportDocument.h"
+#include "report/ReportFonts.h"
 
 #include "app/PromptService.h"
 
@@ -69,9 +70,9 @@ QByteArray renderPdf(const QTextDocument& doc, QString* reason)
 } // namespace
 
 ReportDocument::ReportDocument()
-    : cursor(&doc), textFormat(fontFormat(QStringLiteral("Arial"), 14)),
-      cellFormat(fontFormat(QStringLiteral("Arial"), 10)),
-      headerFormat(fontFormat(QStringLiteral("Arial"), 10, QFont::Bold))
+    : cursor(&doc), textFormat(fontFormat(ReportFonts::sans(), 14)),
+      cellFormat(fontFormat(ReportFonts::sans(), 10)),
+      headerFormat(fontFormat(ReportFonts::sans(), 10, QFont::Bold))
 {
     headerFormat.setBackground(green);
     headerFormat.setForeground(Qt::white);
@@ -98,8 +99,8 @@ void ReportDocument::beginTable(const QVector<ReportColumn>& columns, bool compa
         return;
     }
     if (!keepFormats) {
-        cellFormat = fontFormat(QStringLiteral("Times"), 10);
-        headerFormat = fontFormat(QStringLiteral("Times"), 10, QFont::Bold);
+        cellFormat = fontFormat(ReportFonts::serif(), 10);
+        headerFormat = fontFormat(ReportFonts::serif(), 10, QFont::Bold);
         headerFormat.setBackground(Qt::white);
         headerFormat.setForeground(Qt::black);
     }
@@ -186,7 +187,7 @@ void ReportDocument::setBlockAlignment(Qt::Alignment alignment)
 
 void ReportDocument::addTitleBanner(const QString& leftText, const QString& rightText)
 {
-    QTextCharFormat banner = fontFormat(QStringLiteral("Arial"), 16, QFont::Bold);
+    QTextCharFormat banner = fontFormat(ReportFonts::sans(), 16, QFont::Bold);
     banner.setBackground(green);
     banner.setForeground(Qt::white);
 
@@ -207,7 +208,7 @@ void ReportDocument::addHeading(const QString& text, int level)
     const int pointSize = level == 2 ? 14 : level == 3 ? 12 : 16;
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignCenter);
-    const QTextCharFormat heading = fontFormat(QStringLiteral("Times"), pointSize, QFont::Bold);
+    const QTextCharFormat heading = fontFormat(ReportFonts::serif(), pointSize, QFont::Bold);
 
     cursor.insertBlock(block, heading);
     cursor.insertText(text, heading);
@@ -217,9 +218,9 @@ void ReportDocument::addHeading(const QString& text, int level)
 
 void ReportDocument::addKeyValueColumns(const KeyValueList& left, const KeyValueList& right)
 {
-    const QTextCharFormat cell = fontFormat(QStringLiteral("Times"), 10);
-    const QTextCharFormat key = fontFormat(QStringLiteral("Times"), 10, QFont::Bold);
-    const QTextCharFormat value = fontFormat(QStringLiteral("Times"), 10);
+    const QTextCharFormat cell = fontFormat(ReportFonts::serif(), 10);
+    const QTextCharFormat key = fontFormat(ReportFonts::serif(), 10, QFont::Bold);
+    const QTextCharFormat value = fontFormat(ReportFonts::serif(), 10);
     const auto writePairs = [&](const KeyValueList& pairs) {
         for (const auto& pair : pairs) {
             cursor.insertText(pair.first + QStringLiteral(": "), key);
@@ -240,7 +241,7 @@ void ReportDocument::addKeyValueColumns(const KeyValueList& left, const KeyValue
 
 void ReportDocument::addLetterhead()
 {
-    const QTextCharFormat cell = fontFormat(QStringLiteral("Times"), 9);
+    const QTextCharFormat cell = fontFormat(ReportFonts::serif(), 9);
 
     QTextTable* table = insertOneRowTable();
     table->cellAt(cursor).setFormat(cell);

@@ -22,7 +22,14 @@ namespace PdfProbe {
 
 QString text(const QString& path)
 {
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QString all =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    // pdftotext hands back the typeface's ligatures as single characters; unfold them so the text
+    // reads as it was written.
+    static const char* const unfolded[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    for (int i = 0; i < 7; ++i)
+        all.replace(QChar(0xFB00 + i), QLatin1String(unfolded[i]));
+    return all;
 }
 
 QString flat(const QString& text)

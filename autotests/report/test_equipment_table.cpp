@@ -2,6 +2,7 @@
 // texts, and the two forms the report and the certificate give it.
 #include "report/EquipmentTable.h"
 #include "report/ReportDocument.h"
+#include "report/ReportFonts.h"
 
 #include "../session/CaseName.h"
 #include "ReportFixture.h"
@@ -195,7 +196,7 @@ TEST_F(ReportFixture, EquipmentTableOfReportAndCertificateDifferOnlyInForm)
         EXPECT_EQ(widths[3].rawValue(), 20);
         const QTextCharFormat header = table->cellAt(0, 0).firstCursorPosition().charFormat();
         EXPECT_EQ(header.fontFamily(),
-                  forReport ? QStringLiteral("Arial") : QStringLiteral("Times"));
+                  forReport ? ReportFonts::sans() : ReportFonts::serif());
     }
 }
 

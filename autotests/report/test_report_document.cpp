@@ -1,6 +1,7 @@
 // The report document: table shape and formats, headings, key/value columns, pictures, page
 // breaks, the line limit, and the PDF that reaches the disk (read back with the poppler tools).
 #include "report/ReportDocument.h"
+#include "report/ReportFonts.h"
 
 #include "PdfProbe.h"
 #include "ScriptedPrompts.h"
@@ -8,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFontInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -89,6 +91,19 @@ protected:
 };
 
 } // namespace
+
+// Page ends and wraps are laid out for these faces: a station that resolves them to another face
+// prints other documents, so this names the cause instead of a dozen text mismatches later.
+TEST(ReportFontsOnThisStation, ResolveToTheFacesTheDocumentsAreLaidOutFor)
+{
+    for (const QString& family : {ReportFonts::sans(), ReportFonts::serif()}) {
+        const QFontInfo resolved{QFont(family, 10)};
+        EXPECT_EQ(resolved.family(), family)
+            << "The report typeface \"" << family.toStdString() << "\" resolves to \""
+            << resolved.family().toStdString()
+            << "\" here: install the package fonts-liberation2 (tools/debian-packages.txt).";
+    }
+}
 
 TEST(ReportTable, EndsInOneEmptyRowAfterTheFilledRows)
 {
@@ -175,14 +190,14 @@ TEST(ReportTable, PlainFormatsStayOnceATableAsksForThem)
     report.addRow({QStringLiteral("cell")});
     report.endTable();
     QTextCharFormat first = header(0);
-    EXPECT_EQ(first.fontFamily(), QStringLiteral("Arial"));
+    EXPECT_EQ(first.fontFamily(), ReportFonts::sans());
     EXPECT_EQ(first.fontPointSize(), 10.0);
     EXPECT_EQ(first.fontWeight(), QFont::Bold);
     EXPECT_EQ(first.background().color(), QColor(0, 128, 0));
     EXPECT_EQ(first.foreground().color(), QColor(Qt::white));
     const QTextCharFormat arialCell =
         firstFragmentFormat(tablesOf(report).at(0)->cellAt(1, 0).firstCursorPosition().block());
-    EXPECT_EQ(arialCell.fontFamily(), QStringLiteral("Arial"));
+    EXPECT_EQ(arialCell.fontFamily(), ReportFonts::sans());
 
     report.beginTable(columns, true, false);
     report.endTable();
@@ -191,7 +206,7 @@ TEST(ReportTable, PlainFormatsStayOnceATableAsksForThem)
     report.endTable();
     for (int index : {1, 2}) {
         const QTextCharFormat plain = header(index);
-        EXPECT_EQ(plain.fontFamily(), QStringLiteral("Times")) << index;
+        EXPECT_EQ(plain.fontFamily(), ReportFonts::serif()) << index;
         EXPECT_EQ(plain.fontPointSize(), 10.0);
         EXPECT_EQ(plain.fontWeight(), QFont::Bold);
         EXPECT_EQ(plain.background().color(), QColor(Qt::white));
@@ -199,7 +214,7 @@ TEST(ReportTable, PlainFormatsStayOnceATableAsksForThem)
     }
     const QTextCharFormat timesCell =
         firstFragmentFormat(tablesOf(report).at(2)->cellAt(1, 0).firstCursorPosition().block());
-    EXPECT_EQ(timesCell.fontFamily(), QStringLiteral("Times"));
+    EXPECT_EQ(timesCell.fontFamily(), ReportFonts::serif());
     EXPECT_NE(timesCell.fontWeight(), QFont::Bold);
 }
 
@@ -238,7 +253,7 @@ TEST(ReportHeading, SizeFollowsTheLevelAndTextAfterItStaysCentred)
         ASSERT_TRUE(heading.isValid());
         const QTextCharFormat format = firstFragmentFormat(heading);
         EXPECT_EQ(format.fontPointSize(), c.points) << "level " << c.level;
-        EXPECT_EQ(format.fontFamily(), QStringLiteral("Times"));
+        EXPECT_EQ(format.fontFamily(), ReportFonts::serif());
         EXPECT_EQ(format.fontWeight(), QFont::Bold);
         EXPECT_EQ(heading.blockFormat().alignment(), Qt::AlignCenter);
         EXPECT_EQ(blockWith(report, QStringLiteral("centred")).blockFormat().alignment(),
@@ -274,7 +289,7 @@ TEST(ReportKeyValues, LinesOfKeyAndValueInTwoColumns)
     EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().blockFormat().alignment(), Qt::AlignRight);
     const QTextBlock keyBlock = table->cellAt(0, 0).firstCursorPosition().block();
     const QTextCharFormat key = firstFragmentFormat(keyBlock);
-    EXPECT_EQ(key.fontFamily(), QStringLiteral("Times"));
+    EXPECT_EQ(key.fontFamily(), ReportFonts::serif());
     EXPECT_EQ(key.fontWeight(), QFont::Bold);
     EXPECT_EQ(report.document()->lastBlock().text(), QStringLiteral("after"));
 }
@@ -390,7 +405,7 @@ TEST_F(ReportDocumentPdf, TextOfEveryKindLandsInTheFile)
     report.addText(QStringLiteral("End of first page"));
     report.addPageBreak();
     QTextCharFormat bold;
-    bold.setFontFamily(QStringLiteral("Arial"));
+    bold.setFontFamily(ReportFonts::sans());
     bold.setFontPointSize(14);
     bold.setFontWeight(QFont::Bold);
     report.addFormattedText(QStringLiteral("Second page"), bold);
