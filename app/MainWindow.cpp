@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutText.h"
-#include "app/AppSettings.h"
-#include "app/PromptService.h"
-#include "app/TextConstants.h"
+#include "core/AppSettings.h"
+#include "core/PromptService.h"
+#include "core/TextConstants.h"
 #include "app/intro_screen.h"
-#include "instruments/EquipmentEntry.h"
+#include "equipment/EquipmentEntry.h"
 #include "session/CalNavigation.h"
 
 #include <QActionGroup>

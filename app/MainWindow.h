@@ -2,8 +2,8 @@
 // the About box. It owns the preferences and shows either the splash page or the session page.
 #pragma once
 
-#include "app/DeviceName.h"
-#include "app/Preferences.h"
+#include "core/DeviceName.h"
+#include "core/Preferences.h"
 
 #include <QMainWindow>
 

@@ -2,8 +2,8 @@
 // with its points, a result table and a chart) from the session to the PDF file, as the Print
 // page's button runs it. Run by hand, offscreen.
 #include "app/AppResources.h"
-#include "app/Preferences.h"
-#include "app/PromptService.h"
+#include "core/Preferences.h"
+#include "core/PromptService.h"
 #include "report/CalibrationReport.h"
 #include "report/MiniPlot.h"
 #include "report/ReportDocument.h"

@@ -1,6 +1,6 @@
 // Band power and window peaks over a receiver-sized trace, as the phase-noise and IP tests
 // call them once per offset and tone.
-#include "app/MeasurementHelpers.h"
+#include "core/MeasurementHelpers.h"
 
 #include <benchmark/benchmark.h>
 

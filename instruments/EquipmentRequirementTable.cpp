@@ -1,4 +1,4 @@
-#include "EquipmentRequirementTable.h"
+#include "instruments/EquipmentRequirementTable.h"
 
 #include <array>
 #include <initializer_list>

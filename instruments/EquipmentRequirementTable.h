@@ -2,9 +2,9 @@
 // and equipment role, the requirement the Equipment page offers, or none.
 #pragma once
 
-#include "EquipmentRequirement.h"
-#include "app/DeviceName.h"
-#include "app/StandardType.h"
+#include "instruments/EquipmentRequirement.h"
+#include "core/DeviceName.h"
+#include "core/StandardType.h"
 
 class EquipmentRequirementTable
 {

@@ -2,7 +2,7 @@
 #include "report/ReportFonts.h"
 
 #include "app/AboutText.h"
-#include "app/Preferences.h"
+#include "core/Preferences.h"
 #include "report/CalibrationCondition.h"
 #include "report/EquipmentTable.h"
 #include "report/ReportDocument.h"

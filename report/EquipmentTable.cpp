@@ -1,10 +1,10 @@
 #include "report/EquipmentTable.h"
 
-#include "instruments/CTestEquipment.h"
+#include "instruments/lab/CTestEquipment.h"
 #include "instruments/PassiveDevice.h"
 #include "report/ReportDocument.h"
 #include "report/ReportRequests.h"
-#include "session/Bench.h"
+#include "instruments/Bench.h"
 #include "session/CalibrationSession.h"
 
 #include <iterator>

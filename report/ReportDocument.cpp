@@ -1,7 +1,7 @@
 #include "report/ReportDocument.h"
 #include "report/ReportFonts.h"
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "report/ReportRequests.h"
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 #include "report/CalibrationReport.h"
 #include "report/CertificateOfCalibration.h"
 #include "session/CalibrationSession.h"

@@ -3,7 +3,7 @@
 // hand-over to the report or certificate builder.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "session/CalNavigation.h"
 
-#include "app/PromptService.h"
-#include "instruments/EquipmentEntry.h"
+#include "core/PromptService.h"
+#include "equipment/EquipmentEntry.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"

@@ -4,7 +4,7 @@
 // and the equipment. GUI thread only; the tests' signals reach it queued from their workers.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "session/CalTest.h"
 
-#include "app/Preferences.h"
-#include "app/PromptService.h"
-#include "session/Bench.h"
+#include "core/Preferences.h"
+#include "core/PromptService.h"
+#include "instruments/Bench.h"
 #include "session/test_widget.h"
 
 #include "vt_os.h"

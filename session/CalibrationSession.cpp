@@ -1,9 +1,9 @@
 #include "session/CalibrationSession.h"
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 #include "report/ReportRequests.h"
 #include "session/CalTest.h"
-#include "session/DutWrapper.h"
+#include "instruments/DutWrapper.h"
 #include "session/RizovOziData.h"
 #include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"

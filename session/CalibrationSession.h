@@ -3,8 +3,8 @@
 // model adds its tests and its raw results record.
 #pragma once
 
-#include "app/DeviceName.h"
-#include "session/Bench.h"
+#include "core/DeviceName.h"
+#include "instruments/Bench.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "session/FacilityEntry.h"
 
-#include "app/AppSettings.h"
-#include "app/PromptService.h"
+#include "core/AppSettings.h"
+#include "core/PromptService.h"
 
 #include <QDateEdit>
 #include <QDateTime>

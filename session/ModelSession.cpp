@@ -1,6 +1,6 @@
 #include "session/ModelSession.h"
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 #include "session/SessionCatalogue.h"
 #include "session/TestFactory.h"
 

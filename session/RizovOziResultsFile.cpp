@@ -1,6 +1,6 @@
 #include "session/RizovOziResultsFile.h"
 
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

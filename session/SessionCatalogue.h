@@ -3,7 +3,7 @@
 // The session builder turns the entries of one DeviceName into test objects.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 #include "session/TestCatalogue.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "session/SessionFile.h"
 
-#include "app/Paths.h"
-#include "app/PromptService.h"
+#include "core/Paths.h"
+#include "core/PromptService.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
 

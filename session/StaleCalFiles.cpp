@@ -1,7 +1,7 @@
 #include "session/StaleCalFiles.h"
 
-#include "app/Paths.h"
-#include "app/PromptService.h"
+#include "core/Paths.h"
+#include "core/PromptService.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // its classes by one row in TestFactory.cpp, usually {"TestX_Model", &makeTest<TestX_Model>}.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 #include "session/SessionCatalogue.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // session page is built, handing each limited test the first entry of its limits name.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "session/UnavailableTest.h"
 
-#include "session/Bench.h"
-#include "session/DutWrapper.h"
+#include "instruments/Bench.h"
+#include "instruments/DutWrapper.h"
 #include "session/SessionCatalogue.h"
 
-#include "instruments/Device.h"
+#include "instruments/dut/Device.h"
 
 UnavailableTest::UnavailableTest(Bench* bench, Preferences* prefs, const SessionTestEntry& entry,
                                  DeviceName kind)

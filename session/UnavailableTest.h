@@ -4,7 +4,7 @@
 // so in the output and completes without points, which fails.
 #pragma once
 
-#include "app/DeviceName.h"
+#include "core/DeviceName.h"
 #include "session/CalTest.h"
 
 struct SessionTestEntry;

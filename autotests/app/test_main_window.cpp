@@ -1,13 +1,13 @@
 // The application shell: menus, preferences written at once, the Advanced dialog's interlock,
 // starting and keeping session pages, and the About text.
 #include "app/AboutText.h"
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "app/MainWindow.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "app/intro_screen.h"
-#include "instruments/ActiveEquipmentEntry.h"
-#include "instruments/EquipmentEntry.h"
-#include "instruments/PassiveDialog.h"
+#include "equipment/ActiveEquipmentEntry.h"
+#include "equipment/EquipmentEntry.h"
+#include "equipment/PassiveDialog.h"
 #include "session/CalNavigation.h"
 
 #include "QtPrinters.h"

@@ -2,14 +2,14 @@
 // menu, press Connect on the Equipment page, see the test tabs enable, run a test and print the
 // report.
 #include "app/MainWindow.h"
-#include "instruments/EquipmentEntry.h"
+#include "equipment/EquipmentEntry.h"
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
 #include "session/ModelSession.h"
 #include "session/UnavailableTest.h"
 #include "session/print_widget.h"
 
-#include "../instruments/EquipmentOperator.h"
+#include "../equipment/EquipmentOperator.h"
 #include "../session/TestPage.h"
 #include "QtPrinters.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "instruments/AnalyzerStatus.h"
+#include "instruments/dut/AnalyzerStatus.h"
 
 #include "ScriptedPrompts.h"
 

@@ -1,16 +1,16 @@
-#include "instruments/CPowerMeter.h"
-#include "instruments/CSignalGenerator.h"
-#include "instruments/CSignalSourceAnalyzer.h"
-#include "instruments/CSpectrumAnalyzer.h"
-#include "instruments/CUSBPowerSensor.h"
-#include "instruments/CVectorNetworkAnalyzer.h"
-#include "instruments/DigitalMultimeter.h"
+#include "instruments/lab/CPowerMeter.h"
+#include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CSignalSourceAnalyzer.h"
+#include "instruments/lab/CSpectrumAnalyzer.h"
+#include "instruments/lab/CUSBPowerSensor.h"
+#include "instruments/lab/CVectorNetworkAnalyzer.h"
+#include "instruments/lab/DigitalMultimeter.h"
 #include "instruments/EquipmentRequirement.h"
-#include "instruments/QDateDialog.h"
+#include "instruments/lab/QDateDialog.h"
 
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QCalendarWidget>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "instruments/AG8769MSwitch.h"
+#include "instruments/lab/AG8769MSwitch.h"
 
 #include "SimBench.h"
 #include "TestEnvironment.h"

@@ -1,9 +1,9 @@
-#include "instruments/CTestEquipment.h"
-#include "instruments/QDateDialog.h"
+#include "instruments/lab/CTestEquipment.h"
+#include "instruments/lab/QDateDialog.h"
 
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>

@@ -6,8 +6,8 @@
 #include "ReportedTest.h"
 #include "ScriptedPrompts.h"
 
-#include "app/Preferences.h"
-#include "instruments/CTestEquipment.h"
+#include "core/Preferences.h"
+#include "instruments/lab/CTestEquipment.h"
 #include "instruments/PassiveDevice.h"
 #include "session/CalibrationSession.h"
 #include "session/FacilityInfo.h"

@@ -1,6 +1,6 @@
 #include "ScriptedTest.h"
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 
 #include <QElapsedTimer>
 

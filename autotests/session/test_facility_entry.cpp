@@ -1,6 +1,6 @@
 // The Information page: its initial fields, the record, the session file's "facility" object
 // and the laboratory data kept in the settings.
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "session/FacilityEntry.h"
 
 #include "QtPrinters.h"

@@ -4,7 +4,7 @@
 #include "ScriptedTest.h"
 #include "TestPage.h"
 
-#include "app/Preferences.h"
+#include "core/Preferences.h"
 #include "session/ModelSession.h"
 #include "session/SessionCatalogue.h"
 #include "session/TestFactory.h"

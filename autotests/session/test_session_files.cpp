@@ -9,8 +9,8 @@
 #include "TestPage.h"
 #include "Wait.h"
 
-#include "app/Paths.h"
-#include "app/Preferences.h"
+#include "core/Paths.h"
+#include "core/Preferences.h"
 #include "session/DeltaTestJson.h"
 #include "session/FacilityEntry.h"
 #include "session/SessionFile.h"

@@ -6,8 +6,8 @@
 #include "TestPage.h"
 
 #include "app/MainWindow.h"
-#include "app/Preferences.h"
-#include "instruments/EquipmentEntry.h"
+#include "core/Preferences.h"
+#include "equipment/EquipmentEntry.h"
 #include "report/CalibrationCondition.h"
 #include "session/CalNavigation.h"
 #include "session/FacilityEntry.h"

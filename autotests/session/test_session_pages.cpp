@@ -3,8 +3,8 @@
 #include "ScriptedTest.h"
 #include "TestPage.h"
 
-#include "app/Preferences.h"
-#include "session/Bench.h"
+#include "core/Preferences.h"
+#include "instruments/Bench.h"
 #include "session/ImageLabel.h"
 #include "session/print_widget.h"
 

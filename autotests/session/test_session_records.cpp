@@ -4,8 +4,8 @@
 #include "ScriptedTest.h"
 #include "TestPage.h"
 
-#include "app/Preferences.h"
-#include "session/Bench.h"
+#include "core/Preferences.h"
+#include "instruments/Bench.h"
 #include "session/CalibrationSession.h"
 
 #include "WarningLog.h"

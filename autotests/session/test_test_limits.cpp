@@ -3,7 +3,7 @@
 #include "CaseName.h"
 #include "ScriptedTest.h"
 
-#include "app/Preferences.h"
+#include "core/Preferences.h"
 #include "session/CalibrationSession.h"
 #include "session/ModelSession.h"
 #include "session/SessionCatalogue.h"

@@ -2,7 +2,7 @@
 // the lifetime of the object.
 #pragma once
 
-#include "app/PromptService.h"
+#include "core/PromptService.h"
 
 #include <QDialog>
 

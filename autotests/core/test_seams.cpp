@@ -1,0 +1,104 @@
+// The seams every later part relies on: scripted prompts, the paths under a private home and
+// the settings store redirected away from the user's own.
+#include "core/AppSettings.h"
+#include "core/Paths.h"
+#include "core/PromptService.h"
+
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+TEST(PromptSeam, ScriptedAnswersAreReturnedInOrderAndRecorded)
+{
+    ScriptedPrompts script;
+    script.answer(QMessageBox::Cancel).answerText(QStringLiteral("42"));
+
+    EXPECT_EQ(prompts().question(nullptr, QStringLiteral("Q"), QStringLiteral("Sure?"),
+                                 QMessageBox::Ok | QMessageBox::Cancel),
+              QMessageBox::Cancel);
+    bool ok = false;
+    EXPECT_EQ(prompts().getText(nullptr, QStringLiteral("T"), QStringLiteral("Value"), {}, &ok),
+              QStringLiteral("42"));
+    EXPECT_TRUE(ok);
+
+    ASSERT_EQ(script.count(), 2);
+    EXPECT_EQ(script.asked()[0].title, QStringLiteral("Q"));
+    EXPECT_EQ(script.asked()[0].text, QStringLiteral("Sure?"));
+    EXPECT_EQ(script.asked()[1].kind, ScriptedPrompts::Kind::Text);
+}
+
+TEST(PromptSeam, UnscriptedPromptsTakeTheDefaultAnswer)
+{
+    ScriptedPrompts script;
+    EXPECT_EQ(prompts().message(nullptr, QMessageBox::Question, {}, QStringLiteral("x"),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel),
+              QMessageBox::Cancel);
+    EXPECT_EQ(prompts().warning(nullptr, QStringLiteral("Warning"), QStringLiteral("w")),
+              QMessageBox::Ok);
+    bool ok = true;
+    EXPECT_TRUE(prompts().getText(nullptr, {}, {}, QStringLiteral("p"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(prompts().getSaveFileName(nullptr, {}, {}, {}).isEmpty());
+    QDialog dialog;
+    EXPECT_EQ(prompts().exec(&dialog), QDialog::Rejected);
+}
+
+TEST(PromptSeam, CustomDialogIsFilledByTheCallback)
+{
+    ScriptedPrompts script;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Due Date"));
+    auto* edit = new QLineEdit(&dialog);
+    script.answerDialog([](QDialog* d) {
+        d->findChild<QLineEdit*>()->setText(QStringLiteral("filled"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(prompts().exec(&dialog), QDialog::Accepted);
+    EXPECT_EQ(edit->text(), QStringLiteral("filled"));
+    EXPECT_EQ(script.last().title, QStringLiteral("Due Date"));
+}
+
+TEST(PromptSeam, RemovingTheScriptRestoresTheQtDialogs)
+{
+    {
+        ScriptedPrompts script;
+        EXPECT_EQ(&prompts(), &script);
+    }
+    EXPECT_NE(dynamic_cast<QtPromptService*>(&prompts()), nullptr);
+}
+
+TEST(PathsSeam, FoldersLieUnderThePrivateHome)
+{
+    const QString home = TestEnvironment::current().home();
+    EXPECT_EQ(QDir::homePath(), home);
+    const QString appData = Paths::appDataFolder();
+    EXPECT_EQ(appData, home + QStringLiteral("/AppData/Roaming/Veltrace/"));
+    EXPECT_TRUE(QFileInfo(appData).isDir());
+    EXPECT_EQ(Paths::sessionsFolder(), appData + QStringLiteral("FC_Sessions/"));
+    EXPECT_EQ(Paths::programDataFolder(), TestEnvironment::current().programData());
+    EXPECT_EQ(Paths::documentsFallback(),
+              home + QStringLiteral("/Documents/Veltrace/RizovOziibration/"));
+}
+
+TEST(SettingsSeam, BothStoresAreIniFilesInThePrivateConfigFolder)
+{
+    PresetSettings presets;
+    presets.setValue(QStringLiteral("preferences/isProduction"), true);
+    presets.sync();
+    DueDateSettings dueDates;
+    dueDates.setValue(QStringLiteral("12345"), QStringLiteral("2027-01-01"));
+    dueDates.sync();
+
+    const QString root = TestEnvironment::current().root();
+    EXPECT_TRUE(presets.fileName().startsWith(root));
+    EXPECT_TRUE(presets.fileName().endsWith(QStringLiteral("Veltrace/CalibrationPresets.ini")));
+    EXPECT_TRUE(
+        dueDates.fileName().endsWith(QStringLiteral("Veltrace/CalibrationEquipmentDueDates.ini")));
+    EXPECT_TRUE(QFileInfo::exists(presets.fileName()));
+    EXPECT_EQ(presets.format(), QSettings::IniFormat);
+}

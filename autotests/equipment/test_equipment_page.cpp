@@ -1,0 +1,546 @@
+#include "equipment/EquipmentEntry.h"
+
+#include "EquipmentOperator.h"
+#include "SimBench.h"
+#include "TestEnvironment.h"
+#include "core/AppSettings.h"
+#include "core/Paths.h"
+#include "core/Preferences.h"
+#include "equipment/ActiveEquipmentEntry.h"
+#include "instruments/lab/CTestEquipment.h"
+#include "instruments/EquipmentRequirementTable.h"
+#include "equipment/PassiveEquipmentEntry.h"
+#include "instruments/Bench.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+using vtsim::SimBench;
+
+namespace {
+
+StandardType roleOf(int value)
+{
+    return static_cast<StandardType>(value);
+}
+
+QStringList listTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+QColor roleColour(const QListWidget* list, StandardType role)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->text() == standardTypeName(role))
+            return list->item(row)->foreground().color();
+    }
+    return {};
+}
+
+// Every active role pointed at its instrument on the default bench.
+void presetDefaultBenchAddresses()
+{
+    PresetSettings settings;
+    const std::map<QString, int> addresses = {
+        {"sigGen", 19}, {"sigGen2", 20}, {"funcGen", 10}, {"powMet", 13},
+        {"specAn", 18}, {"vna", 16},     {"pna", 17},     {"mm", 22},
+    };
+    for (const auto& [key, address] : addresses)
+        settings.setValue(QStringLiteral("gpibAddresses/") + key, address);
+    settings.setValue(QStringLiteral("serialNumbers/usbPowSens"), QStringLiteral("MY55410001"));
+    settings.setValue(QStringLiteral("serialNumbers/usbPowSens2"), QStringLiteral("MY55410002"));
+}
+
+class EquipmentPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SimBench::instance().reset();
+        SimBench::instance().clearCommands();
+        DueDateSettings().clear();
+        PresetSettings().clear();
+        QFile::remove(Paths::appDataFolder() + QStringLiteral("passiveDevices.json"));
+        presetDefaultBenchAddresses();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        SimBench::instance().reset();
+    }
+
+    EquipmentEntry& makePage(DeviceName kind)
+    {
+        page.reset();
+        bench = std::make_unique<Bench>();
+        page = std::make_unique<EquipmentEntry>(bench.get(), kind, &prefs);
+        return *page;
+    }
+
+    QPushButton* connectButton() const
+    {
+        return page->findChild<QPushButton*>(QStringLiteral("connectButton"));
+    }
+    QListWidget* activeList() const
+    {
+        return page->findChild<QListWidget*>(QStringLiteral("activeList"));
+    }
+
+    std::set<int> filledSlots() const
+    {
+        std::set<int> filled;
+        for (int role = 0; role < kActiveStandardCount; ++role) {
+            if (bench->equipment[static_cast<std::size_t>(role)] != nullptr)
+                filled.insert(role);
+        }
+        return filled;
+    }
+
+    Preferences prefs;
+    std::unique_ptr<Bench> bench;
+    std::unique_ptr<EquipmentEntry> page;
+};
+
+} // namespace
+
+TEST_F(EquipmentPageTest, EveryKindShowsTheRolesOfTheCatalogue)
+{
+    const EquipmentRequirementTable table;
+    for (int kind = 0; kind < kDeviceNameCount; ++kind) {
+        SCOPED_TRACE(deviceModelName(static_cast<DeviceName>(kind)).toStdString());
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(static_cast<DeviceName>(kind));
+
+        QStringList activeNames;
+        QStringList passiveNames;
+        for (int r = 0; r < kStandardTypeCount; ++r) {
+            const StandardType role = roleOf(r);
+            const int id = table.requirementId(static_cast<DeviceName>(kind), role);
+            const EquipmentRequirement info = table.requirementInfo(id);
+            if (isActiveStandard(role)) {
+                ActiveEquipmentEntry* entry = shown.activeEntryFor(role);
+                ASSERT_EQ(entry != nullptr, id != 0) << "role " << r;
+                EXPECT_EQ(shown.passiveEntryFor(role), nullptr);
+                if (entry == nullptr)
+                    continue;
+                activeNames << standardTypeName(role);
+                EXPECT_EQ(entry->categoryLabel->text(), info.category);
+                EXPECT_EQ(entry->rangeLabel->text(), info.rangeText);
+                EXPECT_EQ(entry->suggestedModelCombo->count(), info.suggestions.size());
+                EXPECT_EQ(entry->suggestedModelCombo->isEnabled(), info.suggestions.size() >= 2);
+                EXPECT_EQ(entry->statusLabel->text(), "Not Connected");
+                const bool usb =
+                    role == StandardType::UsbPowSens || role == StandardType::UsbPowSens2;
+                // The USB sensors are reached by serial number only.
+                EXPECT_EQ(entry->gpibField->isEnabled(), !usb);
+                EXPECT_EQ(entry->serialField->isEnabled(), usb);
+                if (usb) {
+                    EXPECT_EQ(entry->gpibField->text(), "0");
+                }
+            } else {
+                PassiveEquipmentEntry* entry = shown.passiveEntryFor(role);
+                ASSERT_EQ(entry != nullptr, id != 0) << "role " << r;
+                if (entry == nullptr)
+                    continue;
+                passiveNames << standardTypeName(role);
+                EXPECT_EQ(entry->categoryLabel->text(), info.category);
+                EXPECT_EQ(entry->modelLabel->text(), "N/A");
+                EXPECT_EQ(entry->calDueLabel->text(), "N/A");
+            }
+        }
+        EXPECT_EQ(listTexts(activeList()), activeNames);
+        EXPECT_EQ(listTexts(shown.findChild<QListWidget*>(QStringLiteral("passiveList"))),
+                  passiveNames);
+        const bool jdlt = kind == static_cast<int>(DeviceName::JDLT7);
+        EXPECT_EQ(shown.dutStatusText(), jdlt ? "N/A" : "Not Connected");
+        EXPECT_EQ(shown.dutSerialText(), jdlt ? "TBD" : "N/A");
+    }
+}
+
+TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrappersStayNotConnected)
+{
+    struct Row
+    {
+        DeviceName kind;
+        std::set<int> filled;
+        std::set<int> notFound; // required roles that no lab instrument serves
+        QString dutStatus;
+    };
+    const std::vector<Row> rows = {
+        // The MZ family's analyzer role takes the lab analyzer.
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Not Connected"},
+        {DeviceName::ZD600, {7, 9}, {}, "Not Connected"},
+        // The JDLT-7 has no control interface and always counts as connected; its analyzer is
+        // an MZ unit, whose wrapper cannot connect yet.
+        {DeviceName::JDLT7, {3, 8}, {6}, "Connected"},
+        // A chamber line: the switch matrix is on the default bench.
+        {DeviceName::VortaForward, {0, 4, 5}, {}, "Connected"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        QSignalSpy updated(&shown, &EquipmentEntry::equipmentUpdated);
+
+        connectButton()->click();
+
+        EXPECT_EQ(updated.count(), 1);
+        EXPECT_EQ(filledSlots(), row.filled);
+        EXPECT_EQ(shown.dutStatusText(), row.dutStatus);
+        for (int r = 0; r < kActiveStandardCount; ++r) {
+            ActiveEquipmentEntry* entry = shown.activeEntryFor(roleOf(r));
+            if (entry == nullptr)
+                continue;
+            SCOPED_TRACE("role " + std::to_string(r));
+            if (row.notFound.count(r) != 0) {
+                EXPECT_EQ(entry->statusLabel->text(), "No Device Found");
+                continue;
+            }
+            const CTestEquipment* driver = bench->equipment[static_cast<std::size_t>(r)];
+            ASSERT_NE(driver, nullptr);
+            EXPECT_TRUE(driver->connected);
+            EXPECT_EQ(entry->statusLabel->text(), "Connected");
+            EXPECT_EQ(entry->modelLabel->text(), driver->model);
+            EXPECT_EQ(entry->serialField->text(), driver->serial);
+            EXPECT_TRUE(entry->serialField->isEnabled());
+            EXPECT_EQ(entry->calDueLabel->text(),
+                      QDate::currentDate().addYears(1).toString(Qt::TextDate));
+            EXPECT_EQ(roleColour(activeList(), roleOf(r)), QColor(Qt::darkGreen));
+        }
+    }
+}
+
+TEST_F(EquipmentPageTest, FailedRolesAreRetriedAloneByTheNextConnect)
+{
+    EquipmentOperator prompts;
+    SimBench::instance().setFault("missing", "GPIB0::13::INSTR");
+    EquipmentEntry& shown = makePage(DeviceName::MZ700A);
+    // An empty address leaves a role alone.
+    shown.activeEntryFor(StandardType::FuncGen)->gpibField->clear();
+
+    connectButton()->click();
+
+    EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 4, 6}));
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "No Device Found");
+    EXPECT_EQ(shown.activeEntryFor(StandardType::FuncGen)->statusLabel->text(), "Not Connected");
+    EXPECT_TRUE(SimBench::instance().commands("GPIB0::10::INSTR").empty());
+    const auto first = bench->equipment;
+
+    SimBench::instance().clearFault("missing", "GPIB0::13::INSTR");
+    SimBench::instance().clearCommands();
+    QSignalSpy updated(&shown, &EquipmentEntry::equipmentUpdated);
+    connectButton()->click();
+
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 3, 4, 6}));
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "Connected");
+    for (int r : {0, 1, 4, 6})
+        EXPECT_EQ(bench->equipment[static_cast<std::size_t>(r)],
+                  first[static_cast<std::size_t>(r)]);
+    // Connected instruments are not spoken to again.
+    EXPECT_TRUE(SimBench::instance().commands("GPIB0::19::INSTR").empty());
+    EXPECT_FALSE(SimBench::instance().commands("GPIB0::13::INSTR").empty());
+}
+
+TEST_F(EquipmentPageTest, AnInstrumentThatNeverAnswersFailsOnlyItsRole)
+{
+    EquipmentOperator prompts;
+    // Without an identity there is no stored due date; the operator refuses to give one.
+    prompts.refusedDateDialogs << QStringLiteral("Enter Cal Due Date for Power Meter");
+    SimBench::instance().setFault("silent", "GPIB0::13::INSTR");
+    EquipmentEntry& shown = makePage(DeviceName::MZ700A);
+
+    connectButton()->click();
+
+    EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 2, 4, 6}));
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "No Device Found");
+    EXPECT_TRUE(connectButton()->isEnabled());
+}
+
+TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
+{
+    EquipmentOperator prompts;
+    int asked = 0;
+    int address = 9; // where the default bench has the switch
+    prompts.dialogHandler = [&](QDialog* dialog) {
+        auto* input = dynamic_cast<QInputDialog*>(dialog);
+        if (input == nullptr)
+            return int(QDialog::Rejected);
+        ++asked;
+        EXPECT_EQ(input->labelText(), "Enter GPIB address of AG8769M");
+        EXPECT_EQ(input->intValue(), 28);
+        input->setIntValue(address);
+        return int(QDialog::Accepted);
+    };
+    EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ700);
+
+    connectButton()->click();
+    EXPECT_EQ(shown.dutStatusText(), "Connected");
+    EXPECT_EQ(shown.dutSerialText(), "N/A");
+    EXPECT_TRUE(bench->ag8769mSwitch.isOpen());
+    // The lab drivers' due-date boxes follow the line's own two.
+    EXPECT_EQ(prompts.messageTexts().mid(0, 2),
+              (QStringList{"Ensure you are using all metrology grade connectors.",
+                           "These tests require MZ700 adaptors."}));
+    EXPECT_EQ(prompts.dialogTitles().count(QStringLiteral("SP6T address")), 1);
+
+    // Asked again although the switch is open; the open switch serves whatever is typed.
+    address = 3;
+    connectButton()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shown.dutStatusText(), "Connected");
+}
+
+TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
+{
+    // The chamber line's path losses come from files beside the program; without them every
+    // reading through the switch would go uncorrected, so the operator hears of it.
+    struct RestoreFolder
+    {
+        ~RestoreFolder() { QDir::setCurrent(path); }
+        QString path;
+    } restore{QDir::currentPath()};
+    const QString folder = TestEnvironment::current().root() + QStringLiteral("/line_tables");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/AG8769MPathLoss")));
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const auto connectLine = [this]() {
+        EquipmentOperator prompts;
+        prompts.dialogHandler = [](QDialog* dialog) {
+            if (auto* input = dynamic_cast<QInputDialog*>(dialog))
+                input->setIntValue(9);
+            return int(QDialog::Accepted);
+        };
+        EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        QStringList pathLoss;
+        for (const auto& p : prompts.asked()) {
+            if (p.text.startsWith(QStringLiteral("Path loss")) ||
+                p.text.startsWith(QStringLiteral("One or more path loss")))
+                pathLoss << p.title + QStringLiteral(": ") + p.text;
+        }
+        page.reset();
+        return pathLoss;
+    };
+
+    const QStringList missing = connectLine();
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("Path loss file has invalid number of points")))
+        << missing[0].toStdString();
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("AG8769MPathLoss"))) << missing[0].toStdString();
+
+    for (int dut = 1; dut <= 6; ++dut) {
+        QFile table(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(dut));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            table.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", -1.5\n");
+    }
+    EXPECT_TRUE(connectLine().isEmpty());
+}
+
+TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
+{
+    EquipmentOperator prompts; // the address dialog is cancelled: the usual 28, where nothing is
+    EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
+    connectButton()->click();
+    EXPECT_EQ(shown.dutStatusText(), "Not Connected");
+    EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+    EXPECT_FALSE(bench->ag8769mSwitch.isOpen());
+    EXPECT_FALSE(prompts.messageTexts().contains(
+        QStringLiteral("Ensure you are using all metrology grade connectors.")));
+}
+
+TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
+{
+    EquipmentOperator prompts;
+    bool running = true;
+    EquipmentEntry& shown = makePage(DeviceName::MZ700A);
+    shown.setTestRunningProbe([&running] { return running; });
+    ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
+    PassiveEquipmentEntry* sensor = shown.passiveEntryFor(StandardType::PowerSensor);
+    ASSERT_NE(sensor, nullptr);
+
+    EXPECT_FALSE(connectButton()->isEnabled());
+    EXPECT_FALSE(meter->changeCalDueButton->isEnabled());
+    EXPECT_FALSE(sensor->deviceUsedCombo->isEnabled());
+    EXPECT_FALSE(sensor->removeButton->isEnabled());
+    // Even when reached past the disabled controls.
+    shown.handleConnectBtn();
+    shown.handleChangeCalDueDate(StandardType::PowMet);
+    EXPECT_TRUE(filledSlots().empty());
+    EXPECT_EQ(prompts.count(), 0);
+
+    running = false;
+    shown.updateBenchAccess();
+    EXPECT_TRUE(connectButton()->isEnabled());
+    EXPECT_TRUE(meter->changeCalDueButton->isEnabled());
+    EXPECT_TRUE(sensor->deviceUsedCombo->isEnabled());
+    connectButton()->click();
+    ASSERT_NE(bench->equipment[3], nullptr);
+
+    // A serial typed while a test runs reaches the driver once the test has ended.
+    running = true;
+    meter->serialField->setText(QStringLiteral("GB-NEW"));
+    emit meter->serialField->editingFinished();
+    EXPECT_EQ(bench->equipment[3]->serial, "GB43312240");
+    running = false;
+    shown.updateBenchAccess();
+    EXPECT_EQ(bench->equipment[3]->serial, "GB-NEW");
+}
+
+TEST_F(EquipmentPageTest, ChangingADueDateShowsTheNewDate)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::ZD600);
+    connectButton()->click();
+    ActiveEquipmentEntry* vna = shown.activeEntryFor(StandardType::Vna);
+    ASSERT_NE(bench->equipment[7], nullptr);
+    bench->equipment[7]->calDueDate = QDate::currentDate().addDays(30);
+
+    vna->changeCalDueButton->click();
+    const QDate expected = QDate::currentDate().addYears(1);
+    EXPECT_EQ(bench->equipment[7]->calDueDate, expected);
+    EXPECT_EQ(vna->calDueLabel->text(), expected.toString(Qt::TextDate));
+}
+
+TEST_F(EquipmentPageTest, DestroyingThePageEmptiesTheBenchSlotsItFilled)
+{
+    EquipmentOperator prompts;
+    makePage(DeviceName::ZD600);
+    connectButton()->click();
+    ASSERT_EQ(filledSlots(), (std::set<int>{7, 9}));
+    page.reset();
+    EXPECT_TRUE(filledSlots().empty());
+}
+
+TEST_F(EquipmentPageTest, JdltSerialTypedOnThePageIsTheWrappers)
+{
+    EquipmentEntry& shown = makePage(DeviceName::JDLT7);
+    shown.setJDLT7Serial(QStringLiteral("70007"));
+    EXPECT_EQ(bench->jdltDevice.serialNumber(), 70007);
+    shown.setJDLT7Serial(QStringLiteral("7x"));
+    EXPECT_EQ(bench->jdltDevice.serialNumber(), 0);
+}
+
+namespace {
+
+// Whether a widget's area of the grab holds drawn content: enough pixels that stand out from the
+// area's most common colour (text, frames, list rows).
+bool hasInk(const QImage& image, const QWidget* widget, const QWidget* page)
+{
+    const QRect area =
+        QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()).intersected(image.rect());
+    if (area.isEmpty())
+        return false;
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int difference = std::abs(qRed(p) - qRed(background)) +
+                                   std::abs(qGreen(p) - qGreen(background)) +
+                                   std::abs(qBlue(p) - qBlue(background));
+            if (difference > 120)
+                ++ink;
+        }
+    }
+    return ink >= 20;
+}
+
+} // namespace
+
+TEST_F(EquipmentPageTest, ScreenshotAfterConnectShowsTheDutTheRolesAndWhatWasFound)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::MZ700A);
+    shown.resize(1100, 800);
+    shown.show();
+    connectButton()->click();
+    activeList()->setCurrentRow(3); // the power meter
+    QCoreApplication::processEvents();
+
+    const QImage image = shown.grab().toImage();
+    if (const QByteArray folder = qgetenv("VT_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/equipment_page.png"));
+
+    ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
+    ASSERT_TRUE(meter->isVisible());
+    const std::vector<std::pair<const char*, const QWidget*>> drawn = {
+        {"DUT name", shown.findChild<QLabel*>(QStringLiteral("dutName"))},
+        {"DUT status", shown.findChild<QLabel*>(QStringLiteral("dutStatus"))},
+        {"active roles", activeList()},
+        {"passive roles", shown.findChild<QListWidget*>(QStringLiteral("passiveList"))},
+        {"meter status", meter->statusLabel},
+        {"meter model", meter->modelLabel},
+        {"meter serial", meter->serialField},
+        {"meter due date", meter->calDueLabel},
+        {"Connect", connectButton()},
+    };
+    for (const auto& [what, widget] : drawn) {
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_TRUE(hasInk(image, widget, &shown)) << what;
+    }
+    EXPECT_EQ(meter->statusLabel->text(), "Connected");
+}
+
+TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
+{
+    for (const double maxHz : {3.2e9, 4.4e9}) {
+        SCOPED_TRACE(maxHz);
+        ASSERT_TRUE(SimBench::instance().load(QStringLiteral(R"json({ "instruments": [
+                { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",
+                  "identity": "Agilent Technologies,N5181A,MY1,A.01.80",
+                  "maxFrequencyHz": %1 } ] })json")
+                                                  .arg(maxHz, 0, 'g', 12)
+                                                  .toStdString()));
+        EquipmentOperator prompts;
+        QStringList warnings;
+        prompts.dialogHandler = [&warnings](QDialog* dialog) {
+            if (auto* box = dynamic_cast<QMessageBox*>(dialog))
+                warnings << box->text() << box->informativeText();
+            return int(QDialog::Accepted);
+        };
+        makePage(DeviceName::LT12B);
+        connectButton()->click();
+
+        ASSERT_NE(bench->equipment[0], nullptr);
+        if (maxHz < 4.4e9) {
+            EXPECT_EQ(warnings,
+                      (QStringList{"WARNING: A limited calibration can be performed with this "
+                                   "signal generator.",
+                                   "The DUT will be calibrated up to 3200 MHz."}));
+        } else {
+            EXPECT_TRUE(warnings.isEmpty());
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#include "equipment/ActiveEquipmentEntry.h"
+
+#include "ScriptedPrompts.h"
+#include "core/AppSettings.h"
+#include "core/Preferences.h"
+#include "equipment/EquipmentEntry.h"
+#include "instruments/Bench.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class EquipmentPresetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { PresetSettings().clear(); }
+    void TearDown() override { page.reset(); }
+
+    EquipmentEntry& openPage(DeviceName kind)
+    {
+        page = std::make_unique<EquipmentEntry>(&bench, kind, &prefs);
+        return *page;
+    }
+    // Ends the page the way its session does; its presets are saved.
+    void closePage() { page.reset(); }
+
+    static void store(const QString& key, const QVariant& value)
+    {
+        PresetSettings().setValue(key, value);
+    }
+    static bool stored(const QString& key) { return PresetSettings().contains(key); }
+    static QVariant valueOf(const QString& key) { return PresetSettings().value(key); }
+
+    // Leaves a field as the operator does, which saves the entry's presets.
+    static void edit(QLineEdit* field, const QString& text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+
+    ScriptedPrompts prompts;
+    Preferences prefs;
+    Bench bench;
+    std::unique_ptr<EquipmentEntry> page;
+};
+
+} // namespace
+
+TEST_F(EquipmentPresetTest, AddressesSerialsAndTheSensorModelComeBackInTheNextSession)
+{
+    EquipmentEntry& first = openPage(DeviceName::MZ700A);
+    edit(first.activeEntryFor(StandardType::SigGen)->gpibField, QStringLiteral("19"));
+    edit(first.activeEntryFor(StandardType::FuncGen)->serialField, QStringLiteral(" US36001234 "));
+    // The field keeps what was typed; the store gets it trimmed.
+    EXPECT_EQ(first.activeEntryFor(StandardType::FuncGen)->serialField->text(), " US36001234 ");
+    ActiveEquipmentEntry* sensor = first.activeEntryFor(StandardType::UsbPowSens);
+    ASSERT_EQ(sensor->requirementId, ActiveEquipmentEntry::kRememberedModelRequirement);
+    sensor->suggestedModelCombo->setCurrentIndex(2);
+    sensor->serialField->setText(QStringLiteral("MY56110001"));
+    closePage();
+
+    EXPECT_EQ(valueOf("gpibAddresses/sigGen").toInt(), 19);
+    EXPECT_EQ(valueOf("serialNumbers/funcGen").toString(), "US36001234");
+    EXPECT_EQ(valueOf("suggestedModels/usbPowSens").toInt(), EquipmentModelId::KeysightU2055XA);
+
+    EquipmentEntry& second = openPage(DeviceName::MZ700A);
+    EXPECT_EQ(second.activeEntryFor(StandardType::SigGen)->gpibField->text(), "19");
+    EXPECT_EQ(second.activeEntryFor(StandardType::FuncGen)->serialField->text(), "US36001234");
+    EXPECT_EQ(second.activeEntryFor(StandardType::UsbPowSens)->suggestedModelId(),
+              EquipmentModelId::KeysightU2055XA);
+    EXPECT_EQ(second.activeEntryFor(StandardType::UsbPowSens)->serialField->text(), "MY56110001");
+    // Without a preset the address reads 0 and the serial is empty.
+    EXPECT_EQ(second.activeEntryFor(StandardType::PowMet)->gpibField->text(), "0");
+    EXPECT_EQ(second.activeEntryFor(StandardType::PowMet)->serialField->text(), "");
+}
+
+TEST_F(EquipmentPresetTest, OlderKeysWinUntilTheirFieldIsSaved)
+{
+    store("gpibAddresses/specAn", 18);
+    store("gpib_kr/specAnAddress", 7);
+    store("serialNumbers/sigGen", "NEW");
+    store("presets_kr/sigGenSerial", "OLD");
+    store("presets_kr/powMetSerial", "KEPT");
+
+    EquipmentEntry& shown = openPage(DeviceName::MZ700A);
+    ActiveEquipmentEntry* analyzer = shown.activeEntryFor(StandardType::SpecAn);
+    EXPECT_EQ(analyzer->gpibField->text(), "7");
+    EXPECT_EQ(shown.activeEntryFor(StandardType::SigGen)->serialField->text(), "OLD");
+
+    edit(analyzer->gpibField, QStringLiteral("12"));
+    EXPECT_EQ(valueOf("gpibAddresses/specAn").toInt(), 12);
+    EXPECT_FALSE(stored("gpib_kr/specAnAddress"));
+
+    // An empty serial writes nothing, so the older key stays.
+    ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
+    edit(meter->serialField, QString());
+    EXPECT_TRUE(stored("presets_kr/powMetSerial"));
+
+    closePage();
+    EXPECT_EQ(valueOf("serialNumbers/sigGen").toString(), "OLD");
+    EXPECT_FALSE(stored("presets_kr/sigGenSerial"));
+}
+
+TEST_F(EquipmentPresetTest, UsbSensorsSaveAddressZeroAndDropTheirOlderAddressKeys)
+{
+    store("gpibAddresses/usbPowSens", 5);
+    store("gpib_kr/usbPowSensAddress", 6);
+    store("gpib_kr/usbPowSens2Address", 8);
+
+    EquipmentEntry& shown = openPage(DeviceName::VortaForward);
+    EXPECT_EQ(shown.activeEntryFor(StandardType::UsbPowSens)->gpibField->text(), "0");
+    closePage();
+
+    EXPECT_EQ(valueOf("gpibAddresses/usbPowSens").toInt(), 0);
+    EXPECT_EQ(valueOf("gpibAddresses/usbPowSens2").toInt(), 0);
+    EXPECT_FALSE(stored("gpib_kr/usbPowSensAddress"));
+    EXPECT_FALSE(stored("gpib_kr/usbPowSens2Address"));
+}
+
+TEST_F(EquipmentPresetTest, OnlyTheSensorRequirementRestoresItsModel)
+{
+    // The phase-noise analyzer of the JDLT-7 offers three models, but its choice is not kept.
+    store("suggestedModels/pna", EquipmentModelId::AgilentE5052B);
+    // A stored model that matches no suggestion leaves the first one.
+    store("suggestedModels/usbPowSens", 999);
+
+    EquipmentEntry& jdlt = openPage(DeviceName::JDLT7);
+    EXPECT_EQ(jdlt.activeEntryFor(StandardType::Pna)->suggestedModelCombo->currentIndex(), 0);
+    closePage();
+
+    EquipmentEntry& mz = openPage(DeviceName::MZ700A);
+    EXPECT_EQ(mz.activeEntryFor(StandardType::UsbPowSens)->suggestedModelCombo->currentIndex(), 0);
+    // A single suggestion is disabled yet current, so its model id is used on Connect.
+    ActiveEquipmentEntry* meter = mz.activeEntryFor(StandardType::FuncGen);
+    EXPECT_FALSE(meter->suggestedModelCombo->isEnabled());
+    EXPECT_EQ(meter->suggestedModelId(), EquipmentModelId::Agilent33120A);
+}

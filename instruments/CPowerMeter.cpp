@@ -1,3 +1,0 @@
-#include "CPowerMeter.h"
-
-CPowerMeter::CPowerMeter(const QString& displayName) : CTestEquipment(displayName) {}

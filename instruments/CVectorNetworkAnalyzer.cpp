@@ -1,8 +1,0 @@
-#include "CVectorNetworkAnalyzer.h"
-
-CVectorNetworkAnalyzer::CVectorNetworkAnalyzer(unsigned int address, const QString& displayName)
-    : CTestEquipment(displayName)
-{
-    // connectGpib sets the 5 s I/O timeout this analyzer needs.
-    connectGpib(address);
-}

@@ -1,0 +1,27 @@
+#include "instruments/dut/ZDDevice.h"
+
+bool ZDDevice::open()
+{
+    opened = false;
+    return opened;
+}
+
+void ZDDevice::close()
+{
+    opened = false;
+}
+
+bool ZDDevice::isConnected()
+{
+    return opened;
+}
+
+int32_t ZDDevice::serialNumber()
+{
+    return 0;
+}
+
+int32_t ZDDevice::deviceType()
+{
+    return 0;
+}

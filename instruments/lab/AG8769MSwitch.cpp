@@ -1,0 +1,79 @@
+#include "instruments/lab/AG8769MSwitch.h"
+
+#include "visa.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The files live beside the program's working directory, one per DUT path.
+QByteArray pathLossFileName(int dut)
+{
+    return QByteArrayLiteral("./AG8769MPathLoss/DUT") + QByteArray::number(dut) +
+           QByteArrayLiteral(".csv");
+}
+
+} // namespace
+
+AG8769MSwitch::~AG8769MSwitch()
+{
+    if (isOpen())
+        viClose(static_cast<ViSession>(session));
+}
+
+bool AG8769MSwitch::open(unsigned int address)
+{
+    if (resourceManager == -1) {
+        ViSession manager = 0;
+        if (viOpenDefaultRM(&manager) != VI_SUCCESS)
+            return false;
+        resourceManager = static_cast<int32_t>(manager);
+    } else if (session != -1) {
+        return true;
+    }
+
+    if (session == -1) {
+        const QByteArray resource = "GPIB0::" + QByteArray::number(address) + "::INSTR";
+        ViSession instrument = 0;
+        if (viOpen(static_cast<ViSession>(resourceManager), resource.constData(), VI_NULL, VI_NULL,
+                   &instrument) != VI_SUCCESS) {
+            return false;
+        }
+        session = static_cast<int32_t>(instrument);
+    }
+
+    viSetAttribute(static_cast<ViSession>(session), VI_ATTR_TMO_VALUE, 10000);
+    viClear(static_cast<ViSession>(session));
+    ready = true;
+    loadPathLossTables();
+    return true;
+}
+
+bool AG8769MSwitch::isOpen() const
+{
+    return resourceManager != -1 && session != -1;
+}
+
+void AG8769MSwitch::loadPathLossTables()
+{
+    for (int dut = 1; dut <= static_cast<int>(pathLossTables.size()); ++dut) {
+        std::vector<float>& table = pathLossTables[static_cast<std::size_t>(dut - 1)];
+        table.clear();
+        const std::unique_ptr<FILE, int (*)(FILE*)> file(
+            std::fopen(pathLossFileName(dut).constData(), "r"), &std::fclose);
+        if (file) {
+            float frequency = 0.0F;
+            float loss = 0.0F;
+            while (std::fscanf(file.get(), "%f, %f\n", &frequency, &loss) == 2)
+                table.push_back(loss);
+        } else {
+            ready = false;
+            errorText = QStringLiteral("One or more path loss files missing");
+        }
+        if (table.size() != kPathLossPoints) {
+            ready = false;
+            errorText = QStringLiteral("Path loss file has invalid number of points");
+        }
+    }
+}

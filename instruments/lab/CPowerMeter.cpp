@@ -1,0 +1,3 @@
+#include "instruments/lab/CPowerMeter.h"
+
+CPowerMeter::CPowerMeter(const QString& displayName) : CTestEquipment(displayName) {}

@@ -1,0 +1,19 @@
+// The phase-noise analyzer of the "Phase Noise Analyzer" role: the E5052B and E5055A are
+// driven over GPIB; the HA7402 is not driven remotely, the station only records its identity
+// and due date.
+#pragma once
+
+#include "instruments/lab/CTestEquipment.h"
+
+class CSignalSourceAnalyzer : public CTestEquipment
+{
+public:
+    // Connects at once to "GPIB0::<address>::INSTR" (nothing is opened for the HA7402).
+    CSignalSourceAnalyzer(int modelId, unsigned int address, const QString& displayName);
+
+    // The base connection, except for the HA7402: its due date is asked every time and not
+    // stored, as the station cannot read its serial.
+    bool connectResource(const char* resource);
+
+    int modelId;
+};

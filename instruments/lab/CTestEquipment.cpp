@@ -1,0 +1,189 @@
+#include "instruments/lab/CTestEquipment.h"
+
+#include "instruments/lab/QDateDialog.h"
+#include "core/AppSettings.h"
+#include "core/PromptService.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
+
+ViSession defaultResourceManager = 0;
+ViStatus resourceManagerStatus = -1;
+
+void storeCalDueDate(const QString& serial, const QDate& date)
+{
+    if (serial.isEmpty())
+        return;
+    DueDateSettings settings;
+    settings.setValue(serial, date);
+}
+
+CTestEquipment::CTestEquipment(const QString& displayName) : displayName(displayName) {}
+
+CTestEquipment::~CTestEquipment() = default;
+
+QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QString& serial)
+{
+    const QDate entered = QDateDialog::enterDate(dialogName);
+    const QDate result = (entered.isValid() && entered > QDate::currentDate()) ? entered : current;
+    storeCalDueDate(serial, result);
+    return result;
+}
+
+bool CTestEquipment::connectResource(const char* resource)
+{
+    if (resourceManagerStatus != 0) {
+        resourceManagerStatus = viOpenDefaultRM(&defaultResourceManager);
+        if (resourceManagerStatus != 0) {
+            prompts().critical(
+                QApplication::activeWindow(), QStringLiteral("Error"),
+                QStringLiteral("Could not open a session to the VISA Resource Manager!"));
+            lastStatus = resourceManagerStatus;
+            return false;
+        }
+    }
+    if (connected) {
+        lastStatus = 0;
+        return true;
+    }
+
+    lastStatus = viOpen(defaultResourceManager, resource, VI_NULL, VI_NULL, &session);
+    if (lastStatus != 0)
+        return false;
+    connected = true;
+    identify();
+
+    {
+        DueDateSettings settings;
+        calDueDate = serial.isEmpty() ? QDate() : settings.value(serial).toDate();
+    }
+    const QDate today = QDate::currentDate();
+    if (!calDueDate.isValid()) {
+        warnNoCalDueDate();
+        calDueDate = QDateDialog::enterDate(displayName);
+    } else if (today >= calDueDate) {
+        prompts().warning(
+            QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
+            QStringLiteral("The Cal Due Date on file for the ") + displayName +
+                QStringLiteral(" is expired, you will need to enter a new to continue"));
+        calDueDate = QDateDialog::enterDate(model);
+    }
+
+    if (calDueDate.isValid() && calDueDate > today) {
+        storeCalDueDate(serial, calDueDate);
+        return true;
+    }
+    warnInvalidCalDueDate();
+    connected = false;
+    return false;
+}
+
+void CTestEquipment::warnNoCalDueDate() const
+{
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
+                      QStringLiteral("No Cal Due Date has been specified for the ") + displayName +
+                          QStringLiteral(". You will need to enter one to continue."));
+}
+
+void CTestEquipment::warnInvalidCalDueDate()
+{
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
+                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+}
+
+bool CTestEquipment::connectGpib(unsigned int address)
+{
+    const bool ok = connectResource(gpibResource(address).constData());
+    if (ok)
+        viSetAttribute(session, VI_ATTR_TMO_VALUE, 5000);
+    return ok;
+}
+
+void CTestEquipment::identify()
+{
+    writeCommand(QByteArrayLiteral("*IDN?"));
+    QString text = QString::fromLatin1(readReply(255));
+    text.replace(QLatin1Char('\n'), QChar(0));
+    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (parts.size() > 3) {
+        manufacturer = parts.at(0);
+        model = parts.at(1);
+        if (serial.isEmpty())
+            serial = parts.at(2);
+        firmware = parts.at(3);
+    }
+}
+
+void CTestEquipment::askCalDueDate()
+{
+    calDueDate = askNewCalDueDate(model, calDueDate, serial);
+}
+
+QByteArray CTestEquipment::gpibResource(unsigned int address)
+{
+    return QByteArrayLiteral("GPIB0::") + QByteArray::number(address) +
+           QByteArrayLiteral("::INSTR");
+}
+
+QByteArray CTestEquipment::formatCommand(const char* format, ...)
+{
+    // QString's printf formats numbers in the C locale, unlike the C library's once the
+    // application has taken the operator's locale.
+    va_list args;
+    va_start(args, format);
+    const QString text = QString::vasprintf(format, args);
+    va_end(args);
+    return text.toLatin1().left(63);
+}
+
+ViStatus CTestEquipment::writeCommand(const QByteArray& command)
+{
+    ViUInt32 written = 0;
+    return viWrite(session, reinterpret_cast<ViConstBuf>(command.constData()),
+                   static_cast<ViUInt32>(command.size()), &written);
+}
+
+QByteArray CTestEquipment::readReply(ViUInt32 maxBytes, ViStatus* status, ViUInt32* count)
+{
+    QByteArray buffer(static_cast<int>(maxBytes) + 1, '\0');
+    ViUInt32 got = 0;
+    const ViStatus result = viRead(session, reinterpret_cast<ViBuf>(buffer.data()), maxBytes, &got);
+    if (status != nullptr)
+        *status = result;
+    if (count != nullptr)
+        *count = got;
+    return QByteArray(buffer.constData());
+}
+
+std::optional<double> leadingNumber(const QByteArray& text)
+{
+    const char* begin = text.constData();
+    const char* end = begin + qstrnlen(begin, static_cast<uint>(text.size()));
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-')) {
+        negative = *begin == '-';
+        ++begin;
+    }
+    // A second sign ("+-1") is no number, as for the C library.
+    if (begin < end && (*begin == '+' || *begin == '-'))
+        return std::nullopt;
+    double value = 0.0;
+    const auto r = std::from_chars(begin, end, value);
+    if (r.ec == std::errc::invalid_argument)
+        return std::nullopt;
+    // Out of range: the C library gives a huge value or zero; either is no reading.
+    if (r.ec != std::errc())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+double replyToDouble(const QByteArray& text)
+{
+    return leadingNumber(text).value_or(0.0);
+}

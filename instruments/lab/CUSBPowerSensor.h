@@ -1,0 +1,21 @@
+// A USB power sensor of the "USB Power Sensor" and "USB Power Sensor 2" roles, opened as a VISA
+// USB-TMC resource built from its suggested model and the serial the operator typed.
+#pragma once
+
+#include "instruments/lab/CTestEquipment.h"
+
+class CUSBPowerSensor : public CTestEquipment
+{
+public:
+    // Connects at once; the typed serial only names the resource, the instrument's own serial
+    // comes from its identity.
+    CUSBPowerSensor(int modelId, const char* serial, const QString& displayName);
+
+    // The USB-TMC resource of a sensor model with the typed serial; empty for a model that is
+    // no USB sensor.
+    static QByteArray resourceString(int modelId, const char* serial);
+
+    // Zeroes and calibrates the sensor against its internal reference; false when the sensor
+    // never reports a pass.
+    bool zeroAndCalibrate();
+};
