@@ -7,11 +7,12 @@
 #include "core/Paths.h"
 #include "core/Preferences.h"
 #include "equipment/ActiveEquipmentEntry.h"
-#include "instruments/lab/CTestEquipment.h"
-#include "instruments/EquipmentRequirementTable.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "instruments/EquipmentRequirementTable.h"
+#include "instruments/lab/CTestEquipment.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,9 @@
 using vtsim::SimBench;
 
 namespace {
+
+// What a DUT family that this build does not open yet says on the page.
+const char* const kNotInThisBuild = "Not Connected: this build cannot open this device family yet";
 
 StandardType roleOf(int value)
 {
@@ -174,7 +178,7 @@ TEST_F(EquipmentPageTest, EveryKindShowsTheRolesOfTheCatalogue)
     }
 }
 
-TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrappersStayNotConnected)
+TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrappersSayWhy)
 {
     struct Row
     {
@@ -185,8 +189,8 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
     };
     const std::vector<Row> rows = {
         // The MZ family's analyzer role takes the lab analyzer.
-        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Not Connected"},
-        {DeviceName::ZD600, {7, 9}, {}, "Not Connected"},
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, kNotInThisBuild},
+        {DeviceName::ZD600, {7, 9}, {}, kNotInThisBuild},
         // The JDLT-7 has no control interface and always counts as connected; its analyzer is
         // an MZ unit, whose wrapper cannot connect yet.
         {DeviceName::JDLT7, {3, 8}, {6}, "Connected"},
@@ -271,7 +275,9 @@ TEST_F(EquipmentPageTest, AnInstrumentThatNeverAnswersFailsOnlyItsRole)
     connectButton()->click();
 
     EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 2, 4, 6}));
-    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "No Device Found");
+    // It was there: what kept it out is the refused date, not a missing instrument.
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(),
+              "Found, Cal Due Date Refused");
     EXPECT_TRUE(connectButton()->isEnabled());
 }
 
@@ -361,7 +367,8 @@ TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
     EquipmentOperator prompts; // the address dialog is cancelled: the usual 28, where nothing is
     EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
     connectButton()->click();
-    EXPECT_EQ(shown.dutStatusText(), "Not Connected");
+    EXPECT_EQ(shown.dutStatusText(),
+              "Not Connected: no AG8769M switch answered at GPIB address 28");
     EXPECT_EQ(shown.dutSerialText(), "Not Connected");
     EXPECT_FALSE(bench->ag8769mSwitch.isOpen());
     EXPECT_FALSE(prompts.messageTexts().contains(
@@ -542,5 +549,177 @@ TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
         } else {
             EXPECT_TRUE(warnings.isEmpty());
         }
+    }
+}
+
+TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
+{
+    struct Row
+    {
+        DeviceName kind;
+        const char* fixtureFault; // "missing" on this fixture, or none
+        QString status;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::KR80C, nullptr, kNotInThisBuild},
+        {DeviceName::XKD900A, nullptr, kNotInThisBuild},
+        {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
+        {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
+        // The address dialog is cancelled: the usual 28, where the default bench has nothing.
+        {DeviceName::Agilent8769MMZ700, nullptr,
+         "Not Connected: no AG8769M switch answered at GPIB address 28"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        if (row.fixtureFault != nullptr)
+            SimBench::instance().setFault("missing", row.fixtureFault);
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        // A status left from an earlier connection is not shown in its colour any more.
+        shown.setDutConnected(true);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), row.status);
+        EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+        EXPECT_FALSE(shown.findChild<QLabel*>(QStringLiteral("dutStatus"))
+                         ->styleSheet()
+                         .contains(QStringLiteral("rgba(0, 99, 37")));
+    }
+}
+
+TEST_F(EquipmentPageTest, AWrongModelIsNamedByTheTypeItReports)
+{
+    struct Row
+    {
+        DeviceName kind;
+        int32_t reportedType;
+        QString model;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::KR80C, 1, "KR80A"},         {DeviceName::KR80A, 3, "KR80D"},
+        {DeviceName::MZ700A, 3, "MZ860B"},       {DeviceName::MZ860COptIF, 0, "MZ700A"},
+        {DeviceName::LT12B, 1, "LT12A"},         {DeviceName::TWX3, 1, "TWX70"},
+        {DeviceName::HW17A, 2, "HW380A"},        {DeviceName::XKD80A, 1, "XKD900A"},
+        {DeviceName::KR80C, 7, "device type 7"}, {DeviceName::NV290, 0, "device type 0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        EXPECT_EQ(makePage(row.kind).modelOfDeviceType(row.reportedType), row.model);
+    }
+}
+
+TEST_F(EquipmentPageTest, AnInstrumentFoundButRefusedForItsDueDateSaysSo)
+{
+    struct Row
+    {
+        DeviceName kind;
+        StandardType role;
+        const char* missing;     // an address the bench lacks, or none
+        const char* refusedDate; // the title of the date dialog the operator refuses, or none
+        QString status;
+        QString model;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::MZ700A, StandardType::PowMet, nullptr, "Enter Cal Due Date for Power Meter",
+         "Found, Cal Due Date Refused", "E4418B"},
+        {DeviceName::MZ700A, StandardType::SigGen, nullptr,
+         // Its identity has blanks after the commas, which the model keeps.
+         "Enter Cal Due Date for Signal Generator", "Found, Cal Due Date Refused", " N5181A"},
+        {DeviceName::MZ700A, StandardType::UsbPowSens, nullptr,
+         "Enter Cal Due Date for USB Power Sensor", "Found, Cal Due Date Refused", "U2002A"},
+        {DeviceName::ZD600, StandardType::Vna, nullptr,
+         "Enter Cal Due Date for Vector Network Analyzer", "Found, Cal Due Date Refused", "E8364A"},
+        {DeviceName::MZ700A, StandardType::PowMet, "GPIB0::13::INSTR", nullptr, "No Device Found",
+         "N/A"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(standardTypeName(row.role).toStdString());
+        SetUp();
+        if (row.missing != nullptr)
+            SimBench::instance().setFault("missing", row.missing);
+        EquipmentOperator prompts;
+        if (row.refusedDate != nullptr)
+            prompts.refusedDateDialogs << QString::fromLatin1(row.refusedDate);
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        ActiveEquipmentEntry* entry = shown.activeEntryFor(row.role);
+        EXPECT_EQ(entry->statusLabel->text(), row.status);
+        EXPECT_EQ(entry->modelLabel->text(), row.model);
+        EXPECT_EQ(bench->equipment[static_cast<std::size_t>(row.role)], nullptr);
+        // Given a date the next time, the same instrument connects.
+        if (row.refusedDate != nullptr) {
+            prompts.refusedDateDialogs.clear();
+            connectButton()->click();
+            EXPECT_EQ(entry->statusLabel->text(), "Connected");
+        }
+    }
+}
+
+TEST_F(EquipmentPageTest, TheWaitBoxIsOutOfTheWayOfEveryPromptOfConnect)
+{
+    // Records, at each prompt, whether the wait box was showing and whether it was the owner.
+    class WatchingOperator : public EquipmentOperator
+    {
+    public:
+        QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton def) override
+        {
+            look(parent);
+            return EquipmentOperator::message(parent, icon, title, text, buttons, def);
+        }
+        int exec(QDialog* dialog) override
+        {
+            look(dialog->parentWidget());
+            return EquipmentOperator::exec(dialog);
+        }
+        void look(QWidget* owner)
+        {
+            ++seen;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box != nullptr && box->text().startsWith(QStringLiteral("Connecting")) &&
+                    (box->isVisible() || box == owner))
+                    ++inTheWay;
+            }
+        }
+        int seen = 0;
+        int inTheWay = 0;
+    };
+    WatchingOperator watcher;
+    watcher.dialogHandler = [](QDialog* dialog) {
+        if (auto* input = dynamic_cast<QInputDialog*>(dialog))
+            input->setIntValue(9); // where the default bench has the switch
+        return int(QDialog::Accepted);
+    };
+    // Every instrument asks for its due date; the Agilent line adds its address and two notes.
+    EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ700);
+    shown.show();
+    connectButton()->click();
+    EXPECT_EQ(shown.dutStatusText(), "Connected");
+    ASSERT_GT(watcher.seen, 0);
+    EXPECT_EQ(watcher.inTheWay, 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            EXPECT_FALSE(box->text().startsWith(QStringLiteral("Connecting")));
+    }
+}
+
+TEST_F(EquipmentPageTest, ANewStationsFirstConnectFindsTheInstrumentsOfTheBench)
+{
+    const std::vector<std::pair<DeviceName, std::set<int>>> rows = {
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}},
+        {DeviceName::ZD600, {7, 9}},
+        {DeviceName::VortaForward, {0, 4, 5}},
+    };
+    for (const auto& [kind, filled] : rows) {
+        SCOPED_TRACE(deviceModelName(kind).toStdString());
+        SetUp();
+        PresetSettings().clear(); // nothing typed on this station yet
+        EquipmentOperator prompts;
+        makePage(kind);
+        connectButton()->click();
+        EXPECT_EQ(filledSlots(), filled);
     }
 }

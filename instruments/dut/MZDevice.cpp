@@ -7,6 +7,7 @@
 bool MZDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

@@ -3,6 +3,7 @@
 bool NVDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

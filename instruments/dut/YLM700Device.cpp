@@ -3,6 +3,7 @@
 bool YLM700Device::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

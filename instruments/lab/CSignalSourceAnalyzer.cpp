@@ -17,6 +17,7 @@ bool CSignalSourceAnalyzer::connectResource(const char* resource)
     if (modelId != EquipmentModelId::HolzworthHA7402)
         return CTestEquipment::connectResource(resource);
 
+    calDueRefused = false;
     connected = true;
     manufacturer = QStringLiteral("Holzworth");
     model = QStringLiteral("HA7402");
@@ -24,7 +25,6 @@ bool CSignalSourceAnalyzer::connectResource(const char* resource)
     calDueDate = QDateDialog::enterDate(displayName);
     if (calDueDate.isValid() && calDueDate > QDate::currentDate())
         return true;
-    warnInvalidCalDueDate();
-    connected = false;
+    refuseCalDueDate();
     return false;
 }

@@ -1,8 +1,8 @@
 #include "instruments/lab/CTestEquipment.h"
 
-#include "instruments/lab/QDateDialog.h"
 #include "core/AppSettings.h"
 #include "core/PromptService.h"
+#include "instruments/lab/QDateDialog.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -51,6 +51,7 @@ bool CTestEquipment::connectResource(const char* resource)
         return true;
     }
 
+    calDueRefused = false;
     lastStatus = viOpen(defaultResourceManager, resource, VI_NULL, VI_NULL, &session);
     if (lastStatus != 0)
         return false;
@@ -77,8 +78,7 @@ bool CTestEquipment::connectResource(const char* resource)
         storeCalDueDate(serial, calDueDate);
         return true;
     }
-    warnInvalidCalDueDate();
-    connected = false;
+    refuseCalDueDate();
     return false;
 }
 
@@ -89,10 +89,12 @@ void CTestEquipment::warnNoCalDueDate() const
                           QStringLiteral(". You will need to enter one to continue."));
 }
 
-void CTestEquipment::warnInvalidCalDueDate()
+void CTestEquipment::refuseCalDueDate()
 {
     prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
                       QStringLiteral("The Cal Due date provided is invalid or expired."));
+    connected = false;
+    calDueRefused = true;
 }
 
 bool CTestEquipment::connectGpib(unsigned int address)

@@ -50,11 +50,14 @@ public:
     QString firmware;
     QDate calDueDate;
     QString displayName;
+    // The instrument answered, but the connection was refused for its calibration due date.
+    bool calDueRefused = false;
 
 protected:
     // The boxes of the due-date check, naming this instrument by its display name.
     void warnNoCalDueDate() const;
-    static void warnInvalidCalDueDate();
+    // Says the date is invalid or expired and leaves the instrument found but not connected.
+    void refuseCalDueDate();
 
     // "GPIB0::<address>::INSTR", the resource of a GPIB instrument.
     static QByteArray gpibResource(unsigned int address);
