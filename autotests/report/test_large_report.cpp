@@ -2,6 +2,7 @@
 // table is grown row by row through the cursor (the way Qt's table operations build it step by
 // step): the same document and the same PDF pages, page breaks and repeated headers included.
 #include "report/ReportDocument.h"
+#include "report/ReportFonts.h"
 
 #include "PdfProbe.h"
 #include "ScriptedPrompts.h"
@@ -21,9 +22,9 @@ class RowByRowDocument
 {
 public:
     RowByRowDocument()
-        : cursor(&doc), textFormat(fontFormat(QStringLiteral("Arial"), 14)),
-          cellFormat(fontFormat(QStringLiteral("Arial"), 10)),
-          headerFormat(fontFormat(QStringLiteral("Arial"), 10, QFont::Bold))
+        : cursor(&doc), textFormat(fontFormat(ReportFonts::sans(), 14)),
+          cellFormat(fontFormat(ReportFonts::sans(), 10)),
+          headerFormat(fontFormat(ReportFonts::sans(), 10, QFont::Bold))
     {
         headerFormat.setBackground(QColor(0, 128, 0));
         headerFormat.setForeground(Qt::white);
