@@ -144,7 +144,7 @@ template <bool complexStream> void firMethod(benchmark::State& state)
 void firMethodArguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"taps", "fft"});
-    for (int taps : {16, 32, 48, 65, 96, 128, 192, 256, 512, 1024})
+    for (int taps : {16, 32, 48, 56, 64, 80, 96, 112, 128, 256, 512, 1024})
         for (int fft : {0, 1})
             b->Args({taps, fft});
 }
