@@ -2,6 +2,8 @@
 
 #include "KernelClones.h"
 
+#include <cstddef>
+
 namespace vtdsp::kernels {
 
 namespace {
@@ -55,7 +57,7 @@ VTDSP_KERNEL void add(float* __restrict y, const float* __restrict t, int n)
 VTDSP_KERNEL void deinterleave(const float* __restrict iq, float* __restrict i, float* __restrict q,
                                int n)
 {
-    for (int k = 0; k < n; ++k) {
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
         i[k] = iq[2 * k];
         q[k] = iq[2 * k + 1];
     }
@@ -64,7 +66,7 @@ VTDSP_KERNEL void deinterleave(const float* __restrict iq, float* __restrict i, 
 VTDSP_KERNEL void interleave(const float* __restrict i, const float* __restrict q,
                              float* __restrict iq, int n)
 {
-    for (int k = 0; k < n; ++k) {
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
         iq[2 * k] = i[k];
         iq[2 * k + 1] = q[k];
     }

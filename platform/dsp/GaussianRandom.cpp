@@ -15,7 +15,7 @@ double GaussianRandom::next()
     // A point uniform in the square [-1, 1)^2 (53 random bits per coordinate), kept when it lies
     // inside the unit circle and off the centre; its two coordinates give two values.
     constexpr double kUnit = 1.0 / 9007199254740992.0; // 2^-53
-    double u, v, s;
+    double u = 0.0, v = 0.0, s = 0.0;
     do {
         u = 2.0 * static_cast<double>(engine_() >> 11) * kUnit - 1.0;
         v = 2.0 * static_cast<double>(engine_() >> 11) * kUnit - 1.0;

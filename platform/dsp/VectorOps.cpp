@@ -3,6 +3,7 @@
 #include "KernelClones.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace vtdsp {
 
@@ -12,7 +13,7 @@ namespace {
 // std::complex operators would stop for the NaN corner cases of Annex G.
 VTDSP_KERNEL void multiplyInterleaved(const float* a, const float* b, float* out, int n)
 {
-    for (int i = 0; i < n; ++i) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
         const float ar = a[2 * i], ai = a[2 * i + 1];
         const float br = b[2 * i], bi = b[2 * i + 1];
         out[2 * i] = ar * br - ai * bi;
@@ -23,7 +24,7 @@ VTDSP_KERNEL void multiplyInterleaved(const float* a, const float* b, float* out
 VTDSP_KERNEL void magnitudeSquaredInterleaved(const float* __restrict in, float* __restrict out,
                                               int n)
 {
-    for (int i = 0; i < n; ++i)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
         out[i] = in[2 * i] * in[2 * i] + in[2 * i + 1] * in[2 * i + 1];
 }
 
