@@ -330,6 +330,7 @@ TEST_F(VisaTest, BenchFaultsMakeAnInstrumentRefuseFallSilentOrGoOffline)
 TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
 {
     auto& bench = SimBench::instance();
+    bench.connect("sigGen", "powMet", 0.5);
     const ViSession gen = open("GPIB0::19::INSTR");
     const ViSession meter = open("GPIB0::13::INSTR");
     viPrintf(gen, "FREQ:CW %.3f MHZ\r\n", 100.0);
@@ -340,7 +341,7 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
 
     double dbm = 0;
     ASSERT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
-    // The built-in bench cables with 0.5 dB; harmonics add next to nothing.
+    // Cabled with 0.5 dB; harmonics add next to nothing.
     EXPECT_NEAR(dbm, -10.5, 0.15);
 
     bench.setFault("gainError", "GPIB0::13::INSTR", 3.0);
