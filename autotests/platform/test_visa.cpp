@@ -360,6 +360,27 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
     EXPECT_FALSE(bench.source("GPIB0::19::INSTR"));
 }
 
+TEST_F(VisaTest, TheMultimeterReadsTheSupplyNodeItsLeadsAreOn)
+{
+    auto& bench = SimBench::instance();
+    bench.setSupply("ZD:60021", {12.0, 0.12});
+    const ViSession meter = open("GPIB0::22::INSTR");
+    const struct
+    {
+        const char* query;
+        double value;
+    } cases[] = {{"MEAS:VOLT:DC?\n", 12.0}, {"MEAS:CURR:DC?\n", 0.12}};
+    for (const auto& c : cases) {
+        double value = 0;
+        ASSERT_EQ(viQueryf(meter, c.query, "%lf", &value), VI_SUCCESS);
+        EXPECT_NEAR(value, c.value, c.value * 1e-4) << c.query;
+    }
+    bench.setSupply("ZD:60021", {5.0, 0.05});
+    double volts = 0;
+    ASSERT_EQ(viQueryf(meter, "MEAS:VOLT:DC?\n", "%lf", &volts), VI_SUCCESS);
+    EXPECT_NEAR(volts, 5.0, 5e-4);
+}
+
 TEST_F(VisaTest, ClosingTheResourceManagerClosesItsSessions)
 {
     const ViSession s = open("GPIB0::13::INSTR");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace vtsim {
@@ -67,7 +68,14 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     const double negligible = dbToLinear(lowestFloor - kNegligibleDb);
     const Curve loProfile =
         rx.phaseNoiseDbcHz.shifted(20.0 * std::log10(std::max(centreHz, 1.0) / rx.phaseNoiseAtHz));
-    std::vector<std::pair<const Curve*, std::shared_ptr<std::vector<double>>>> byValue;
+    // A skirt table per distinct profile, with the largest value at or beyond each offset, so
+    // that a line's skirt is only added as far out as it can still show above the floor.
+    struct Skirt
+    {
+        std::vector<double> table;
+        std::vector<double> tailMax;
+    };
+    std::vector<std::pair<const Curve*, std::shared_ptr<Skirt>>> byValue;
     auto skirtOf = [&](const Curve& profile) {
         for (const auto& [curve, table] : byValue) {
             if (curve->points().size() == profile.points().size() &&
@@ -77,10 +85,13 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
                            }))
                 return table;
         }
-        auto table = std::make_shared<std::vector<double>>(
-            skirtTable(profile, loProfile, settings.binHz, settings.rbwHz, n));
-        byValue.emplace_back(&profile, table);
-        return table;
+        auto skirt = std::make_shared<Skirt>();
+        skirt->table = skirtTable(profile, loProfile, settings.binHz, settings.rbwHz, n);
+        skirt->tailMax = skirt->table;
+        for (size_t k = n; k-- > 0;)
+            skirt->tailMax[k] = std::max(skirt->tailMax[k], skirt->tailMax[k + 1]);
+        byValue.emplace_back(&profile, skirt);
+        return skirt;
     };
 
     // The resolution filter: Gaussian, 3 dB down at half the RBW either side.
@@ -118,14 +129,23 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
             added[static_cast<size_t>(i)] += power * std::pow(10.0, -0.30103 * x * x);
         }
         // Skirt beyond the main lobe.
-        const std::shared_ptr<std::vector<double>> skirt = skirtOf(line.phaseNoiseDbcHz);
+        const std::shared_ptr<Skirt> skirt = skirtOf(line.phaseNoiseDbcHz);
         const long long skirtFrom = std::max<long long>(
             1, static_cast<long long>(std::ceil(settings.rbwHz / settings.binHz)));
-        for (long long i = 0; i < static_cast<long long>(n); ++i) {
+        const auto shows =
+            std::partition_point(skirt->tailMax.begin(), skirt->tailMax.end(),
+                                 [power, negligible](double v) { return power * v >= negligible; });
+        const long long reach = shows == skirt->tailMax.end()
+                                    ? std::numeric_limits<long long>::max() / 4
+                                    : static_cast<long long>(shows - skirt->tailMax.begin()) - 1;
+        const long long firstBin = std::max<long long>(0, nearest - reach);
+        const long long lastBin =
+            std::min<long long>(static_cast<long long>(n) - 1, nearest + reach);
+        for (long long i = firstBin; i <= lastBin; ++i) {
             // Beyond the table (a line far outside the span) the skirt stays at its far end.
             const long long k = std::min(std::llabs(i - nearest), static_cast<long long>(n));
             if (k >= skirtFrom)
-                added[static_cast<size_t>(i)] += power * (*skirt)[static_cast<size_t>(k)];
+                added[static_cast<size_t>(i)] += power * skirt->table[static_cast<size_t>(k)];
         }
     }
     if (!anyAdded)
