@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace vtsim {
 namespace {
@@ -22,6 +21,35 @@ Curve combined(const Curve& a, const Curve& b, double binHz, size_t half)
     if (points.empty())
         points.push_back({1.0, linearToDb(dbToLinear(a.at(1.0)) + dbToLinear(b.at(1.0)))});
     return Curve(std::move(points));
+}
+
+// Sine and cosine of a phase, reduced to [-pi, pi] and summed as Taylor series to x^17 and
+// x^16 (error below 1e-7 there): plain arithmetic the compiler vectorises.
+inline void sinCos(float p, float& sine, float& cosine)
+{
+    constexpr float kTurn = 6.28318530717958647692f;
+    const float turns = p * (1.0f / kTurn);
+    const auto whole = static_cast<float>(static_cast<int>(turns + (turns >= 0.0f ? 0.5f : -0.5f)));
+    const float x = p - whole * kTurn;
+    const float x2 = x * x;
+    sine = x * (1.0f +
+                x2 * (-1.0f / 6 +
+                      x2 * (1.0f / 120 +
+                            x2 * (-1.0f / 5040 +
+                                  x2 * (1.0f / 362880 +
+                                        x2 * (-1.0f / 39916800 +
+                                              x2 * (1.0f / 6227020800.0f +
+                                                    x2 * (-1.0f / 1307674368000.0f +
+                                                          x2 * (1.0f / 355687428096000.0f)))))))));
+    cosine =
+        1.0f + x2 * (-1.0f / 2 +
+                     x2 * (1.0f / 24 +
+                           x2 * (-1.0f / 720 +
+                                 x2 * (1.0f / 40320 +
+                                       x2 * (-1.0f / 3628800 +
+                                             x2 * (1.0f / 479001600.0f +
+                                                   x2 * (-1.0f / 87178291200.0f +
+                                                         x2 * (1.0f / 20922789888000.0f))))))));
 }
 
 } // namespace
@@ -83,9 +111,10 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
             strongest = &line;
     }
 
-    // Phase: shaped complex Gaussian bins, inverse FFT in the output storage, real part kept.
-    std::unique_ptr<float[]> phase;
-    if (strongest != nullptr) {
+    // Phase: shaped complex Gaussian bins, inverse FFT in the output storage; the real part
+    // is the phase process, which each block below reads before it writes its samples there.
+    const bool turning = strongest != nullptr;
+    if (turning) {
         const double binHz = fs / static_cast<double>(count);
         const Curve lo = rx.phaseNoiseDbcHz.shifted(
             20.0 * std::log10(std::max(settings.centreHz, 1.0) / rx.phaseNoiseAtHz));
@@ -94,43 +123,51 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
                                    reinterpret_cast<float*>(out), 2 * count);
         shapePhaseSpectrum(profile, binHz, out, count);
         SimFft::inverse(out, count);
-        phase.reset(new float[count]);
-        for (size_t i = 0; i < count; ++i)
-            phase[i] = out[i].real();
     }
 
-    // Noise floor at the centre over the whole band, then the lines turned by the phase.
+    // The noise floor at the centre over the whole band.
     const double noiseMw =
         dbToLinear(ReceiverResponse::noiseFloorDbmHz(rx, rs.attenuationDb, settings.centreHz)) * fs;
-    CounterNoise::fillGaussian(CounterNoise::subKey(input.noiseKey, 2),
-                               static_cast<float>(std::sqrt(noiseMw / 2.0)),
-                               reinterpret_cast<float*>(out), 2 * count);
-    if (rotors.empty())
-        return response.overflow;
+    const auto noiseSigma = static_cast<float>(std::sqrt(noiseMw / 2.0));
+    const std::uint64_t noiseKey = CounterNoise::subKey(input.noiseKey, 2);
 
-    // Each line turns by a fixed step; its phasor is set exactly at the start of every block
-    // and stepped in double precision within it, so no error builds up over long captures.
+    // Per block: the lines' sum from phasors set exactly at the block's start and stepped
+    // within it (no error builds up over long captures), turned by the phase, plus the noise.
+    // Plain real arithmetic, so that the compiler keeps the loops tight and vectorises the turn.
     constexpr size_t kBlock = 4096;
-    std::vector<std::complex<double>> phasor(rotors.size());
-    std::vector<std::complex<double>> step(rotors.size());
-    for (size_t r = 0; r < rotors.size(); ++r)
-        step[r] = std::polar(1.0, kTwoPi * rotors[r].cyclesPerSample);
+    std::vector<float> sumRe(kBlock);
+    std::vector<float> sumIm(kBlock);
+    std::vector<float> phase(kBlock);
+    std::vector<float> noise(2 * kBlock);
     for (size_t start = 0; start < count; start += kBlock) {
-        const size_t end = std::min(count, start + kBlock);
-        for (size_t r = 0; r < rotors.size(); ++r) {
-            const double turns =
-                std::fmod(rotors[r].cyclesPerSample * static_cast<double>(start), 1.0);
-            phasor[r] = std::polar(rotors[r].amplitude, kTwoPi * turns);
-        }
-        for (size_t i = start; i < end; ++i) {
-            std::complex<double> sum = 0.0;
-            for (size_t r = 0; r < rotors.size(); ++r) {
-                sum += phasor[r];
-                phasor[r] *= step[r];
+        const size_t length = std::min(count - start, kBlock);
+        float* samples = reinterpret_cast<float*>(out + start);
+        for (size_t i = 0; i < length; ++i)
+            phase[i] = turning ? samples[2 * i] : 0.0f;
+        CounterNoise::fillGaussian(CounterNoise::subKey(noiseKey, start / kBlock), noiseSigma,
+                                   noise.data(), 2 * length);
+        std::fill(sumRe.begin(), sumRe.begin() + static_cast<long>(length), 0.0f);
+        std::fill(sumIm.begin(), sumIm.begin() + static_cast<long>(length), 0.0f);
+        for (const Rotor& r : rotors) {
+            const double turns = std::fmod(r.cyclesPerSample * static_cast<double>(start), 1.0);
+            double re = r.amplitude * std::cos(kTwoPi * turns);
+            double im = r.amplitude * std::sin(kTwoPi * turns);
+            const double stepRe = std::cos(kTwoPi * r.cyclesPerSample);
+            const double stepIm = std::sin(kTwoPi * r.cyclesPerSample);
+            for (size_t i = 0; i < length; ++i) {
+                sumRe[i] += static_cast<float>(re);
+                sumIm[i] += static_cast<float>(im);
+                const double nextRe = re * stepRe - im * stepIm;
+                im = re * stepIm + im * stepRe;
+                re = nextRe;
             }
-            const float p = phase[i];
-            const std::complex<float> turn(std::cos(p), std::sin(p));
-            out[i] += std::complex<float>(sum) * turn;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            float sine = 0.0f;
+            float cosine = 0.0f;
+            sinCos(phase[i], sine, cosine);
+            samples[2 * i] = noise[2 * i] + sumRe[i] * cosine - sumIm[i] * sine;
+            samples[2 * i + 1] = noise[2 * i + 1] + sumRe[i] * sine + sumIm[i] * cosine;
         }
     }
     return response.overflow;

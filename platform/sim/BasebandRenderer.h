@@ -31,8 +31,8 @@ public:
         std::uint64_t noiseKey = 0; // one key per capture (see CounterNoise)
     };
 
-    // Writes count samples into out (the caller's storage; nothing of that size is allocated
-    // but a float per sample for the phase); returns whether the converter overflowed.
+    // Writes count samples into out (the caller's storage; nothing of its size is allocated);
+    // returns whether the converter overflowed.
     static bool render(const BasebandSettings& settings, const Input& input,
                        std::complex<float>* out, size_t count);
 

@@ -6,26 +6,64 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace vtsim {
 namespace {
 
-// Linear power of a skirt relative to its line, per bin offset k (k >= 1) in the resolution
-// bandwidth, shared by the lines of one profile.
-std::vector<double> skirtTable(const Curve& profile, const Curve& lo, double binHz, double rbwHz,
-                               size_t count)
+constexpr double kDbToNeper = 0.230258509299404568; // ln(10) / 10
+
+// A phase-noise skirt over bin offsets on a grid that is dense near the line and 1 % apart
+// further out, drawn straight between grid points: the profile is smooth on that scale, and
+// a sweep of a million bins needs a few thousand evaluations instead of a million.
+struct Skirt
 {
-    std::vector<double> dbc(count + 1);
-    std::vector<double> loDbc(count + 1);
-    profile.sample(0.0, binHz, count + 1, dbc.data());
-    lo.sample(0.0, binHz, count + 1, loDbc.data());
+    std::vector<double> k;       // grid offsets in bins, from 1
+    std::vector<double> value;   // power per resolution bandwidth relative to the line
+    std::vector<double> tailMax; // the largest value at or beyond each grid point
+};
+
+Skirt makeSkirt(const Curve& profile, const Curve& lo, double binHz, double rbwHz, double lastK)
+{
+    Skirt s;
+    for (double k = 1.0; k < lastK; k = std::max(k + 1.0, std::floor(k * 1.01)))
+        s.k.push_back(k);
+    s.k.push_back(lastK);
     const double rbwDb = 10.0 * std::log10(rbwHz);
-    std::vector<double> table(count + 1);
-    table[0] = 0.0;
-    for (size_t k = 1; k <= count; ++k)
-        table[k] = dbToLinear(dbc[k] + rbwDb) + dbToLinear(loDbc[k] + rbwDb);
-    return table;
+    for (const double k : s.k)
+        s.value.push_back(dbToLinear(profile.at(k * binHz) + rbwDb) +
+                          dbToLinear(lo.at(k * binHz) + rbwDb));
+    s.tailMax = s.value;
+    for (size_t j = s.tailMax.size() - 1; j-- > 0;)
+        s.tailMax[j] = std::max(s.tailMax[j], s.tailMax[j + 1]);
+    return s;
+}
+
+bool sameCurve(const Curve& a, const Curve& b)
+{
+    return a.points().size() == b.points().size() &&
+           std::equal(a.points().begin(), a.points().end(), b.points().begin(),
+                      [](const Curve::Point& p, const Curve::Point& q) {
+                          return p.frequencyHz == q.frequencyHz && p.db == q.db;
+                      });
+}
+
+// Adds power x skirt to the bins nearest + side x k for k in [from, to].
+void addSkirt(const Skirt& skirt, double power, long long nearest, int side, long long from,
+              long long to, double* added)
+{
+    size_t j = 0;
+    const size_t last = skirt.k.size() - 1;
+    for (long long k = from; k <= to; ++k) {
+        const auto kk = static_cast<double>(k);
+        while (j < last && skirt.k[j + 1] <= kk)
+            ++j;
+        double v = skirt.value[j];
+        if (j < last) {
+            const double t = (kk - skirt.k[j]) / (skirt.k[j + 1] - skirt.k[j]);
+            v += t * (skirt.value[j + 1] - v);
+        }
+        added[nearest + side * k] += power * v;
+    }
 }
 
 } // namespace
@@ -43,6 +81,13 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     const ReceiverResponse::Result response =
         ReceiverResponse::lines(rx, rs, input.tones, input.timebasePpm);
 
+    // Working storage kept per thread: a sweep allocates nothing once a thread has swept as
+    // many points before.
+    thread_local std::vector<float> jitter;
+    thread_local std::vector<double> added;
+    jitter.resize(n);
+    added.assign(n, 0.0);
+
     // Noise floor in dB, sampled every 64 bins and drawn straight between (the curves are
     // smooth on that scale), plus seeded jitter.
     constexpr size_t kStride = 64;
@@ -50,11 +95,10 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     std::vector<double> floorDb(coarse);
     rx.danlDbmHz.sample(settings.startHz, settings.binHz * kStride, coarse, floorDb.data());
     const double offsetDb = 10.0 * std::log10(settings.rbwHz) + std::max(rs.attenuationDb, 0.0);
-    std::vector<float> jitter(n);
     const float sigma = static_cast<float>(
         rx.noiseJitterDb * (settings.detector == SweepSettings::Detector::Average ? 0.25 : 1.0));
     CounterNoise::fillGaussian(input.noiseKey, sigma, jitter.data(), n);
-    double lowestFloor = 1e300;
+    double lowestFloor = std::numeric_limits<double>::max();
     for (size_t i = 0; i < n; ++i) {
         const size_t c = i / kStride;
         const double t = static_cast<double>(i % kStride) / kStride;
@@ -63,40 +107,27 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     }
 
     // The lines, in linear power per bin.
-    std::vector<double> added(n, 0.0);
     bool anyAdded = false;
     const double negligible = dbToLinear(lowestFloor - kNegligibleDb);
     const Curve loProfile =
         rx.phaseNoiseDbcHz.shifted(20.0 * std::log10(std::max(centreHz, 1.0) / rx.phaseNoiseAtHz));
-    // A skirt table per distinct profile, with the largest value at or beyond each offset, so
-    // that a line's skirt is only added as far out as it can still show above the floor.
-    struct Skirt
-    {
-        std::vector<double> table;
-        std::vector<double> tailMax;
-    };
-    std::vector<std::pair<const Curve*, std::shared_ptr<Skirt>>> byValue;
-    auto skirtOf = [&](const Curve& profile) {
-        for (const auto& [curve, table] : byValue) {
-            if (curve->points().size() == profile.points().size() &&
-                std::equal(curve->points().begin(), curve->points().end(), profile.points().begin(),
-                           [](const Curve::Point& a, const Curve::Point& b) {
-                               return a.frequencyHz == b.frequencyHz && a.db == b.db;
-                           }))
-                return table;
+    std::vector<std::pair<const Curve*, Skirt>> skirts; // one per distinct profile
+    auto skirtOf = [&](const Curve& profile) -> const Skirt& {
+        for (const auto& [curve, skirt] : skirts) {
+            if (sameCurve(*curve, profile))
+                return skirt;
         }
-        auto skirt = std::make_shared<Skirt>();
-        skirt->table = skirtTable(profile, loProfile, settings.binHz, settings.rbwHz, n);
-        skirt->tailMax = skirt->table;
-        for (size_t k = n; k-- > 0;)
-            skirt->tailMax[k] = std::max(skirt->tailMax[k], skirt->tailMax[k + 1]);
-        byValue.emplace_back(&profile, skirt);
-        return skirt;
+        skirts.emplace_back(&profile, makeSkirt(profile, loProfile, settings.binHz, settings.rbwHz,
+                                                2.0 * static_cast<double>(n)));
+        return skirts.back().second;
     };
 
     // The resolution filter: Gaussian, 3 dB down at half the RBW either side.
     const double halfRbw = settings.rbwHz / 2.0;
-    const double shapeReachHz = 3.2 * settings.rbwHz;
+    const auto lastBin = static_cast<long long>(n) - 1;
+    const auto reachBins = static_cast<long long>(std::ceil(3.2 * settings.rbwHz / settings.binHz));
+    const long long skirtFrom =
+        std::max<long long>(1, static_cast<long long>(std::ceil(settings.rbwHz / settings.binHz)));
     for (const Tone& line : response.lines) {
         const double power = dbToLinear(line.levelDbm);
         if (power < negligible)
@@ -108,51 +139,46 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
             const double lo = line.frequencyHz - line.spreadHz / 2.0;
             const double hi = line.frequencyHz + line.spreadHz / 2.0;
             const double first = std::max(0.0, std::ceil((lo - settings.startHz) / settings.binHz));
-            for (size_t i = static_cast<size_t>(first); i < n; ++i) {
-                const double f = settings.startHz + settings.binHz * static_cast<double>(i);
-                if (f > hi)
+            for (auto i = static_cast<size_t>(first); i < n; ++i) {
+                if (settings.startHz + settings.binHz * static_cast<double>(i) > hi)
                     break;
                 added[i] += density;
             }
             continue;
         }
         const double position = (line.frequencyHz - settings.startHz) / settings.binHz;
+        if (position < -4.0 * static_cast<double>(n) || position > 5.0 * static_cast<double>(n))
+            continue; // too far from the span for its skirt to be told from the floor's shape
         const auto nearest = static_cast<long long>(std::llround(position));
-        const long long reachBins =
-            static_cast<long long>(std::ceil(shapeReachHz / settings.binHz));
-        // Main lobe.
         for (long long i = std::max<long long>(0, nearest - reachBins);
-             i <= std::min<long long>(static_cast<long long>(n) - 1, nearest + reachBins); ++i) {
+             i <= std::min(lastBin, nearest + reachBins); ++i) {
             const double x =
                 (settings.startHz + settings.binHz * static_cast<double>(i) - line.frequencyHz) /
                 halfRbw;
-            added[static_cast<size_t>(i)] += power * std::pow(10.0, -0.30103 * x * x);
+            added[static_cast<size_t>(i)] += power * std::exp2(-x * x);
         }
-        // Skirt beyond the main lobe.
-        const std::shared_ptr<Skirt> skirt = skirtOf(line.phaseNoiseDbcHz);
-        const long long skirtFrom = std::max<long long>(
-            1, static_cast<long long>(std::ceil(settings.rbwHz / settings.binHz)));
+        // The skirt beyond the main lobe, as far out as it can still show above the floor.
+        const Skirt& skirt = skirtOf(line.phaseNoiseDbcHz);
         const auto shows =
-            std::partition_point(skirt->tailMax.begin(), skirt->tailMax.end(),
+            std::partition_point(skirt.tailMax.begin(), skirt.tailMax.end(),
                                  [power, negligible](double v) { return power * v >= negligible; });
-        const long long reach = shows == skirt->tailMax.end()
-                                    ? std::numeric_limits<long long>::max() / 4
-                                    : static_cast<long long>(shows - skirt->tailMax.begin()) - 1;
-        const long long firstBin = std::max<long long>(0, nearest - reach);
-        const long long lastBin =
-            std::min<long long>(static_cast<long long>(n) - 1, nearest + reach);
-        for (long long i = firstBin; i <= lastBin; ++i) {
-            // Beyond the table (a line far outside the span) the skirt stays at its far end.
-            const long long k = std::min(std::llabs(i - nearest), static_cast<long long>(n));
-            if (k >= skirtFrom)
-                added[static_cast<size_t>(i)] += power * skirt->table[static_cast<size_t>(k)];
-        }
+        if (shows == skirt.tailMax.begin())
+            continue;
+        const auto reach =
+            static_cast<long long>(skirt.k[static_cast<size_t>(shows - skirt.tailMax.begin() - 1)]);
+        addSkirt(skirt, power, nearest, 1, std::max(skirtFrom, -nearest),
+                 std::min(reach, lastBin - nearest), added.data());
+        addSkirt(skirt, power, nearest, -1, std::max(skirtFrom, nearest - lastBin),
+                 std::min(reach, nearest), added.data());
     }
     if (!anyAdded)
         return response.overflow;
     for (size_t i = 0; i < n; ++i) {
-        if (added[i] > 0.0 && added[i] * dbToLinear(kNegligibleDb) > dbToLinear(out[i]))
-            out[i] = linearToDb(dbToLinear(out[i]) + added[i]);
+        if (added[i] <= 0.0)
+            continue;
+        const double noise = std::exp(out[i] * kDbToNeper);
+        if (added[i] > noise * 1e-3)
+            out[i] = std::log(noise + added[i]) / kDbToNeper;
     }
     return response.overflow;
 }
