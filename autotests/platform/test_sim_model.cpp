@@ -1,5 +1,6 @@
 // The bench as one physical model: wiring, noise, renderers, state, faults, DC and networks.
 #include "CounterNoise.h"
+#include "RfModel.h"
 #include "SimBench.h"
 #include "SimCallStatus.h"
 
@@ -416,4 +417,60 @@ TEST_F(SimModelTest, SParametersOfCablesAndStandardsComeBackAsModelled)
         EXPECT_LT(std::abs(bench.reflection("vna.port1", hz) - c.gamma * through), 1e-12)
             << c.standard;
     }
+}
+
+TEST_F(SimModelTest, ModulationBecomesSidebandsOrASpreadCarrier)
+{
+    auto levelAt = [](const std::vector<vtsim::Tone>& lines, double hz) {
+        for (const vtsim::Tone& t : lines) {
+            if (std::fabs(t.frequencyHz - hz) < 1e-3)
+                return t.levelDbm;
+        }
+        return -300.0;
+    };
+    vtsim::Source s = tone("gen", "gen", 1e9, 0.0);
+    const struct
+    {
+        vtsim::Modulation modulation;
+        double carrierDbc;
+        double firstSidebandDbc; // at the carrier + rate
+    } cases[] = {
+        {{"AM", 1e3, 0.5, 0, 0.0, 0.0}, 0.0, 20 * std::log10(0.25)},
+        {{"FM", 1e3, 1e3, 0, 0.0, 0.0},
+         20 * std::log10(std::cyl_bessel_j(0.0, 1.0)),
+         20 * std::log10(std::cyl_bessel_j(1.0, 1.0))},
+        {{"pulse", 1e3, 0.25, 0, 0.0, 0.0},
+         20 * std::log10(0.25),
+         20 * std::log10(0.25 * std::sin(kPi * 0.25) / (kPi * 0.25))},
+    };
+    for (const auto& c : cases) {
+        s.modulation = c.modulation;
+        const auto lines = vtsim::RfModel::linesOf(s, 0.0);
+        EXPECT_NEAR(levelAt(lines, 1e9), c.carrierDbc, 1e-9) << c.modulation.kind;
+        EXPECT_NEAR(levelAt(lines, 1e9 + 1e3), c.firstSidebandDbc, 1e-9) << c.modulation.kind;
+        EXPECT_NEAR(levelAt(lines, 1e9 - 1e3), c.firstSidebandDbc, 1e-9) << c.modulation.kind;
+    }
+
+    // A PSK carrier keeps its power, spread over the symbol rate: in a block and in a band.
+    load(R"json({ "duts": { "MZ": [ { "serial": 9, "port": "rx",
+        "receiver": { "danlDbmHz": -220, "compressionDbm": 40 } } ] },
+      "setups": { "s": { "paths": [ { "from": "gen", "to": "rx", "lossDb": 0 } ] } },
+      "setup": "s" })json");
+    auto& bench = SimBench::instance();
+    s.modulation = {"PSK", 0.0, 0.0, 4, 1e6, 1.5};
+    s.levelDbm = -10.0;
+    bench.setSource(s);
+    const auto lines = bench.tonesAt("rx");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].spreadHz, 1e6);
+    EXPECT_NEAR(bench.powerAt("rx", 1e9, 0.5e6), -13.01, 0.01);
+    std::vector<std::complex<float>> block(1 << 16);
+    vtsim::BasebandSettings settings;
+    settings.centreHz = 1e9 + 1e6;
+    settings.sampleRateHz = 10e6;
+    ASSERT_TRUE(bench.renderBaseband("MZ:9", "", settings, block.data(), block.size()));
+    double mw = 0.0;
+    for (const auto& v : block)
+        mw += std::norm(v) / block.size();
+    EXPECT_NEAR(10 * std::log10(mw), -10.0, 0.05);
 }

@@ -52,6 +52,33 @@ inline void sinCos(float p, float& sine, float& cosine)
                                                          x2 * (1.0f / 20922789888000.0f))))))));
 }
 
+// A digitally modulated carrier: seeded symbols of constant modulus at random phases, each
+// held for its symbol time, so the power is the carrier's and the spectrum spreads over the
+// symbol rate (a sinc^2 around the carrier).
+void addSymbols(double amplitude, double cyclesPerSample, double symbolsPerSample,
+                std::uint64_t key, size_t start, size_t length, float* sumRe, float* sumIm)
+{
+    long long held = -1;
+    double symbolRe = 0.0;
+    double symbolIm = 0.0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto n = static_cast<double>(start + i);
+        const auto symbol = static_cast<long long>(n * symbolsPerSample);
+        if (symbol != held) {
+            held = symbol;
+            const double angle =
+                kTwoPi * CounterNoise::uniform(key, static_cast<std::uint64_t>(symbol));
+            symbolRe = amplitude * std::cos(angle);
+            symbolIm = amplitude * std::sin(angle);
+        }
+        const double turn = kTwoPi * std::fmod(cyclesPerSample * n, 1.0);
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        sumRe[i] += static_cast<float>(symbolRe * c - symbolIm * s);
+        sumIm[i] += static_cast<float>(symbolRe * s + symbolIm * c);
+    }
+}
+
 } // namespace
 
 void BasebandRenderer::shapePhaseSpectrum(const Curve& profile, double binHz,
@@ -99,6 +126,7 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
     {
         double amplitude;
         double cyclesPerSample;
+        double symbolsPerSample; // a spread carrier: a new symbol this often; 0 for a line
     };
     std::vector<Rotor> rotors;
     const Tone* strongest = nullptr;
@@ -106,7 +134,7 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         const double offset = line.frequencyHz - settings.centreHz;
         if (std::fabs(offset) >= fs / 2.0)
             continue;
-        rotors.push_back({std::sqrt(dbToLinear(line.levelDbm)), offset / fs});
+        rotors.push_back({std::sqrt(dbToLinear(line.levelDbm)), offset / fs, line.spreadHz / fs});
         if (strongest == nullptr || line.levelDbm > strongest->levelDbm)
             strongest = &line;
     }
@@ -148,7 +176,14 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
                                    noise.data(), 2 * length);
         std::fill(sumRe.begin(), sumRe.begin() + static_cast<long>(length), 0.0f);
         std::fill(sumIm.begin(), sumIm.begin() + static_cast<long>(length), 0.0f);
-        for (const Rotor& r : rotors) {
+        for (size_t index = 0; index < rotors.size(); ++index) {
+            const Rotor& r = rotors[index];
+            if (r.symbolsPerSample > 0.0) {
+                addSymbols(r.amplitude, r.cyclesPerSample, r.symbolsPerSample,
+                           CounterNoise::subKey(input.noiseKey, 3 + index), start, length,
+                           sumRe.data(), sumIm.data());
+                continue;
+            }
             const double turns = std::fmod(r.cyclesPerSample * static_cast<double>(start), 1.0);
             double re = r.amplitude * std::cos(kTwoPi * turns);
             double im = r.amplitude * std::sin(kTwoPi * turns);
