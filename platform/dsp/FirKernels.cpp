@@ -1,0 +1,71 @@
+#include "FirKernels.h"
+
+#include "KernelClones.h"
+
+namespace vtdsp::kernels {
+
+VTDSP_KERNEL void correlate(const float* __restrict x, const float* __restrict g, int count,
+                            float* __restrict y, int n)
+{
+    // A run of outputs accumulates in registers while the taps stream past: one broadcast tap,
+    // kRun contiguous loads and kRun multiply-adds per step.
+    constexpr int kRun = 32;
+    int i = 0;
+    for (; i + kRun <= n; i += kRun) {
+        float acc[kRun] = {};
+        for (int k = 0; k < count; ++k) {
+            const float gk = g[k];
+            const float* xk = x + i + k;
+            for (int r = 0; r < kRun; ++r)
+                acc[r] += gk * xk[r];
+        }
+        for (int r = 0; r < kRun; ++r)
+            y[i + r] = acc[r];
+    }
+    // A short last run, summed the same way (never as a reduction over k, which the compiler
+    // would round differently), so no output depends on where a run starts.
+    const int run = n - i;
+    if (run <= 0)
+        return;
+    float acc[kRun] = {};
+    for (int k = 0; k < count; ++k) {
+        const float gk = g[k];
+        const float* xk = x + i + k;
+        for (int r = 0; r < run; ++r)
+            acc[r] += gk * xk[r];
+    }
+    for (int r = 0; r < run; ++r)
+        y[i + r] = acc[r];
+}
+
+VTDSP_KERNEL void subtract(float* __restrict y, const float* __restrict t, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] -= t[i];
+}
+
+VTDSP_KERNEL void add(float* __restrict y, const float* __restrict t, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += t[i];
+}
+
+VTDSP_KERNEL void deinterleave(const float* __restrict iq, float* __restrict i, float* __restrict q,
+                               int n)
+{
+    for (int k = 0; k < n; ++k) {
+        i[k] = iq[2 * k];
+        q[k] = iq[2 * k + 1];
+    }
+}
+
+VTDSP_KERNEL void interleave(const float* __restrict i, const float* __restrict q,
+                             float* __restrict iq, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        iq[2 * k] = i[k];
+        iq[2 * k + 1] = q[k];
+    }
+}
+
+} // namespace vtdsp::kernels
