@@ -184,50 +184,64 @@ TEST(DspFirDesign, RefusedArgumentsWriteNothing)
     EXPECT_EQ(vtdsp::firWindowFromNumber(3), vtdsp::FirWindow::Hann);
 }
 
+namespace {
+
+// Largest distance of a filtered stream from its convolution.
+template <typename Sample>
+double worstError(const std::vector<Sample>& y, const std::vector<std::complex<double>>& expected)
+{
+    double worst = 0;
+    for (std::size_t i = 0; i < y.size(); ++i)
+        worst = std::max(worst, std::abs(std::complex<double>(y[i]) - expected[i]));
+    return worst;
+}
+
 // Whole, in random pieces, and in place: every method gives the convolution from an empty delay
 // line; the direct sum gives the same numbers however the stream is cut.
+template <typename Fir, typename Tap, typename Sample>
+void checkStream(const std::vector<Tap>& h, const std::vector<Sample>& x, std::mt19937& rng,
+                 const std::string& label)
+{
+    const int n = static_cast<int>(x.size());
+    const int count = static_cast<int>(h.size());
+    const auto expected = convolve(h, x);
+    const double bound = roundingBound(h);
+    for (FirMethod method : {FirMethod::Direct, FirMethod::Fft, FirMethod::Automatic}) {
+        const std::string what = label + ", " + methodName(method);
+        Fir whole(h.data(), count, method);
+        std::vector<Sample> y(n);
+        whole.filter(x.data(), y.data(), n);
+        EXPECT_LE(worstError(y, expected), bound) << what;
+
+        Fir cut(h.data(), count, method);
+        auto pieces = x;
+        int at = 0;
+        for (int c : randomPieces(n, rng)) {
+            cut.filter(pieces.data() + at, pieces.data() + at, c);
+            at += c;
+        }
+        EXPECT_LE(worstError(pieces, expected), bound) << what << ", in pieces";
+        if (method == FirMethod::Direct) {
+            EXPECT_EQ(pieces, y) << what;
+        }
+    }
+}
+
+} // namespace
+
 TEST(DspRealFir, FiltersAStreamAsItsConvolutionHoweverItIsCut)
 {
     std::mt19937 rng(3);
-    const int n = 20000;
-    const auto x = randomReal(n, rng);
-    for (int count : {1, 2, 7, 65, 127, 128, 1024}) {
-        const auto h = randomReal(count, rng);
-        const auto expected = convolve(h, x);
-        const double bound = roundingBound(h);
-        for (FirMethod method : {FirMethod::Direct, FirMethod::Fft, FirMethod::Automatic}) {
-            const std::string what = std::to_string(count) + " taps, " + methodName(method);
-            vtdsp::RealFir whole(h.data(), count, method);
-            std::vector<float> y(n);
-            whole.filter(x.data(), y.data(), n);
-            double worst = 0;
-            for (int i = 0; i < n; ++i)
-                worst = std::max(worst, std::abs(y[i] - expected[i].real()));
-            EXPECT_LE(worst, bound) << what;
-
-            vtdsp::RealFir cut(h.data(), count, method);
-            std::vector<float> pieces = x; // filtered in place
-            int at = 0;
-            for (int c : randomPieces(n, rng)) {
-                cut.filter(pieces.data() + at, pieces.data() + at, c);
-                at += c;
-            }
-            worst = 0;
-            for (int i = 0; i < n; ++i)
-                worst = std::max(worst, std::abs(pieces[i] - expected[i].real()));
-            EXPECT_LE(worst, bound) << what << ", in pieces";
-            if (method == FirMethod::Direct) {
-                EXPECT_EQ(pieces, y) << what;
-            }
-        }
-    }
+    const auto x = randomReal(20000, rng);
+    for (int count : {1, 2, 7, 65, 127, 128, 1024})
+        checkStream<vtdsp::RealFir>(randomReal(count, rng), x, rng,
+                                    std::to_string(count) + " taps");
 }
 
 TEST(DspComplexFir, FiltersAStreamAsItsConvolutionHoweverItIsCut)
 {
     std::mt19937 rng(5);
-    const int n = 12000;
-    const auto x = randomComplex(n, rng);
+    const auto x = randomComplex(12000, rng);
     for (int count : {1, 3, 65, 300}) {
         for (bool realTaps : {true, false}) {
             auto h = randomComplex(count, rng);
@@ -235,36 +249,9 @@ TEST(DspComplexFir, FiltersAStreamAsItsConvolutionHoweverItIsCut)
                 for (auto& t : h)
                     t.imag(0.0f);
             }
-            const auto expected = convolve(h, x);
-            const double bound = roundingBound(h);
-            for (FirMethod method : {FirMethod::Direct, FirMethod::Fft, FirMethod::Automatic}) {
-                const std::string what = std::to_string(count) + (realTaps ? " real" : " complex") +
-                                         " taps, " + methodName(method);
-                vtdsp::ComplexFir whole(h.data(), count, method);
-                EXPECT_EQ(whole.hasRealTaps(), realTaps) << what;
-                std::vector<std::complex<float>> y(n);
-                whole.filter(x.data(), y.data(), n);
-                double worst = 0;
-                for (int i = 0; i < n; ++i)
-                    worst = std::max(worst, std::abs(std::complex<double>(y[i]) - expected[i]));
-                EXPECT_LE(worst, bound) << what;
-
-                vtdsp::ComplexFir cut(h.data(), count, method);
-                auto pieces = x;
-                int at = 0;
-                for (int c : randomPieces(n, rng)) {
-                    cut.filter(pieces.data() + at, pieces.data() + at, c);
-                    at += c;
-                }
-                worst = 0;
-                for (int i = 0; i < n; ++i)
-                    worst =
-                        std::max(worst, std::abs(std::complex<double>(pieces[i]) - expected[i]));
-                EXPECT_LE(worst, bound) << what << ", in pieces";
-                if (method == FirMethod::Direct) {
-                    EXPECT_EQ(pieces, y) << what;
-                }
-            }
+            EXPECT_EQ(vtdsp::ComplexFir(h.data(), count).hasRealTaps(), realTaps);
+            checkStream<vtdsp::ComplexFir>(
+                h, x, rng, std::to_string(count) + (realTaps ? " real taps" : " complex taps"));
         }
     }
 }

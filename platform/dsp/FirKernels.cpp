@@ -4,38 +4,40 @@
 
 namespace vtdsp::kernels {
 
-VTDSP_KERNEL void correlate(const float* __restrict x, const float* __restrict g, int count,
-                            float* __restrict y, int n)
+namespace {
+
+constexpr int kRun = 32;
+
+// Sums `run` (at most kRun) outputs while the taps stream past: one broadcast tap, `run`
+// contiguous loads and multiply-adds per step, the sums held in registers. Inlined with
+// run = kRun it is the fast loop; a shorter last run is summed the same way (never as a
+// reduction over k, which the compiler would round differently), so no output depends on where
+// a run starts.
+inline __attribute__((always_inline)) void sumRun(const float* __restrict x,
+                                                  const float* __restrict g, int count,
+                                                  float* __restrict y, int run)
 {
-    // A run of outputs accumulates in registers while the taps stream past: one broadcast tap,
-    // kRun contiguous loads and kRun multiply-adds per step.
-    constexpr int kRun = 32;
-    int i = 0;
-    for (; i + kRun <= n; i += kRun) {
-        float acc[kRun] = {};
-        for (int k = 0; k < count; ++k) {
-            const float gk = g[k];
-            const float* xk = x + i + k;
-            for (int r = 0; r < kRun; ++r)
-                acc[r] += gk * xk[r];
-        }
-        for (int r = 0; r < kRun; ++r)
-            y[i + r] = acc[r];
-    }
-    // A short last run, summed the same way (never as a reduction over k, which the compiler
-    // would round differently), so no output depends on where a run starts.
-    const int run = n - i;
-    if (run <= 0)
-        return;
     float acc[kRun] = {};
     for (int k = 0; k < count; ++k) {
         const float gk = g[k];
-        const float* xk = x + i + k;
+        const float* xk = x + k;
         for (int r = 0; r < run; ++r)
             acc[r] += gk * xk[r];
     }
     for (int r = 0; r < run; ++r)
-        y[i + r] = acc[r];
+        y[r] = acc[r];
+}
+
+} // namespace
+
+VTDSP_KERNEL void correlate(const float* __restrict x, const float* __restrict g, int count,
+                            float* __restrict y, int n)
+{
+    int i = 0;
+    for (; i + kRun <= n; i += kRun)
+        sumRun(x + i, g, count, y + i, kRun);
+    if (i < n)
+        sumRun(x + i, g, count, y + i, n - i);
 }
 
 VTDSP_KERNEL void subtract(float* __restrict y, const float* __restrict t, int n)
