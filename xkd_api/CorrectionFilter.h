@@ -7,8 +7,7 @@
 
 #include "CorrectionDesign.h"
 
-#include <AlignedBuffer.h>
-#include <ComplexFirPart.h>
+#include <ComplexFirParts.h>
 
 #include <complex>
 
@@ -23,13 +22,10 @@ public:
     void install(const CorrectionTaps& taps1, const CorrectionTaps& taps2);
 
     // Corrects n samples in place. Allocates nothing.
-    void process(std::complex<float>* data, int n);
+    void process(std::complex<float>* data, int n) { m_filters.filter(data, data, n); }
 
 private:
-    vtdsp::ComplexFirPart m_filter1; // keeps the real part: I
-    vtdsp::ComplexFirPart m_filter2; // keeps the imaginary part: Q
-    vtdsp::AlignedBuffer<float> m_i; // one tile of corrected I and Q
-    vtdsp::AlignedBuffer<float> m_q;
+    vtdsp::ComplexFirParts m_filters; // real part from filter 1, imaginary part from filter 2
 };
 
 } // namespace xkd

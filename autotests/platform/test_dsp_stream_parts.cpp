@@ -1,7 +1,7 @@
-// The kit's stream parts of the generator chain: polyphase interpolation, the complex FIR that
-// keeps one part of its output, and the phase-continuous tone.
+// The kit's stream parts of the generator chain: polyphase interpolation, the pair of complex
+// FIRs that each give one part of the output, and the phase-continuous tone.
 #include "ComplexFir.h"
-#include "ComplexFirPart.h"
+#include "ComplexFirParts.h"
 #include "PolyphaseInterpolator.h"
 #include "Tone.h"
 
@@ -97,49 +97,47 @@ TEST(DspPolyphaseInterpolator, NoTapsGiveSilence)
     EXPECT_EQ(out, std::vector<Complex>(40));
 }
 
-TEST(DspComplexFirPart, KeepsOnePartOfTheComplexFir)
+TEST(DspComplexFirParts, TakeEachPartFromItsOwnComplexFir)
 {
     std::mt19937 rng(5);
     for (const int count : {1, 16, 40}) {
-        for (const auto part : {vtdsp::ComplexPart::Real, vtdsp::ComplexPart::Imaginary}) {
-            SCOPED_TRACE(testing::Message() << count << " taps, part " << int(part));
-            const std::vector<Complex> taps = randomComplex(count, rng);
-            const std::vector<Complex> later = randomComplex(count, rng);
-            const int n = 5000;
-            const std::vector<Complex> in = randomComplex(n, rng);
+        SCOPED_TRACE(testing::Message() << count << " taps");
+        const int n = 5000;
+        const int half = n / 2;
+        const std::vector<Complex> in = randomComplex(n, rng);
+        std::vector<Complex> taps[4];
+        for (auto& t : taps)
+            t = randomComplex(count, rng);
 
-            auto expectedPart = [&](const std::vector<Complex>& h, int from) {
-                vtdsp::ComplexFir fir(h.data(), count, vtdsp::FirMethod::Direct);
-                std::vector<Complex> y(std::size_t(n - from));
-                fir.filter(in.data() + from, y.data(), n - from);
-                std::vector<float> kept(y.size());
-                for (std::size_t k = 0; k < y.size(); ++k)
-                    kept[k] = part == vtdsp::ComplexPart::Real ? y[k].real() : y[k].imag();
-                return kept;
-            };
+        // Each filter whole, from an empty delay line at sample `from`.
+        auto whole = [&](const std::vector<Complex>& h, int from) {
+            vtdsp::ComplexFir fir(h.data(), count, vtdsp::FirMethod::Direct);
+            std::vector<Complex> y(std::size_t(n - from));
+            fir.filter(in.data() + from, y.data(), n - from);
+            return y;
+        };
+        const std::vector<Complex> re1 = whole(taps[0], 0);
+        const std::vector<Complex> im1 = whole(taps[1], 0);
+        const std::vector<Complex> re2 = whole(taps[2], half);
+        const std::vector<Complex> im2 = whole(taps[3], half);
 
-            vtdsp::ComplexFirPart filter(count, part);
-            filter.setTaps(taps.data());
-            std::vector<float> out(n);
-            const int half = n / 2;
-            int done = 0;
-            for (const int piece : randomPieces(half, rng)) {
-                filter.filter(in.data() + done, out.data() + done, piece);
-                done += piece;
-            }
-            // New taps start from an empty delay line.
-            filter.setTaps(later.data());
-            filter.filter(in.data() + half, out.data() + half, n - half);
-
-            const std::vector<float> before = expectedPart(taps, 0);
-            const std::vector<float> after = expectedPart(later, half);
-            double worst = 0.0;
-            for (int k = 0; k < half; ++k)
-                worst = std::max(worst, double(std::abs(out[k] - before[k])));
-            for (int k = half; k < n; ++k)
-                worst = std::max(worst, double(std::abs(out[k] - after[k - half])));
-            EXPECT_LT(worst, 2e-6);
+        vtdsp::ComplexFirParts filter(count);
+        filter.setTaps(taps[0].data(), taps[1].data());
+        std::vector<Complex> out = in; // filtered in place
+        int done = 0;
+        for (const int piece : randomPieces(half, rng)) {
+            filter.filter(out.data() + done, out.data() + done, piece);
+            done += piece;
         }
+        // New taps start from an empty delay line.
+        filter.setTaps(taps[2].data(), taps[3].data());
+        filter.filter(out.data() + half, out.data() + half, n - half);
+
+        std::vector<Complex> expected(n);
+        for (int k = 0; k < n; ++k)
+            expected[k] = k < half ? Complex(re1[k].real(), im1[k].imag())
+                                   : Complex(re2[k - half].real(), im2[k - half].imag());
+        EXPECT_LT(worstDistance(out, expected), 3e-6);
     }
 }
 

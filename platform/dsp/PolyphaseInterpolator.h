@@ -10,6 +10,7 @@
 #pragma once
 
 #include "AlignedBuffer.h"
+#include "SplitDelayLine.h"
 
 #include <complex>
 
@@ -38,8 +39,7 @@ private:
     AlignedBuffer<float> phases_; // per phase, its taps last first, zero-padded to phaseTaps_
     AlignedBuffer<int> firstTap_; // per phase, the first and the number of taps not trimmed
     AlignedBuffer<int> usedTaps_;
-    AlignedBuffer<float> lineI_; // phaseTaps_ - 1 inputs of history, then one tile of input
-    AlignedBuffer<float> lineQ_;
+    SplitDelayLine line_;       // phaseTaps_ - 1 inputs
     AlignedBuffer<float> outI_; // one tile of one phase's outputs
     AlignedBuffer<float> outQ_;
 };
