@@ -2,6 +2,7 @@
 // temperature into front-end settings, digital scale, DC offsets and the IF responses.
 #pragma once
 
+#include "CorrectionDesign.h"
 #include "FrequencyGrid.h"
 #include "GainSteps.h"
 #include "XkdCalData.h"
@@ -74,6 +75,11 @@ public:
     float flatnessAtOffset(double offsetHz) const;
     float iqGainAtOffset(double offsetHz) const;
     float iqPhaseAtOffset(double offsetHz) const;
+
+    // Taps of correction filter 1 (the I path) and 2 (the Q path) for a stream clock, from the
+    // responses at the 16 offsets -fs/2, -7fs/16, ..., +7fs/16. Always finite.
+    void designCorrectionFilters(CorrectionTaps& taps1, CorrectionTaps& taps2,
+                                 double streamClock) const;
 
     // The model's image: calibrated timebase DAC word, free DAC history entries, DAC steps per
     // ppm (signed) and the calibration date stamp.
