@@ -20,13 +20,19 @@ constexpr double kTwoPi = 6.283185307179586;
 
 TEST(StandardMap, TheLowestPriorityCoveringTheFrequencyWins)
 {
-    const StdMap map = {StdMapEntry{5, 2, 1e9, 2e9}, StdMapEntry{6, 1, 1.5e9, 3e9},
-                        StdMapEntry{7, 1, 2.5e9, 4e9}, StdMapEntry{8, 1000000, 0.0, 10e9}};
-    const std::pair<double, int> lookups[] = {{1.2e9, 5}, {1.5e9, 6}, {2e9, 6},    {2.7e9, 6},
-                                              {3e9, 6},   {3.1e9, 7}, {4.5e9, -1}, {0.5e9, -1}};
+    const StdMap map = {StdMapEntry{5, 2, 1e9, 2e9}, StdMapEntry{6, 1, 1.5e9, 3e9}};
+    const std::pair<double, int> lookups[] = {{1.2e9, 5}, {1.5e9, 6},  {2e9, 6},
+                                              {3e9, 6},   {3.1e9, -1}, {0.5e9, -1}};
     for (const auto& [f, id] : lookups)
         EXPECT_EQ(Calibration::standardIdAt(map, f), id) << f;
     EXPECT_EQ(Calibration::standardIdAt({}, 1e9), -1);
+
+    // Of equal priorities the first wins; a priority of 1000000 never does.
+    const StdMap ties = {StdMapEntry{6, 1, 1.5e9, 3e9}, StdMapEntry{7, 1, 2.5e9, 4e9},
+                         StdMapEntry{8, 1000000, 0.0, 10e9}};
+    const std::pair<double, int> tied[] = {{2.7e9, 6}, {3.5e9, 7}, {5e9, -1}};
+    for (const auto& [f, id] : tied)
+        EXPECT_EQ(Calibration::standardIdAt(ties, f), id) << f;
 }
 
 struct ReflectionCase
