@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vnacal/CalKit.h"
+#include "vnacal/SParams.h"
 #include "vnacal/StdMapEntry.h"
 #include "vnacal/Stimulus.h"
 #include "vnacal/Trace.h"
@@ -17,6 +18,7 @@
 namespace vnacal {
 
 class IniSettings;
+struct SweepData;
 
 struct Calibration
 {
@@ -86,7 +88,9 @@ struct Calibration
     std::array<Trace, 3> solTerms;     // by SolTerm
     std::array<Trace, 12> terms;       // by Term
     std::array<Trace, 12> hdrTerms;
-    // At the calibration's own points; used by SOLR.
+    // At the calibration's own points, measured with the thru; used by SOLR. With port 1
+    // driving: SwitchTermsFwd = a2 / a1, GammaFwd = a2 / b2; with port 2 driving:
+    // SwitchTermsRev = a1 / a2, GammaRev = a1 / b1.
     Trace SwitchTermsFwd;
     Trace SwitchTermsRev;
     Trace GammaFwd;
@@ -98,6 +102,31 @@ struct Calibration
     // Reads the whole group "Calibration" whatever goes wrong and marks the record valid; `ok`
     // and `errorText` report the last error found.
     void read(IniSettings& settings, bool& ok, QString& errorText);
+
+    // Builds the error terms for a sweep of `target`, interpolated when it is not `stimulus`.
+    // correctionOn ends true only when the calibration covers the sweep and every point was
+    // solved (or the type has no builder); otherwise sweeps pass uncorrected.
+    void BuildCorrections(const Stimulus& target);
+    // The builders: false, with correctionOn cleared and the reason logged, when the measured
+    // standards are incomplete or a point cannot be solved (a singular set of standards, a thru
+    // without transmission, terms that are not finite).
+    bool buildSolTerms(const Stimulus& target);
+    bool buildSoltTerms(const Stimulus& target);
+    bool buildSolrTerms(const Stimulus& target);
+    // The ID of the map's standard at f: of the entries covering f the lowest priority, the
+    // first of equal ones; -1 when none covers f.
+    static int standardIdAt(const StdMap& map, double f);
+
+    // The corrected sweep; the raw one when correction is off, the terms are interpolated and
+    // not forced, the type has no correction or the sweep does not match the terms.
+    SParams& applyCorrection(SParams& out, const SweepData& sweep, bool force) const;
+    void applySol(SParams& out, const SweepData& sweep) const;
+    // Blends the high-dynamic-range receivers into S21 and S12 below -25 dB.
+    void applySolt(SParams& out, const SweepData& sweep) const;
+    void applySolr(SParams& out, const SweepData& sweep) const;
+    // A copy of a measured standard (kind 0, by channel) or an error term (kind 1, by term);
+    // `out` is left alone for a calibration not read or a combination the type does not have.
+    void termTrace(Trace& out, int kind, int channel, int term) const;
 };
 
 } // namespace vnacal
