@@ -1,5 +1,6 @@
 #include "report/ReportDocument.h"
 #include "report/ReportFonts.h"
+#include "report/ReportPages.h"
 
 #include "core/PromptService.h"
 
@@ -15,6 +16,8 @@
 #include <QTextFrameFormat>
 #include <QTextTable>
 #include <QTextTableFormat>
+
+#include <memory>
 
 namespace {
 
@@ -47,7 +50,11 @@ QByteArray renderPdf(const QTextDocument& doc, QString* reason)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        doc.print(&printer);
+        // Printed from a copy: the page ends are the printer's, and a page with nothing on it
+        // is taken out before printing.
+        const std::unique_ptr<QTextDocument> pages(doc.clone());
+        ReportPages::dropEmptyPages(*pages, printer);
+        pages->print(&printer);
         if (printer.printerState() == QPrinter::Error) {
             *reason = QStringLiteral("The printer could not write the document.");
             return {};

@@ -602,8 +602,10 @@ TEST_F(SessionPage, ChoosingAnotherDeviceOrQuittingWhileATestRunsReturnsPromptly
         if (quit) {
             window.reset();
         } else {
-            prompts.answer(QMessageBox::Ok);
+            // A running test is work not saved yet: the page asks to save it first.
+            prompts.answer(QMessageBox::Discard);
             window->startCal(deviceAction(*window, DeviceName::MZ700A));
+            EXPECT_EQ(prompts.last().title, QStringLiteral("Unsaved Session"));
             ASSERT_EQ(window->currentSession()->kind(), DeviceName::MZ700A);
             // The next round starts over a session page: its question is answered too.
             prompts.answer(QMessageBox::Ok);
