@@ -491,23 +491,51 @@ void EquipmentEntry::setDutConnected(bool connected)
 
 void EquipmentEntry::askJDLT7Serial()
 {
-    QDialog dialog(this);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(tr("Enter DUT information for JDLT-7:")));
-    auto* form = new QFormLayout;
-    auto* serialField = new QLineEdit;
-    form->addRow(tr("Serial Number"), serialField);
-    layout->addLayout(form);
-    auto* ok = new QPushButton(tr("OK"));
-    layout->addWidget(ok);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(serialField, &QLineEdit::textChanged, this, &EquipmentEntry::setJDLT7Serial);
-    prompts().exec(&dialog);
+    // The serial names the unit on the report, the certificate and the session files: only a
+    // serial number is taken, and a dialog closed without one leaves the serial as it was.
+    for (;;) {
+        QDialog dialog(this);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(tr("Enter DUT information for JDLT-7:")));
+        auto* form = new QFormLayout;
+        auto* serialField = new QLineEdit;
+        if (bench->jdltDevice.serial > 0)
+            serialField->setText(QString::number(bench->jdltDevice.serial));
+        form->addRow(tr("Serial Number"), serialField);
+        layout->addLayout(form);
+        auto* ok = new QPushButton(tr("OK"));
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        if (prompts().exec(&dialog) != QDialog::Accepted)
+            return;
+        const QString typed = serialField->text().trimmed();
+        if (isJDLT7Serial(typed)) {
+            setJDLT7Serial(typed);
+            return;
+        }
+        prompts().warning(this, QStringLiteral("JDLT-7 Serial Number"),
+                          QStringLiteral("\"%1\" is not a serial number. Enter the number on the "
+                                         "JDLT-7's label, digits only (1 to %2).")
+                              .arg(typed)
+                              .arg(INT32_MAX));
+    }
+}
+
+bool EquipmentEntry::isJDLT7Serial(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const qint64 value = text.toLongLong();
+    return value >= 1 && value <= INT32_MAX;
 }
 
 void EquipmentEntry::setJDLT7Serial(const QString& text)
 {
-    bench->jdltDevice.serial = text.toInt();
+    bench->jdltDevice.serial = text.trimmed().toInt();
 }
 
 void EquipmentEntry::askPhaseNoiseSystemComponents()

@@ -71,7 +71,10 @@ public:
     bool connectSignalGenerator(int address);
     bool connectUsbPowerSensor1(const QString& serial);
     bool connectUsbPowerSensor2(const QString& serial);
+    // Asks until a serial number is typed or the dialog is closed (the serial then stays).
     void askJDLT7Serial();
+    // Digits only, 1 to 2147483647.
+    static bool isJDLT7Serial(const QString& text);
     void askPhaseNoiseSystemComponents();
 
     // The model of this page's DUT family that reports the device type; "device type <n>" when

@@ -282,6 +282,14 @@ bool CalTest::waitMs(double ms)
     return false;
 }
 
+void CalTest::finishRun()
+{
+    QString error;
+    if (writesResultsRecord && saveResultsRecord && !saveResultsRecord(&error))
+        emit addText(error);
+    emit testJustFinished();
+}
+
 void CalTest::runOnWorker()
 {
     try {

@@ -1,5 +1,6 @@
 #include "equipment/EquipmentEntry.h"
 
+#include "../session/CaseName.h"
 #include "EquipmentOperator.h"
 #include "SimBench.h"
 #include "TestEnvironment.h"
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 using vtsim::SimBench;
 
@@ -446,6 +448,104 @@ TEST_F(EquipmentPageTest, JdltSerialTypedOnThePageIsTheWrappers)
     shown.setJDLT7Serial(QStringLiteral("7x"));
     EXPECT_EQ(bench->jdltDevice.serialNumber(), 0);
 }
+
+// One answer of the operator to the JDLT-7 serial dialog: the text in the field and whether the
+// dialog was accepted (OK) or closed (Escape, the close box).
+struct Typed
+{
+    const char* text;
+    bool accepted;
+    bool refused = false; // the operator is told it is no serial number
+};
+
+struct SerialCase
+{
+    const char* what;
+    int before;
+    std::vector<Typed> answers;
+    int after;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class JdltSerialPrompt : public EquipmentPageTest, public ::testing::WithParamInterface<SerialCase>
+{
+};
+
+TEST_P(JdltSerialPrompt, TakesOnlyASerialNumberAndEscapeKeepsTheOldOne)
+{
+    const SerialCase& c = GetParam();
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::JDLT7);
+    bench->jdltDevice.serial = c.before;
+    QStringList shownFirst;
+    QStringList expectedRefusals;
+    for (const Typed& typed : c.answers) {
+        prompts.answerDialog([&shownFirst, typed](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>();
+            EXPECT_NE(field, nullptr);
+            if (field == nullptr)
+                return int(QDialog::Rejected);
+            shownFirst << field->text();
+            field->setText(QString::fromUtf8(typed.text));
+            return int(typed.accepted ? QDialog::Accepted : QDialog::Rejected);
+        });
+        if (typed.refused) {
+            prompts.answer(QMessageBox::Ok);
+            expectedRefusals << QString::fromUtf8(typed.text).trimmed();
+        }
+    }
+
+    shown.askJDLT7Serial();
+
+    EXPECT_EQ(prompts.pending(), 0) << "asked once per answer";
+    EXPECT_EQ(bench->jdltDevice.serialNumber(), c.after);
+    QStringList refused;
+    for (const QString& text : prompts.messageTexts())
+        refused << text.section(QLatin1Char('"'), 1, 1);
+    EXPECT_EQ(refused, expectedRefusals);
+    for (const ScriptedPrompts::Prompt& prompt : prompts.asked()) {
+        if (prompt.kind == ScriptedPrompts::Kind::Message) {
+            EXPECT_EQ(prompt.title, QStringLiteral("JDLT-7 Serial Number"));
+            EXPECT_TRUE(prompt.text.endsWith(QStringLiteral("digits only (1 to 2147483647).")))
+                << prompt.text.toStdString();
+        }
+    }
+    // The dialog offers the serial the wrapper holds, if any.
+    ASSERT_FALSE(shownFirst.isEmpty());
+    EXPECT_EQ(shownFirst.first(), c.before > 0 ? QString::number(c.before) : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, JdltSerialPrompt,
+    ::testing::Values(SerialCase{"digits", 0, {{"1042", true}}, 1042},
+                      SerialCase{"blanks around the digits", 0, {{" 1042 ", true}}, 1042},
+                      SerialCase{"the label text is refused and asked again",
+                                 0,
+                                 {{"JD7-1042", true, true}, {"1042", true}},
+                                 1042},
+                      SerialCase{"escape keeps the serial", 77, {{"JD7-1042", false}}, 77},
+                      SerialCase{"escape after a refusal keeps the serial",
+                                 77,
+                                 {{"JD7-1042", true, true}, {"", false}},
+                                 77},
+                      SerialCase{
+                          "escape on a new unit leaves it without a serial", 0, {{"", false}}, 0},
+                      SerialCase{"OK on the offered serial keeps it", 77, {{"77", true}}, 77},
+                      SerialCase{"zero, signs, letters, nothing and too large are refused",
+                                 5,
+                                 {{"0", true, true},
+                                  {"-5", true, true},
+                                  {"+5", true, true},
+                                  {"12a", true, true},
+                                  {"", true, true},
+                                  {"2147483648", true, true},
+                                  {"2147483647", true}},
+                                 2147483647}),
+    caseName<SerialCase>);
 
 namespace {
 
