@@ -16,6 +16,8 @@
 #include <QTextTable>
 #include <QTextTableFormat>
 
+#include <algorithm>
+
 namespace {
 
 const QColor green(0, 128, 0);
@@ -76,13 +78,15 @@ ReportDocument::ReportDocument()
 {
     headerFormat.setBackground(green);
     headerFormat.setForeground(Qt::white);
+    // Written once from top to bottom: nothing is ever undone, so keep no undo history.
+    doc.setUndoRedoEnabled(false);
 }
 
 ReportDocument::~ReportDocument() = default;
 
 bool ReportDocument::closeStrayTable(const char* operation)
 {
-    if (currentTable == nullptr)
+    if (currentTable == nullptr && !pendingTable)
         return false;
     // Tables do not nest: close the open one so the new content lands after it.
     qWarning("ReportDocument::%s: a table is still open; closing it first", operation);
@@ -105,28 +109,65 @@ void ReportDocument::beginTable(const QVector<ReportColumn>& columns, bool compa
         headerFormat.setForeground(Qt::black);
     }
 
+    auto table = std::make_unique<PendingTable>();
     QVector<QTextLength> widths;
     widths.reserve(columns.size());
-    for (const ReportColumn& column : columns)
-        widths.append(QTextLength(QTextLength::PercentageLength, column.widthPercent));
-    QTextTableFormat format;
-    format.setColumnWidthConstraints(widths);
-    format.setAlignment(Qt::AlignCenter);
-    format.setBorder(0);
-    format.setCellSpacing(0);
-    format.setCellPadding(compact ? 0 : 3);
-    format.setHeaderRowCount(1);
-
-    currentTable = cursor.insertTable(2, columns.size(), format);
     for (const ReportColumn& column : columns) {
-        currentTable->cellAt(cursor).setFormat(headerFormat);
-        cursor.insertText(column.header, headerFormat);
-        cursor.movePosition(QTextCursor::NextCell);
+        widths.append(QTextLength(QTextLength::PercentageLength, column.widthPercent));
+        table->cells.append(column.header);
     }
+    table->format.setColumnWidthConstraints(widths);
+    table->format.setAlignment(Qt::AlignCenter);
+    table->format.setBorder(0);
+    table->format.setCellSpacing(0);
+    table->format.setCellPadding(compact ? 0 : 3);
+    table->format.setHeaderRowCount(1);
+    table->columns = columns.size();
+    table->rows = 2;
+    table->cells.resize(2 * table->columns);
+    table->cursorCell = table->columns;
+    pendingTable = std::move(table);
+}
+
+void ReportDocument::writePendingTable()
+{
+    if (!pendingTable)
+        return;
+    const std::unique_ptr<PendingTable> table = std::move(pendingTable);
+    currentTable = cursor.insertTable(table->rows, table->columns, table->format);
+    const auto cellAt = [&](int index) {
+        return currentTable->cellAt(index / table->columns, index % table->columns);
+    };
+    // One edit for all cells, so the document settles once instead of after every cell.
+    cursor.beginEditBlock();
+    for (int index = 0; index < table->cells.size(); ++index) {
+        const bool header = index < table->columns;
+        QTextTableCell cell = cellAt(index);
+        // The header cells' own format gives them their background.
+        if (header)
+            cell.setFormat(headerFormat);
+        cell.firstCursorPosition().insertText(table->cells[index],
+                                              header ? headerFormat : cellFormat);
+    }
+    cursor.endEditBlock();
+    cursor = cellAt(table->cursorCell).lastCursorPosition();
 }
 
 void ReportDocument::addRow(const QVector<QVariant>& values)
 {
+    if (pendingTable) {
+        // As the row-by-row table fills: the spare row first, then the values from the cursor's
+        // cell on. The cursor cannot move past the last cell, so any further values join it.
+        PendingTable& table = *pendingTable;
+        ++table.rows;
+        table.cells.resize(table.rows * table.columns);
+        const int lastCell = table.cells.size() - 1;
+        for (const QVariant& value : values) {
+            table.cells[table.cursorCell] += value.toString();
+            table.cursorCell = std::min(table.cursorCell + 1, lastCell);
+        }
+        return;
+    }
     if (currentTable == nullptr) {
         qWarning("ReportDocument::addRow: no table is open; row dropped");
         return;
@@ -144,6 +185,7 @@ void ReportDocument::addRow(const QVector<QVariant>& values)
 
 void ReportDocument::endTable()
 {
+    writePendingTable();
     if (currentTable == nullptr) {
         qWarning("ReportDocument::endTable: no table is open");
         return;
@@ -155,11 +197,13 @@ void ReportDocument::endTable()
 
 void ReportDocument::addText(const QString& text)
 {
+    writePendingTable();
     cursor.insertText(text, textFormat);
 }
 
 void ReportDocument::addFormattedText(const QString& text, const QTextCharFormat& format)
 {
+    writePendingTable();
     cursor.insertText(text, format);
 }
 
@@ -205,6 +249,7 @@ void ReportDocument::addTitleBanner(const QString& leftText, const QString& righ
 
 void ReportDocument::addHeading(const QString& text, int level)
 {
+    writePendingTable();
     const int pointSize = level == 2 ? 14 : level == 3 ? 12 : 16;
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignCenter);
@@ -271,6 +316,7 @@ void ReportDocument::addLetterhead()
 
 void ReportDocument::addImage(const QImage& image, double fraction)
 {
+    writePendingTable();
     const int width = static_cast<int>(fraction * pageWidthPixels);
     if (image.isNull() || width <= 0) {
         qWarning("ReportDocument::addImage: empty picture or width; nothing inserted");
@@ -281,6 +327,7 @@ void ReportDocument::addImage(const QImage& image, double fraction)
 
 void ReportDocument::addPageBreak()
 {
+    writePendingTable();
     QTextBlockFormat pageBreak;
     pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
     cursor.insertBlock(pageBreak);
@@ -289,11 +336,13 @@ void ReportDocument::addPageBreak()
 
 void ReportDocument::setAlignment(Qt::Alignment alignment)
 {
+    writePendingTable();
     setBlockAlignment(alignment);
 }
 
-bool ReportDocument::exceedsLineLimit() const
+bool ReportDocument::exceedsLineLimit()
 {
+    writePendingTable();
     return doc.lineCount() > lineLimit;
 }
 
@@ -302,8 +351,13 @@ bool ReportDocument::printToPdf(const QString& fileName)
     if (fileName.isEmpty())
         return false;
 
+    writePendingTable();
     QString reason;
+    // Printing lays out and draws a copy of the document. An edit held open meanwhile keeps the
+    // copying from laying out the original as well, which is never drawn.
+    cursor.beginEditBlock();
     const QByteArray pdf = renderPdf(doc, &reason);
+    cursor.endEditBlock();
     if (!pdf.isEmpty()) {
         // Written beside the target and renamed over it, so a failed write never leaves half a
         // file or destroys an earlier report of the same name.

@@ -10,8 +10,11 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTableFormat>
 #include <QVariant>
 #include <QVector>
+
+#include <memory>
 
 class QTextTable;
 
@@ -36,6 +39,9 @@ public:
     // Tables: a header row and one spare row; every addRow appends a new spare row before it
     // fills the row the cursor is in, so a finished table ends in one empty row.
     // keepFormats false switches the cell and header formats to plain Times for good.
+    // The rows are collected and the table enters the document at its final size when it ends,
+    // or as it stands when anything else is written while it is open (from then on it grows row
+    // by row): every row added to a table in the document makes it rescan all its frames.
     void beginTable(const QVector<ReportColumn>& columns, bool compact, bool keepFormats);
     void addRow(const QVector<QVariant>& values);
     void endTable();
@@ -52,7 +58,7 @@ public:
     void setAlignment(Qt::Alignment alignment);
 
     // True when the document holds more than 112 lines.
-    bool exceedsLineLimit() const;
+    bool exceedsLineLimit();
 
     // Prints the document to a PDF file (Letter, high resolution). An empty name writes nothing.
     // A file that cannot be written is reported to the operator and any file of that name is
@@ -69,10 +75,22 @@ public:
     static QString pdfBaseName(const QString& reportNumber, const QString& model,
                                const QString& serial, const QString& kind);
 
+    // What has been written; a table still collecting its rows is not in it yet.
     const QTextDocument* document() const { return &doc; }
 
 private:
+    // A table whose rows are still being collected: cell texts in cursor order, row by row.
+    struct PendingTable
+    {
+        QTextTableFormat format;
+        int columns = 0;
+        int rows = 0;
+        QVector<QString> cells;
+        int cursorCell = 0; // the cell the next value goes to
+    };
+
     QTextTable* insertOneRowTable();
+    void writePendingTable();
     void setBlockAlignment(Qt::Alignment alignment);
     bool closeStrayTable(const char* operation);
 
@@ -81,7 +99,10 @@ private:
     QTextCharFormat textFormat;
     QTextCharFormat cellFormat;
     QTextCharFormat headerFormat;
+    // The open table once it is in the document; null while it is pending.
     QTextTable* currentTable = nullptr;
+    // Set from beginTable until the table enters the document.
+    std::unique_ptr<PendingTable> pendingTable;
 };
 
 // A character format that carries only a font: family, point size and, when not negative, a

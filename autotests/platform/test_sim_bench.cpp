@@ -16,7 +16,6 @@ namespace {
 const char* const kSmallBench = R"json({
   "seed": 7,
   "measurementNoiseDb": 0.5,
-  "defaultPathLossDb": null,
   "defaultNoiseFloorDbmHz": -170,
   "duts": { "KR": [ { "serial": 111, "type": 3, "firmware": "9.9",
                       "properties": { "tcxoPpm": 0.5 } },
@@ -51,7 +50,8 @@ protected:
         s.port = port;
         s.frequencyHz = hz;
         s.levelDbm = dbm;
-        s.harmonicDbc = -30.0;
+        for (const double order : {2.0, 3.0, 4.0})
+            s.harmonics.push_back({order, -30.0});
         return s;
     }
 };
@@ -82,7 +82,9 @@ TEST_F(SimBenchTest, BuiltInBenchHasEveryFamilyInstrumentRoleAndFixture)
         ASSERT_TRUE(f) << name;
         EXPECT_TRUE(f->present) << name;
     }
-    EXPECT_TRUE(bench.sources().empty());
+    // Only the sources the bench keeps on (a reference with no control library).
+    for (const vtsim::Source& s : bench.sources())
+        EXPECT_EQ(s.id.rfind("JDLT:", 0), 0u) << s.id;
     EXPECT_TRUE(bench.defaultBenchError().empty());
 }
 
@@ -119,7 +121,7 @@ TEST_F(SimBenchTest, ReadsEverySectionOfABenchText)
 
     const auto prowl = bench.section("prowl");
     ASSERT_TRUE(prowl);
-    EXPECT_EQ(prowl->number("port", 0), 5025);
+    EXPECT_EQ(prowl->value("port", 0), 5025);
 
     // A fault on a family reaches each of its units.
     EXPECT_EQ(bench.fault("gainError", vtsim::dutId("KR", 112)).value_or(0), 1.5);
@@ -134,8 +136,13 @@ TEST_F(SimBenchTest, BadBenchTextIsReportedAndTheBenchStaysAsItWas)
         const char* text;
         const char* reason;
     } cases[] = {
-        {"{ \"duts\": { \"KR\": [ { \"serial\": 1 } ] ", "line 1"},
-        {"{\n\"seed\": 1,\n\"duts\": nope }", "line 3"},
+        {"{ \"duts\": { \"KR\": [ { \"serial\": 1 } ] ", "line 1, column 39"},
+        {"{\n\"seed\": 1,\n\"duts\": nope }", "line 3, column 10"},
+        {R"({"duts": {"KR": [ {"serial": 1, "receiver": {"danlDbmHz": [[0, -150]]}} ]}})",
+         "/duts/KR[0]/receiver/danlDbmHz[0]"},
+        {R"({"setup": "nowhere"})", "names no set-up"},
+        {R"({"switches": [ {"name": "s", "common": "c", "throws": [], "selected": 2} ]})",
+         "names no throw"},
         {"[1, 2]", "one JSON object"},
         {R"({"duts": {"KR": [ {"type": 2} ]}})", "serial"},
         {R"({"instruments": [ {"address": "GPIB0::3::INSTR", "kind": "toaster"} ]})",
@@ -209,7 +216,9 @@ TEST_F(SimBenchTest, PowerAtAPortFollowsPathsBandsAndFaults)
 
     // Loss and pad of the listed path; no default path on this bench.
     EXPECT_NEAR(*bench.pathLossDb("meter", "gen"), 12.0, 1e-12);
-    EXPECT_FALSE(bench.pathLossDb("meter", "rx"));
+    // Both cabled to the generator's port: they meet there.
+    EXPECT_NEAR(*bench.pathLossDb("meter", "rx"), 13.0, 1e-12);
+    EXPECT_FALSE(bench.pathLossDb("meter", "elsewhere"));
     EXPECT_NEAR(bench.powerAt("meter", 100e6, 1e6), -12.0, 0.01);
     EXPECT_NEAR(bench.powerAt("rx", 100e6, 1e6), -1.0, 0.01);
     // The second harmonic in its own band; the band without tones shows the noise floor.
@@ -264,7 +273,7 @@ TEST_F(SimBenchTest, ManyThreadsMayUseTheBenchAtOnce)
             for (int i = 0; i < 500; ++i) {
                 bench.setSource(tone(id, "sigGen", 1e6 * (i + 1), -10.0));
                 bench.powerAt("dut", 1e6, 1e5);
-                bench.gaussian(1.0);
+                bench.gaussian(id, "level", 1.0);
                 bench.recordCommand("GPIB0::1::INSTR", "X");
                 bench.removeSource(id);
             }
@@ -272,6 +281,7 @@ TEST_F(SimBenchTest, ManyThreadsMayUseTheBenchAtOnce)
     }
     for (auto& t : threads)
         t.join();
-    EXPECT_TRUE(bench.sources().empty());
+    for (const vtsim::Source& s : bench.sources())
+        EXPECT_EQ(s.id.rfind("source", 0), std::string::npos) << s.id;
     EXPECT_EQ(bench.commands("GPIB0::1::INSTR").size(), 2000u);
 }

@@ -330,6 +330,7 @@ TEST_F(VisaTest, BenchFaultsMakeAnInstrumentRefuseFallSilentOrGoOffline)
 TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
 {
     auto& bench = SimBench::instance();
+    bench.connect("sigGen", "powMet", 0.5);
     const ViSession gen = open("GPIB0::19::INSTR");
     const ViSession meter = open("GPIB0::13::INSTR");
     viPrintf(gen, "FREQ:CW %.3f MHZ\r\n", 100.0);
@@ -340,7 +341,7 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
 
     double dbm = 0;
     ASSERT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
-    // The built-in bench cables with 0.5 dB; harmonics add next to nothing.
+    // Cabled with 0.5 dB; harmonics add next to nothing.
     EXPECT_NEAR(dbm, -10.5, 0.15);
 
     bench.setFault("gainError", "GPIB0::13::INSTR", 3.0);
@@ -357,6 +358,27 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
     EXPECT_DOUBLE_EQ(bench.source("GPIB0::19::INSTR")->levelDbm, -20.0);
     viPrintf(gen, "OUTP OFF\n");
     EXPECT_FALSE(bench.source("GPIB0::19::INSTR"));
+}
+
+TEST_F(VisaTest, TheMultimeterReadsTheSupplyNodeItsLeadsAreOn)
+{
+    auto& bench = SimBench::instance();
+    bench.setSupply("ZD:60021", {12.0, 0.12});
+    const ViSession meter = open("GPIB0::22::INSTR");
+    const struct
+    {
+        const char* query;
+        double value;
+    } cases[] = {{"MEAS:VOLT:DC?\n", 12.0}, {"MEAS:CURR:DC?\n", 0.12}};
+    for (const auto& c : cases) {
+        double value = 0;
+        ASSERT_EQ(viQueryf(meter, c.query, "%lf", &value), VI_SUCCESS);
+        EXPECT_NEAR(value, c.value, c.value * 1e-4) << c.query;
+    }
+    bench.setSupply("ZD:60021", {5.0, 0.05});
+    double volts = 0;
+    ASSERT_EQ(viQueryf(meter, "MEAS:VOLT:DC?\n", "%lf", &volts), VI_SUCCESS);
+    EXPECT_NEAR(volts, 5.0, 5e-4);
 }
 
 TEST_F(VisaTest, ClosingTheResourceManagerClosesItsSessions)

@@ -8,9 +8,12 @@ namespace vtdsp {
 void init()
 {
     static std::once_flag once;
-    // FFTW's planner is not thread-safe; plans are made under our own lock later on, and the
-    // wisdom starts empty here.
-    std::call_once(once, [] { fftw_forget_wisdom(); });
+    // FFTW's planners are not thread-safe by themselves; our transforms plan under their own lock
+    // (Fft), and this covers any other planning in the process.
+    std::call_once(once, [] {
+        fftwf_make_planner_thread_safe();
+        fftw_make_planner_thread_safe();
+    });
 }
 
 } // namespace vtdsp

@@ -1,4 +1,5 @@
-// Our signal-processing kit: FFT through FFTW3 and plain vector operations.
+// Our signal-processing kit: aligned buffers, FIR design and filtering, FFT through FFTW3,
+// Gaussian noise and whole-array operations, in plain C++.
 #pragma once
 
 namespace vtdsp {

@@ -2,226 +2,497 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
+#include <stdexcept>
 
 namespace vtsim {
 namespace {
+
+using nlohmann::json;
 
 const char* const kInstrumentKinds[] = {
     "signalGenerator",  "functionGenerator", "powerMeter",         "usbPowerSensor",  "multimeter",
     "spectrumAnalyzer", "networkAnalyzer",   "phaseNoiseAnalyzer", "microwaveSwitch",
 };
 
-bool knownKind(const std::string& kind)
+// A member of the wrong kind, thrown inside the readers and reported by BenchFile::read with
+// where it stands.
+struct BenchError : std::runtime_error
 {
-    return std::any_of(std::begin(kInstrumentKinds), std::end(kInstrumentKinds),
-                       [&kind](const char* k) { return kind == k; });
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
+    throw BenchError(where + ": " + what);
 }
 
-std::map<std::string, std::string> propertiesOf(const JsonValue& item)
+std::string at(const std::string& where, const std::string& key)
 {
-    const JsonValue* p = item.find("properties");
-    return p != nullptr ? p->toStringMap() : std::map<std::string, std::string>{};
+    return where + "/" + key;
 }
 
-bool readDuts(const JsonValue& section, BenchConfig& config, std::string& error)
+std::string at(const std::string& where, size_t index)
 {
-    if (!section.isObject()) {
-        error = "\"duts\" must be an object of families";
-        return false;
+    return where + "[" + std::to_string(index) + "]";
+}
+
+const json& objectAt(const json& v, const std::string& where)
+{
+    if (!v.is_object())
+        fail(where, "must be an object");
+    return v;
+}
+
+const json& listAt(const json& v, const std::string& where)
+{
+    if (!v.is_array())
+        fail(where, "must be a list");
+    return v;
+}
+
+double number(const json& o, const char* key, double fallback, const std::string& where)
+{
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return fallback;
+    if (!it->is_number())
+        fail(at(where, key), "must be a number");
+    return it->get<double>();
+}
+
+std::string text(const json& o, const char* key, const std::string& fallback,
+                 const std::string& where)
+{
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        fail(at(where, key), "must be a text");
+    return it->get<std::string>();
+}
+
+bool flag(const json& o, const char* key, bool fallback, const std::string& where)
+{
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return fallback;
+    if (!it->is_boolean())
+        fail(at(where, key), "must be true or false");
+    return it->get<bool>();
+}
+
+std::string required(const json& o, const char* key, const std::string& where)
+{
+    const std::string value = text(o, key, {}, where);
+    if (value.empty())
+        fail(where, std::string("needs \"") + key + "\"");
+    return value;
+}
+
+// A number, or a list of [frequency Hz, dB] points.
+Curve curveOf(const json& v, const std::string& where)
+{
+    if (v.is_number())
+        return Curve(v.get<double>());
+    if (!v.is_array() || v.empty())
+        fail(where, "must be a number or a list of [Hz, dB] points");
+    std::vector<Curve::Point> points;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const json& p = v[i];
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !(p[0].get<double>() > 0.0))
+            fail(at(where, i), "must be [Hz above 0, dB]");
+        points.push_back({p[0].get<double>(), p[1].get<double>()});
     }
-    for (const auto& [family, units] : section.members()) {
-        if (!units.isArray()) {
-            error = "\"duts\"/\"" + family + "\" must be a list of units";
-            return false;
+    return Curve(std::move(points));
+}
+
+Curve curve(const json& o, const char* key, const Curve& fallback, const std::string& where)
+{
+    const auto it = o.find(key);
+    return it == o.end() || it->is_null() ? fallback : curveOf(*it, at(where, key));
+}
+
+std::map<std::string, std::string> propertiesOf(const json& item, const std::string& where)
+{
+    std::map<std::string, std::string> properties;
+    const auto it = item.find("properties");
+    if (it == item.end())
+        return properties;
+    for (const auto& [key, value] : objectAt(*it, at(where, "properties")).items()) {
+        if (value.is_string())
+            properties[key] = value.get<std::string>();
+        else if (value.is_number_integer())
+            properties[key] = std::to_string(value.get<long long>());
+        else if (value.is_number())
+            properties[key] = value.dump();
+        else
+            properties[key] = value.dump();
+    }
+    return properties;
+}
+
+ReceiverModel readReceiver(const json& r, const std::string& where)
+{
+    objectAt(r, where);
+    ReceiverModel m;
+    m.danlDbmHz = curve(r, "danlDbmHz", m.danlDbmHz, where);
+    m.noiseJitterDb = number(r, "noiseJitterDb", m.noiseJitterDb, where);
+    m.amplitudeErrorDb = curve(r, "amplitudeErrorDb", m.amplitudeErrorDb, where);
+    m.referenceLevelDbm = number(r, "referenceLevelDbm", m.referenceLevelDbm, where);
+    m.hasAttenuator = flag(r, "hasAttenuator", m.hasAttenuator, where);
+    m.hasPreselector = flag(r, "hasPreselector", m.hasPreselector, where);
+    m.preselectorLossDb = curve(r, "preselectorLossDb", m.preselectorLossDb, where);
+    m.iip2Dbm = number(r, "iip2Dbm", m.iip2Dbm, where);
+    m.iip3Dbm = number(r, "iip3Dbm", m.iip3Dbm, where);
+    m.compressionDbm = number(r, "compressionDbm", m.compressionDbm, where);
+    m.overflowAboveRefDb = number(r, "overflowAboveRefDb", m.overflowAboveRefDb, where);
+    m.imageOffsetHz = number(r, "imageOffsetHz", m.imageOffsetHz, where);
+    m.imageRejectionDb = number(r, "imageRejectionDb", m.imageRejectionDb, where);
+    if (const auto it = r.find("residuals"); it != r.end()) {
+        const std::string w = at(where, "residuals");
+        for (size_t i = 0; i < listAt(*it, w).size(); ++i) {
+            const json& e = objectAt((*it)[i], at(w, i));
+            m.residuals.push_back(
+                {number(e, "frequencyHz", 0.0, at(w, i)), number(e, "levelDbm", -200.0, at(w, i))});
         }
-        for (const JsonValue& u : units.elements()) {
-            const JsonValue* serial = u.find("serial");
-            if (!u.isObject() || serial == nullptr || !serial->isNumber()) {
-                error = "a unit of \"" + family + "\" has no numeric \"serial\"";
-                return false;
-            }
+    }
+    m.loLeakageDbm = number(r, "loLeakageDbm", m.loLeakageDbm, where);
+    m.timebasePpm = number(r, "timebasePpm", m.timebasePpm, where);
+    m.phaseNoiseDbcHz = curve(r, "phaseNoiseDbcHz", m.phaseNoiseDbcHz, where);
+    m.phaseNoiseAtHz = number(r, "phaseNoiseAtHz", m.phaseNoiseAtHz, where);
+    return m;
+}
+
+void readDuts(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (const auto& [family, units] : objectAt(section, where).items()) {
+        const std::string w = at(where, family);
+        for (size_t i = 0; i < listAt(units, w).size(); ++i) {
+            const std::string wu = at(w, i);
+            const json& u = objectAt(units[i], wu);
+            const auto serial = u.find("serial");
+            if (serial == u.end() || !serial->is_number())
+                fail(wu, "has no numeric \"serial\"");
             DutUnit unit;
             unit.family = family;
-            unit.serial = static_cast<long long>(serial->toNumber());
-            unit.type = static_cast<int>(u.number("type", 0));
-            unit.firmware = u.string("firmware");
-            unit.address = u.string("address");
-            unit.port = u.string("port", "dut");
-            unit.properties = propertiesOf(u);
+            unit.serial = serial->get<long long>();
+            unit.type = static_cast<int>(number(u, "type", 0, wu));
+            unit.firmware = text(u, "firmware", {}, wu);
+            unit.address = text(u, "address", {}, wu);
+            unit.port = text(u, "port", "dut", wu);
+            unit.properties = propertiesOf(u, wu);
+            const std::string id = family + ":" + std::to_string(unit.serial);
+            if (const auto r = u.find("receiver"); r != u.end())
+                config.receivers[id] = readReceiver(*r, at(wu, "receiver"));
+            if (const auto rs = u.find("receivers"); rs != u.end()) {
+                for (const auto& [connector, r] : objectAt(*rs, at(wu, "receivers")).items())
+                    config.receivers[id + "." + connector] =
+                        readReceiver(r, at(at(wu, "receivers"), connector));
+            }
             config.duts.push_back(std::move(unit));
         }
     }
-    return true;
 }
 
-bool readInstruments(const JsonValue& section, BenchConfig& config, std::string& error)
+void readInstruments(const json& section, BenchConfig& config, const std::string& where)
 {
-    if (!section.isArray()) {
-        error = "\"instruments\" must be a list";
-        return false;
-    }
     std::set<std::string> addresses;
-    for (const JsonValue& i : section.elements()) {
+    for (size_t n = 0; n < listAt(section, where).size(); ++n) {
+        const std::string w = at(where, n);
+        const json& i = objectAt(section[n], w);
         LabInstrument instrument;
-        instrument.address = normaliseResourceName(i.string("address"));
-        instrument.kind = i.string("kind");
-        if (instrument.address.empty()) {
-            error = "an instrument has no \"address\"";
-            return false;
-        }
-        if (!knownKind(instrument.kind)) {
-            error = "instrument " + instrument.address + " has an unknown \"kind\" \"" +
-                    instrument.kind + "\"";
-            return false;
-        }
-        if (!addresses.insert(instrument.address).second) {
-            error = "two instruments at " + instrument.address;
-            return false;
-        }
-        instrument.model = i.string("model");
-        instrument.identity = i.string("identity");
-        instrument.port = i.string("port", instrument.kind);
-        instrument.maxFrequencyHz = i.number("maxFrequencyHz", 0.0);
-        instrument.properties = propertiesOf(i);
+        instrument.address = normaliseResourceName(text(i, "address", {}, w));
+        instrument.kind = text(i, "kind", {}, w);
+        if (instrument.address.empty())
+            fail(w, "an instrument has no \"address\"");
+        if (std::none_of(std::begin(kInstrumentKinds), std::end(kInstrumentKinds),
+                         [&](const char* k) { return instrument.kind == k; }))
+            fail(w, "instrument " + instrument.address + " has an unknown \"kind\" \"" +
+                        instrument.kind + "\"");
+        if (!addresses.insert(instrument.address).second)
+            fail(w, "two instruments at " + instrument.address);
+        instrument.model = text(i, "model", {}, w);
+        instrument.identity = text(i, "identity", {}, w);
+        instrument.port = text(i, "port", instrument.kind, w);
+        instrument.maxFrequencyHz = number(i, "maxFrequencyHz", 0.0, w);
+        instrument.noiseDb = number(i, "noiseDb", -1.0, w);
+        instrument.properties = propertiesOf(i, w);
         config.instruments.push_back(std::move(instrument));
     }
-    return true;
 }
 
-bool readSerialPorts(const JsonValue& section, BenchConfig& config, std::string& error)
+void readSerialPorts(const json& section, BenchConfig& config, const std::string& where)
 {
-    if (!section.isArray()) {
-        error = "\"serialPorts\" must be a list";
-        return false;
-    }
-    for (const JsonValue& p : section.elements()) {
+    for (size_t n = 0; n < listAt(section, where).size(); ++n) {
+        const std::string w = at(where, n);
+        const json& p = objectAt(section[n], w);
         SerialPortEntry entry;
-        entry.name = p.string("name");
-        if (entry.name.empty()) {
-            error = "a serial port has no \"name\"";
-            return false;
-        }
-        entry.description = p.string("description");
-        entry.manufacturer = p.string("manufacturer");
-        entry.vendorId = static_cast<int>(p.number("vendorId", 0));
-        entry.productId = static_cast<int>(p.number("productId", 0));
-        entry.attached = p.string("attached");
+        entry.name = required(p, "name", w);
+        entry.description = text(p, "description", {}, w);
+        entry.manufacturer = text(p, "manufacturer", {}, w);
+        entry.vendorId = static_cast<int>(number(p, "vendorId", 0, w));
+        entry.productId = static_cast<int>(number(p, "productId", 0, w));
+        entry.attached = text(p, "attached", {}, w);
         config.serialPorts.push_back(std::move(entry));
     }
-    return true;
 }
 
-bool readFixtures(const JsonValue& section, BenchConfig& config, std::string& error)
+void readFixtures(const json& section, BenchConfig& config, const std::string& where)
 {
-    if (!section.isObject()) {
-        error = "\"fixtures\" must be an object";
-        return false;
-    }
-    for (const auto& [name, f] : section.members()) {
+    for (const auto& [name, f] : objectAt(section, where).items()) {
+        const std::string w = at(where, name);
+        objectAt(f, w);
         Fixture fixture;
         fixture.name = name;
-        fixture.present = f.boolean("present", true);
-        fixture.number = static_cast<long long>(f.number("number", 0));
-        fixture.properties = propertiesOf(f);
+        fixture.present = flag(f, "present", true, w);
+        fixture.number = static_cast<long long>(number(f, "number", 0, w));
+        fixture.properties = propertiesOf(f, w);
         config.fixtures.push_back(std::move(fixture));
     }
-    return true;
 }
 
-bool readPaths(const JsonValue& section, BenchConfig& config, std::string& error)
+Path readPath(const json& p, const std::string& where)
 {
-    if (!section.isArray()) {
-        error = "\"paths\" must be a list";
-        return false;
-    }
-    for (const JsonValue& p : section.elements()) {
-        Path path;
-        path.from = p.string("from");
-        path.to = p.string("to");
-        if (path.from.empty() || path.to.empty()) {
-            error = "a path needs \"from\" and \"to\"";
-            return false;
+    objectAt(p, where);
+    Path path;
+    path.from = required(p, "from", where);
+    path.to = required(p, "to", where);
+    path.lossDb = curve(p, "lossDb", 0.0, where);
+    path.padDb = number(p, "padDb", 0.0, where);
+    path.delayPs = number(p, "delayPs", 0.0, where);
+    path.returnLossDb = number(p, "returnLossDb", 0.0, where);
+    return path;
+}
+
+std::vector<Path> readPathList(const json& list, const std::string& where)
+{
+    std::vector<Path> paths;
+    for (size_t n = 0; n < listAt(list, where).size(); ++n)
+        paths.push_back(readPath(list[n], at(where, n)));
+    return paths;
+}
+
+void readPaths(const json& section, BenchConfig& config, const std::string& where)
+{
+    config.paths = readPathList(section, where);
+}
+
+void readSetups(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (const auto& [name, s] : objectAt(section, where).items()) {
+        const std::string w = at(where, name);
+        objectAt(s, w);
+        Setup setup;
+        setup.name = name;
+        if (const auto it = s.find("paths"); it != s.end())
+            setup.paths = readPathList(*it, at(w, "paths"));
+        if (const auto it = s.find("terminations"); it != s.end()) {
+            for (const auto& [port, standard] : objectAt(*it, at(w, "terminations")).items()) {
+                if (!standard.is_string())
+                    fail(at(at(w, "terminations"), port), "must be a text");
+                setup.terminations[port] = standard.get<std::string>();
+            }
         }
-        path.lossDb = p.number("lossDb", 0.0);
-        path.padDb = p.number("padDb", 0.0);
-        config.paths.push_back(std::move(path));
+        config.setups.push_back(std::move(setup));
     }
-    return true;
 }
 
-bool readFaults(const JsonValue& section, BenchConfig& config, std::string& error)
+void readSwitches(const json& section, BenchConfig& config, const std::string& where)
 {
-    if (!section.isArray()) {
-        error = "\"faults\" must be a list";
-        return false;
+    for (size_t n = 0; n < listAt(section, where).size(); ++n) {
+        const std::string w = at(where, n);
+        const json& s = objectAt(section[n], w);
+        SwitchElement element;
+        element.name = required(s, "name", w);
+        element.common = required(s, "common", w);
+        const auto throws = s.find("throws");
+        if (throws == s.end())
+            fail(w, "needs \"throws\"");
+        for (size_t t = 0; t < listAt(*throws, at(w, "throws")).size(); ++t) {
+            const std::string wt = at(at(w, "throws"), t);
+            const json& th = objectAt((*throws)[t], wt);
+            element.throws.push_back({required(th, "port", wt), curve(th, "lossDb", 0.0, wt)});
+        }
+        element.selected = static_cast<int>(number(s, "selected", 0, w));
+        if (element.selected < 0 || element.selected > static_cast<int>(element.throws.size()))
+            fail(at(w, "selected"), "names no throw");
+        config.switches.push_back(std::move(element));
     }
-    for (const JsonValue& f : section.elements()) {
+}
+
+std::vector<Source::Line> readLines(const json& s, const char* key, const std::string& where)
+{
+    std::vector<Source::Line> lines;
+    const auto it = s.find(key);
+    if (it == s.end())
+        return lines;
+    const std::string w = at(where, key);
+    for (size_t n = 0; n < listAt(*it, w).size(); ++n) {
+        const json& l = objectAt((*it)[n], at(w, n));
+        lines.push_back({number(l, "offsetHz", 0.0, at(w, n)), number(l, "dbc", -200.0, at(w, n))});
+    }
+    return lines;
+}
+
+void readSources(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (size_t n = 0; n < listAt(section, where).size(); ++n) {
+        const std::string w = at(where, n);
+        const json& s = objectAt(section[n], w);
+        Source source;
+        source.id = required(s, "id", w);
+        source.port = required(s, "port", w);
+        source.frequencyHz = number(s, "frequencyHz", 0.0, w);
+        source.levelDbm = number(s, "levelDbm", -200.0, w);
+        source.phaseNoiseDbcHz = curve(s, "phaseNoiseDbcHz", source.phaseNoiseDbcHz, w);
+        if (const auto it = s.find("harmonics"); it != s.end()) {
+            const std::string wh = at(w, "harmonics");
+            for (size_t h = 0; h < listAt(*it, wh).size(); ++h) {
+                const json& e = objectAt((*it)[h], at(wh, h));
+                const double order = number(e, "order", 0.0, at(wh, h));
+                if (!(order > 0.0))
+                    fail(at(wh, h), "needs an \"order\" above 0");
+                source.harmonics.push_back({order, number(e, "dbc", -200.0, at(wh, h))});
+            }
+        }
+        source.spurs = readLines(s, "spurs", w);
+        source.tones = readLines(s, "tones", w);
+        if (const auto it = s.find("modulation"); it != s.end()) {
+            const std::string wm = at(w, "modulation");
+            const json& m = objectAt(*it, wm);
+            Modulation& mod = source.modulation;
+            mod.kind = text(m, "kind", {}, wm);
+            if (!mod.kind.empty() && mod.kind != "AM" && mod.kind != "FM" && mod.kind != "pulse" &&
+                mod.kind != "PSK" && mod.kind != "QAM")
+                fail(at(wm, "kind"), "must be AM, FM, pulse, PSK or QAM");
+            mod.rateHz = number(m, "rateHz", 0.0, wm);
+            mod.depth = number(m, "depth", 0.0, wm);
+            mod.order = static_cast<int>(number(m, "order", 0, wm));
+            mod.symbolRateHz = number(m, "symbolRateHz", 0.0, wm);
+            mod.evmPercent = number(m, "evmPercent", 0.0, wm);
+        }
+        config.sources.push_back(std::move(source));
+    }
+}
+
+void readSupplies(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (const auto& [node, s] : objectAt(section, where).items()) {
+        const std::string w = at(where, node);
+        objectAt(s, w);
+        config.supplies[node] = {number(s, "voltageV", 0.0, w), number(s, "currentA", 0.0, w)};
+    }
+}
+
+void readNoiseFloors(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (const auto& [port, value] : objectAt(section, where).items())
+        config.noiseFloorsDbmHz[port] = curveOf(value, at(where, port));
+}
+
+void readFaults(const json& section, BenchConfig& config, const std::string& where)
+{
+    for (size_t n = 0; n < listAt(section, where).size(); ++n) {
+        const std::string w = at(where, n);
+        const json& f = objectAt(section[n], w);
         Fault fault;
-        fault.name = f.string("name");
-        if (fault.name.empty()) {
-            error = "a fault has no \"name\"";
-            return false;
+        fault.name = text(f, "name", {}, w);
+        if (fault.name.empty())
+            fail(w, "a fault has no \"name\"");
+        fault.function = text(f, "function", {}, w);
+        // "status:<function>" is the status fault of that function.
+        if (fault.name.compare(0, 7, "status:") == 0) {
+            fault.function = fault.name.substr(7);
+            fault.name = "status";
         }
-        fault.target = f.string("target");
-        // Instruments are keyed by their normalised address; so are their faults.
+        fault.target = text(f, "target", {}, w);
         if (fault.target.find("::") != std::string::npos)
             fault.target = normaliseResourceName(fault.target);
-        fault.value = f.number("value", 0.0);
+        fault.value = number(f, "value", 0.0, w);
+        fault.minHz = number(f, "minHz", 0.0, w);
+        fault.maxHz = number(f, "maxHz", 0.0, w);
+        fault.firstCalls = static_cast<long long>(number(f, "firstCalls", 0, w));
+        fault.afterCalls = static_cast<long long>(number(f, "afterCalls", 0, w));
         config.faults.push_back(std::move(fault));
     }
-    return true;
+}
+
+// Line and column (both from 1) of a byte offset of a text.
+std::string lineAndColumn(const std::string& source, size_t offset)
+{
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset && i < source.size(); ++i) {
+        if (source[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 } // namespace
 
-bool BenchFile::read(const std::string& text, BenchConfig& config, JsonValue& document,
+bool BenchFile::read(const std::string& source, BenchConfig& config, nlohmann::json& document,
                      std::string* error)
 {
-    JsonValue root;
-    std::string why;
-    if (!JsonValue::parse(text, root, &why)) {
+    auto report = [error](const std::string& why) {
         if (error != nullptr)
-            *error = "bench file does not parse: " + why;
+            *error = why;
         return false;
+    };
+    json root;
+    try {
+        root = json::parse(source);
+    } catch (const json::parse_error& e) {
+        // The library counts the offending byte from 1; the position is that of the last byte
+        // it read.
+        const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        std::string what = e.what();
+        const size_t detail = what.find("syntax error");
+        return report("bench file does not parse at " + lineAndColumn(source, offset) + ": " +
+                      (detail != std::string::npos ? what.substr(detail) : what));
     }
-    if (!root.isObject()) {
-        if (error != nullptr)
-            *error = "a bench file holds one JSON object";
-        return false;
-    }
+    if (!root.is_object())
+        return report("a bench file holds one JSON object");
 
     BenchConfig result;
-    result.seed = static_cast<unsigned long long>(root.number("seed", 1));
-    result.measurementNoiseDb = root.number("measurementNoiseDb", result.measurementNoiseDb);
-    if (const JsonValue* loss = root.find("defaultPathLossDb")) {
-        result.hasDefaultPathLoss = !loss->isNull();
-        result.defaultPathLossDb = loss->toNumber(result.defaultPathLossDb);
-    }
-    result.defaultNoiseFloorDbmHz =
-        root.number("defaultNoiseFloorDbmHz", result.defaultNoiseFloorDbmHz);
-
-    using Reader = bool (*)(const JsonValue&, BenchConfig&, std::string&);
+    using Reader = void (*)(const json&, BenchConfig&, const std::string&);
     const std::pair<const char*, Reader> sections[] = {
         {"duts", readDuts},
         {"instruments", readInstruments},
         {"serialPorts", readSerialPorts},
         {"fixtures", readFixtures},
         {"paths", readPaths},
+        {"setups", readSetups},
+        {"switches", readSwitches},
+        {"sources", readSources},
+        {"supplies", readSupplies},
+        {"noiseFloors", readNoiseFloors},
         {"faults", readFaults},
     };
-    for (const auto& [key, reader] : sections) {
-        if (const JsonValue* section = root.find(key); section != nullptr) {
-            if (!reader(*section, result, why)) {
-                if (error != nullptr)
-                    *error = why;
-                return false;
-            }
+    try {
+        result.seed = static_cast<unsigned long long>(number(root, "seed", 1, ""));
+        result.measurementNoiseDb =
+            number(root, "measurementNoiseDb", result.measurementNoiseDb, "");
+        result.defaultNoiseFloorDbmHz =
+            number(root, "defaultNoiseFloorDbmHz", result.defaultNoiseFloorDbmHz, "");
+        for (const auto& [key, reader] : sections) {
+            if (const auto it = root.find(key); it != root.end())
+                reader(*it, result, std::string("/") + key);
         }
-    }
-    if (const JsonValue* floors = root.find("noiseFloors"); floors != nullptr) {
-        for (const auto& [port, value] : floors->members())
-            result.noiseFloorsDbmHz[port] = value.toNumber(result.defaultNoiseFloorDbmHz);
+        result.setup = text(root, "setup", {}, "");
+        if (!result.setup.empty() &&
+            std::none_of(result.setups.begin(), result.setups.end(),
+                         [&](const Setup& s) { return s.name == result.setup; }))
+            fail("/setup", "names no set-up \"" + result.setup + "\"");
+    } catch (const BenchError& e) {
+        return report(e.what());
     }
 
     config = std::move(result);

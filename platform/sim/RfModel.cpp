@@ -4,19 +4,74 @@
 #include <cmath>
 
 namespace vtsim {
-namespace {
 
-double toMilliwatt(double dbm)
+double dbToLinear(double db)
 {
-    return std::pow(10.0, dbm / 10.0);
+    return std::pow(10.0, db / 10.0);
 }
 
-double toDbm(double milliwatt)
+double linearToDb(double linear)
 {
-    return milliwatt > 0.0 ? 10.0 * std::log10(milliwatt) : -300.0;
+    return linear > 0.0 ? 10.0 * std::log10(linear) : -300.0;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Sidebands further below the carrier than this are left out.
+constexpr double kSmallestSidebandDbc = -100.0;
+
+void addModulationLines(const Source& s, double carrierHz, std::vector<Tone>& lines)
+{
+    const Modulation& m = s.modulation;
+    Tone& carrier = lines.front();
+    const Curve profile = carrier.phaseNoiseDbcHz;
+    auto sideband = [&](double offsetHz, double dbc) {
+        if (dbc > kSmallestSidebandDbc)
+            lines.push_back({carrierHz + offsetHz, s.levelDbm + dbc, profile, s.id, 0.0});
+    };
+    if (m.kind == "AM" && m.rateHz > 0.0 && m.depth > 0.0) {
+        // The carrier keeps its level; each sideband carries (m/2)^2 of it.
+        const double dbc = 20.0 * std::log10(m.depth / 2.0);
+        sideband(m.rateHz, dbc);
+        sideband(-m.rateHz, dbc);
+    } else if (m.kind == "FM" && m.rateHz > 0.0 && m.depth > 0.0) {
+        // Bessel lines of index beta; the carrier's share is J0^2.
+        const double beta = m.depth / m.rateHz;
+        const int lastOrder = static_cast<int>(beta + 10.0);
+        carrier.levelDbm =
+            s.levelDbm +
+            20.0 * std::log10(std::max(std::fabs(std::cyl_bessel_j(0.0, beta)), 1e-10));
+        for (int n = 1; n <= lastOrder; ++n) {
+            const double j = std::fabs(std::cyl_bessel_j(static_cast<double>(n), beta));
+            if (j <= 0.0)
+                continue;
+            sideband(n * m.rateHz, 20.0 * std::log10(j));
+            sideband(-n * m.rateHz, 20.0 * std::log10(j));
+        }
+    } else if (m.kind == "pulse" && m.rateHz > 0.0 && m.depth > 0.0 && m.depth < 1.0) {
+        // Lines at multiples of the repetition rate under a sinc envelope of the duty cycle.
+        const double duty = m.depth;
+        carrier.levelDbm = s.levelDbm + 20.0 * std::log10(duty);
+        for (int k = 1; k <= 50; ++k) {
+            const double x = kPi * k * duty;
+            const double a = std::fabs(duty * std::sin(x) / x);
+            if (a <= 0.0)
+                continue;
+            sideband(k * m.rateHz, 20.0 * std::log10(a));
+            sideband(-k * m.rateHz, 20.0 * std::log10(a));
+        }
+    } else if ((m.kind == "PSK" || m.kind == "QAM") && m.symbolRateHz > 0.0) {
+        carrier.spreadHz = m.symbolRateHz;
+    }
 }
 
 } // namespace
+
+void RfModel::reset(const BenchConfig& config)
+{
+    m_sources = config.sources;
+}
 
 void RfModel::setSource(const Source& source)
 {
@@ -44,62 +99,66 @@ std::optional<Source> RfModel::source(const std::string& id) const
     return std::nullopt;
 }
 
-std::optional<double> RfModel::pathLossDb(const BenchConfig& config, const FaultLookup& faults,
-                                          const std::string& from, const std::string& to)
+std::vector<Tone> RfModel::linesOf(const Source& s, double ppm)
 {
-    if (faults("disconnected", from) || faults("disconnected", to))
-        return std::nullopt;
-    if (from == to)
-        return 0.0;
-    for (const Path& p : config.paths) {
-        if ((p.from == from && p.to == to) || (p.from == to && p.to == from))
-            return p.lossDb + p.padDb;
+    const double scale = 1.0 + ppm * 1e-6;
+    const double carrierHz = s.frequencyHz * scale;
+    std::vector<Tone> lines;
+    lines.push_back({carrierHz, s.levelDbm, s.phaseNoiseDbcHz, s.id, 0.0});
+    addModulationLines(s, carrierHz, lines);
+    for (const Source::Line& t : s.tones)
+        lines.push_back(
+            {carrierHz + t.offsetHz * scale, s.levelDbm + t.dbc, s.phaseNoiseDbcHz, s.id, 0.0});
+    for (const Source::Harmonic& h : s.harmonics) {
+        // A multiplied carrier's phase noise rises by 20 log10 of the order.
+        lines.push_back({carrierHz * h.order, s.levelDbm + h.dbc,
+                         s.phaseNoiseDbcHz.shifted(20.0 * std::log10(h.order)), s.id, 0.0});
     }
-    if (config.hasDefaultPathLoss)
-        return config.defaultPathLossDb;
-    return std::nullopt;
+    for (const Source::Line& spur : s.spurs)
+        lines.push_back({carrierHz + spur.offsetHz * scale, s.levelDbm + spur.dbc,
+                         s.phaseNoiseDbcHz, s.id, 0.0});
+    return lines;
 }
 
-double RfModel::noiseFloorDbmHz(const BenchConfig& config, const std::string& port)
-{
-    const auto it = config.noiseFloorsDbmHz.find(port);
-    return it != config.noiseFloorsDbmHz.end() ? it->second : config.defaultNoiseFloorDbmHz;
-}
-
-std::vector<Tone> RfModel::tonesAt(const BenchConfig& config, const FaultLookup& faults,
-                                   const std::string& port) const
+std::vector<Tone> RfModel::tonesAt(const Context& context, const std::string& port) const
 {
     std::vector<Tone> tones;
     for (const Source& s : m_sources) {
-        const std::optional<double> loss = pathLossDb(config, faults, s.port, port);
-        if (!loss)
-            continue;
-        const double ppm = faults("timebaseError", s.id).value_or(0.0);
-        const double carrierHz = s.frequencyHz * (1.0 + ppm * 1e-6);
-        const double carrierDbm = s.levelDbm + faults("gainError", s.id).value_or(0.0) - *loss;
-
-        tones.push_back({carrierHz, carrierDbm, s.phaseNoiseDbcHz, s.id});
-        for (int n = 2; n <= 4; ++n)
-            tones.push_back({carrierHz * n, carrierDbm + s.harmonicDbc, s.phaseNoiseDbcHz, s.id});
-        if (s.spurOffsetHz != 0.0)
-            tones.push_back(
-                {carrierHz + s.spurOffsetHz, carrierDbm + s.spurDbc, s.phaseNoiseDbcHz, s.id});
+        for (Tone& t : linesOf(s, context.timebasePpm(s.id))) {
+            if (t.frequencyHz <= 0.0)
+                continue;
+            const auto way = context.wiring.route(s.port, port, t.frequencyHz, context.isCut);
+            if (!way)
+                continue;
+            t.levelDbm +=
+                context.fault("gainError", s.id, t.frequencyHz).value_or(0.0) - way->lossDb;
+            tones.push_back(std::move(t));
+        }
     }
     return tones;
 }
 
-double RfModel::powerAt(const BenchConfig& config, const FaultLookup& faults,
-                        const std::string& port, double centreHz, double bandwidthHz) const
+double RfModel::powerIn(const std::vector<Tone>& tones, double noiseFloorDbmHz, double centreHz,
+                        double bandwidthHz)
 {
     const bool broadband = bandwidthHz <= 0.0;
     const double noiseBandwidthHz = broadband ? kBroadbandNoiseHz : bandwidthHz;
-    double milliwatt =
-        toMilliwatt(noiseFloorDbmHz(config, port) + 10.0 * std::log10(noiseBandwidthHz));
-    for (const Tone& t : tonesAt(config, faults, port)) {
-        if (broadband || std::fabs(t.frequencyHz - centreHz) <= bandwidthHz / 2.0)
-            milliwatt += toMilliwatt(t.levelDbm);
+    double milliwatt = dbToLinear(noiseFloorDbmHz + 10.0 * std::log10(noiseBandwidthHz));
+    for (const Tone& t : tones) {
+        double share = 1.0;
+        if (!broadband) {
+            const double lo =
+                std::max(centreHz - bandwidthHz / 2.0, t.frequencyHz - t.spreadHz / 2.0);
+            const double hi =
+                std::min(centreHz + bandwidthHz / 2.0, t.frequencyHz + t.spreadHz / 2.0);
+            if (t.spreadHz > 0.0)
+                share = std::max(0.0, hi - lo) / t.spreadHz;
+            else
+                share = std::fabs(t.frequencyHz - centreHz) <= bandwidthHz / 2.0 ? 1.0 : 0.0;
+        }
+        milliwatt += share * dbToLinear(t.levelDbm);
     }
-    return toDbm(milliwatt);
+    return linearToDb(milliwatt);
 }
 
 } // namespace vtsim

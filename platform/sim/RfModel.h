@@ -1,8 +1,10 @@
-// The bench's small RF model: which sources are on, what reaches each port through the bench's
-// paths, and how much power a receiver sees in a band. It does no locking; SimBench does.
+// The sources that are on and the lines they put out: carriers, harmonics, spurs, the tones of
+// a multitone output and the sidebands of analog modulation, each carried to a port along the
+// wiring. No locking: SimBench holds its lock around every use.
 #pragma once
 
 #include "SimRecords.h"
+#include "Wiring.h"
 
 #include <functional>
 #include <optional>
@@ -14,37 +16,45 @@ namespace vtsim {
 class RfModel
 {
 public:
-    // Looks up a fault's value by name and target (see SimBench::fault).
-    using FaultLookup =
-        std::function<std::optional<double>(const std::string& name, const std::string& target)>;
+    // What the model needs of the bench while it computes one answer.
+    struct Context
+    {
+        const Wiring& wiring;
+        std::function<bool(const std::string& port)> isCut;
+        // A fault's value on a target at a frequency (see FaultTable::value).
+        std::function<std::optional<double>(const std::string& name, const std::string& target,
+                                            double frequencyHz)>
+            fault;
+        // How far a unit's or instrument's timebase is off now, in ppm.
+        std::function<double(const std::string& id)> timebasePpm;
+    };
 
+    void reset(const BenchConfig& config); // the always-on sources of the bench file
     void setSource(const Source& source);
     void removeSource(const std::string& id);
-    void clear() { m_sources.clear(); }
     std::optional<Source> source(const std::string& id) const;
     const std::vector<Source>& sources() const { return m_sources; }
 
-    // Loss from one port to another: 0 within a port, the listed path's loss and pad, else the
-    // bench's default loss; none when the ports are not connected or one is "disconnected".
-    static std::optional<double> pathLossDb(const BenchConfig& config, const FaultLookup& faults,
-                                            const std::string& from, const std::string& to);
-    static double noiseFloorDbmHz(const BenchConfig& config, const std::string& port);
+    // The lines a source puts out at its own port, its timebase off by ppm.
+    static std::vector<Tone> linesOf(const Source& source, double ppm);
 
-    // Every line that reaches the port: carriers, 2nd-4th harmonics and spurs, each shifted by
-    // its source's "timebaseError" (ppm) and "gainError" (dB) faults.
-    std::vector<Tone> tonesAt(const BenchConfig& config, const FaultLookup& faults,
-                              const std::string& port) const;
+    // Every line that reaches the port, after the loss of its way there and its source's
+    // "gainError" (dB, may be limited to a range) .
+    std::vector<Tone> tonesAt(const Context& context, const std::string& port) const;
 
-    // Power in dBm in a band around a centre: the tones inside it plus the port's noise floor
-    // over the band. A bandwidth of 0 or less is a broadband reading (every tone, and the noise
-    // of kBroadbandNoiseHz).
-    double powerAt(const BenchConfig& config, const FaultLookup& faults, const std::string& port,
-                   double centreHz, double bandwidthHz) const;
+    // Power in dBm in a band around a centre: the lines inside it (a spread carrier by the part
+    // of it inside) plus the noise floor over the band. A bandwidth of 0 or less is a broadband
+    // reading (every line, and the noise of kBroadbandNoiseHz).
+    static double powerIn(const std::vector<Tone>& tones, double noiseFloorDbmHz, double centreHz,
+                          double bandwidthHz);
 
     static constexpr double kBroadbandNoiseHz = 1e9;
 
 private:
     std::vector<Source> m_sources;
 };
+
+double dbToLinear(double db);
+double linearToDb(double linear); // -300 for 0 or less
 
 } // namespace vtsim

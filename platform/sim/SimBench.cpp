@@ -45,19 +45,23 @@ bool readFile(const std::string& path, std::string& text, std::string* error)
 
 } // namespace
 
-void SimBench::applyLocked(BenchConfig config, JsonValue document)
+void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
 {
     m_config = std::move(config);
     m_document = std::move(document);
-    m_rf.clear();
+    m_faults.reset(m_config.faults);
+    m_wiring.reset(m_config);
+    m_rf.reset(m_config);
+    m_state.clear();
+    m_supplies = m_config.supplies;
+    m_draws.clear();
     m_commands.clear();
-    m_random.seed(m_config.seed);
 }
 
 bool SimBench::load(const std::string& jsonText, std::string* error)
 {
     BenchConfig config;
-    JsonValue document;
+    nlohmann::json document;
     if (!BenchFile::read(jsonText, config, document, error))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,7 +86,7 @@ bool SimBench::loadFile(const std::string& path, std::string* error)
 void SimBench::reset()
 {
     BenchConfig config;
-    JsonValue document;
+    nlohmann::json document;
     std::string error;
     const char* named = std::getenv("VT_SIM_BENCH");
     bool loaded = false;
@@ -109,15 +113,31 @@ std::string SimBench::defaultBenchError() const
     return m_defaultError;
 }
 
+const DutUnit* SimBench::unitLocked(const std::string& unitId) const
+{
+    for (const DutUnit& u : m_config.duts) {
+        if (dutId(u.family, u.serial) == unitId)
+            return m_faults.value("missing", unitId) ? nullptr : &u;
+    }
+    return nullptr;
+}
+
 std::vector<DutUnit> SimBench::dutUnits(const std::string& family) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<DutUnit> units;
     for (const DutUnit& u : m_config.duts) {
-        if (u.family == family && !faultLocked("missing", dutId(u.family, u.serial)))
+        if (u.family == family && !m_faults.value("missing", dutId(u.family, u.serial)))
             units.push_back(u);
     }
     return units;
+}
+
+std::optional<DutUnit> SimBench::dutUnit(const std::string& unitId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const DutUnit* u = unitLocked(unitId);
+    return u != nullptr ? std::optional<DutUnit>(*u) : std::nullopt;
 }
 
 std::optional<LabInstrument> SimBench::instrument(const std::string& resource) const
@@ -125,7 +145,7 @@ std::optional<LabInstrument> SimBench::instrument(const std::string& resource) c
     const std::string address = normaliseResourceName(resource);
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const LabInstrument& i : m_config.instruments) {
-        if (i.address == address && !faultLocked("missing", address))
+        if (i.address == address && !m_faults.value("missing", address))
             return i;
     }
     return std::nullopt;
@@ -136,7 +156,7 @@ std::vector<LabInstrument> SimBench::instruments() const
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<LabInstrument> present;
     for (const LabInstrument& i : m_config.instruments) {
-        if (!faultLocked("missing", i.address))
+        if (!m_faults.value("missing", i.address))
             present.push_back(i);
     }
     return present;
@@ -153,7 +173,7 @@ std::optional<Fixture> SimBench::fixture(const std::string& name) const
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Fixture f : m_config.fixtures) {
         if (f.name == name) {
-            if (faultLocked("missing", name))
+            if (m_faults.value("missing", name))
                 f.present = false;
             return f;
         }
@@ -161,142 +181,139 @@ std::optional<Fixture> SimBench::fixture(const std::string& name) const
     return std::nullopt;
 }
 
-std::optional<JsonValue> SimBench::section(const std::string& key) const
+std::optional<nlohmann::json> SimBench::section(const std::string& key) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (const JsonValue* v = m_document.find(key))
-        return *v;
-    return std::nullopt;
+    const auto it = m_document.find(key);
+    if (it == m_document.end())
+        return std::nullopt;
+    return *it;
 }
 
-std::optional<double> SimBench::faultLocked(const std::string& name,
-                                            const std::string& target) const
-{
-    // A DUT id "<family>:<serial>" also matches a fault on its family; VISA addresses hold "::"
-    // and are matched whole.
-    std::string family;
-    const size_t colon = target.find(':');
-    if (colon != std::string::npos && target.find("::") == std::string::npos)
-        family = target.substr(0, colon);
-    for (const Fault& f : m_config.faults) {
-        if (f.name == name && (f.target == target || (!family.empty() && f.target == family)))
-            return f.value;
-    }
-    return std::nullopt;
-}
-
-RfModel::FaultLookup SimBench::faultLookupLocked() const
-{
-    return [this](const std::string& name, const std::string& target) {
-        return faultLocked(name, target);
-    };
-}
-
-std::optional<double> SimBench::fault(const std::string& name, const std::string& target) const
+std::optional<double> SimBench::fault(const std::string& name, const std::string& target,
+                                      double frequencyHz) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return faultLocked(name, target);
+    return m_faults.value(name, faultTarget(target), frequencyHz);
 }
 
-bool SimBench::hasFault(const std::string& name, const std::string& target) const
+bool SimBench::hasFault(const std::string& name, const std::string& target,
+                        double frequencyHz) const
 {
-    return fault(name, target).has_value();
+    return fault(name, target, frequencyHz).has_value();
 }
 
 void SimBench::setFault(const std::string& name, const std::string& target, double value)
 {
-    const std::string key =
-        target.find("::") != std::string::npos ? normaliseResourceName(target) : target;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (Fault& f : m_config.faults) {
-        if (f.name == name && f.target == key) {
-            f.value = value;
-            return;
-        }
+    Fault f;
+    f.name = name;
+    f.target = target;
+    f.value = value;
+    setFault(f);
+}
+
+void SimBench::setFault(const Fault& fault)
+{
+    Fault f = fault;
+    if (f.name.compare(0, 7, "status:") == 0) {
+        f.function = f.name.substr(7);
+        f.name = "status";
     }
-    m_config.faults.push_back({name, key, value});
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.set(std::move(f));
 }
 
 void SimBench::clearFault(const std::string& name, const std::string& target)
 {
-    const std::string key =
-        target.find("::") != std::string::npos ? normaliseResourceName(target) : target;
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto& faults = m_config.faults;
-    faults.erase(std::remove_if(faults.begin(), faults.end(),
-                                [&](const Fault& f) { return f.name == name && f.target == key; }),
-                 faults.end());
+    m_faults.clear(name, target);
 }
 
 void SimBench::clearFaults()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_config.faults.clear();
+    m_faults.clearAll();
 }
 
-void SimBench::setSource(const Source& source)
+int SimBench::checkCall(const std::string& target, const std::string& function)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_rf.setSource(source);
+    return m_faults.checkCall(faultTarget(target), function);
 }
 
-void SimBench::removeSource(const std::string& id)
+bool SimBench::useSetup(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_rf.removeSource(id);
+    return m_wiring.useSetup(m_config, name);
 }
 
-std::optional<Source> SimBench::source(const std::string& id) const
+std::string SimBench::activeSetup() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rf.source(id);
+    return m_wiring.activeSetup();
 }
 
-std::vector<Source> SimBench::sources() const
+std::vector<std::string> SimBench::setupNames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rf.sources();
+    std::vector<std::string> names;
+    for (const Setup& s : m_config.setups)
+        names.push_back(s.name);
+    return names;
 }
 
-std::optional<double> SimBench::pathLossDb(const std::string& from, const std::string& to) const
+void SimBench::connect(const std::string& from, const std::string& to, double lossDb,
+                       double delayPs)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return RfModel::pathLossDb(m_config, faultLookupLocked(), from, to);
+    Path p;
+    p.from = from;
+    p.to = to;
+    p.lossDb = lossDb;
+    p.delayPs = delayPs;
+    connect(p);
 }
 
-double SimBench::noiseFloorDbmHz(const std::string& port) const
+void SimBench::connect(const Path& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return RfModel::noiseFloorDbmHz(m_config, port);
+    m_wiring.connect(path);
 }
 
-std::vector<Tone> SimBench::tonesAt(const std::string& port) const
+void SimBench::disconnect(const std::string& from, const std::string& to)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rf.tonesAt(m_config, faultLookupLocked(), port);
+    m_wiring.disconnect(from, to);
 }
 
-double SimBench::powerAt(const std::string& port, double centreHz, double bandwidthHz) const
+bool SimBench::selectThrow(const std::string& switchName, int throwNumber)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rf.powerAt(m_config, faultLookupLocked(), port, centreHz, bandwidthHz);
+    return m_wiring.selectThrow(switchName, throwNumber);
 }
 
-double SimBench::reading(double trueValueDb, const std::string& measurerId)
+std::optional<int> SimBench::selectedThrow(const std::string& switchName) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::normal_distribution<double> noise(0.0, std::max(m_config.measurementNoiseDb, 0.0));
-    const double offset = faultLocked("gainError", measurerId).value_or(0.0);
-    return trueValueDb + offset + (m_config.measurementNoiseDb > 0.0 ? noise(m_random) : 0.0);
+    return m_wiring.selectedThrow(switchName);
 }
 
-double SimBench::gaussian(double sigma)
+void SimBench::terminate(const std::string& port, const std::string& standard)
 {
-    if (sigma <= 0.0)
-        return 0.0;
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::normal_distribution<double> noise(0.0, sigma);
-    return noise(m_random);
+    m_wiring.terminate(port, standard);
+}
+
+void SimBench::setSupply(const std::string& node, const SupplyNode& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_supplies[node] = value;
+}
+
+std::optional<SupplyNode> SimBench::supply(const std::string& node) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_supplies.find(node);
+    return it != m_supplies.end() ? std::optional<SupplyNode>(it->second) : std::nullopt;
 }
 
 void SimBench::recordCommand(const std::string& address, const std::string& text)

@@ -1,28 +1,44 @@
-// The simulated bench: what devices, instruments, ports and fixtures are present, which faults
-// they have, and what they measure. Every stand-in reads it; one instance per process, never
-// destroyed, safe to use from any thread (every call takes one lock and returns copies).
+// The simulated bench: the one physical model of the lab that every stand-in renders from.
+// What is present (units, instruments, fixtures), how it is wired (named set-ups, paths, switch
+// throws; no default path), what the sources put out, what each DUT is as a receiver, the
+// state units keep across connections, DC supply nodes, S-parameters, and the faults. One
+// instance per process, never destroyed; every call is safe from any thread (one lock, copies
+// out; the renderers run outside the lock on copies). Noise is counter-based per measurer and
+// quantity (see CounterNoise), so a reading never depends on who else read.
 //
-// It starts as the bench file that VT_SIM_BENCH names, else the built-in bench. Faults by name
-// (value in brackets), each on a target:
+// It starts as the bench file that VT_SIM_BENCH names, else the built-in bench (BenchFile.md
+// describes the file). Faults by name, each on a target (a VISA address, "<family>:<serial>" or
+// a whole family, a port, "VISA"), optionally limited to a frequency range or to calls:
 //   "missing"        the unit, instrument or fixture is not there
 //   "refuse"         it refuses to be opened (on "VISA": the resource manager does not open)
 //   "silent"         it takes commands but never answers: reads time out
 //   "offline"        it takes no commands either: writes fail
 //   "garble"         its replies are noise that does not parse
-//   "gainError"      (dB) a source puts out, or a meter reads, this much too high
-//   "timebaseError"  (ppm) a source's frequencies are this far off
+//   "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
+//   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
+//   "danl"           (dB) a receiver's noise floor is this much higher
+//   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "disconnected"   (on a port) nothing reaches it
-// A DUT is targeted as "<family>:<serial>" or as its whole family ("KR").
+//   "status"         (with a function) the status that call returns; see checkCall
 #pragma once
 
-#include "JsonValue.h"
+#include "BasebandRenderer.h"
+#include "FaultTable.h"
+#include "NetworkModel.h"
 #include "RfModel.h"
 #include "SimRecords.h"
+#include "StateStore.h"
+#include "SweptTraceRenderer.h"
+#include "Wiring.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <complex>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,45 +52,101 @@ public:
     SimBench(const SimBench&) = delete;
     SimBench& operator=(const SimBench&) = delete;
 
-    // Replaces the bench with one read from a JSON text (or file); sources, the command log
-    // and the noise generator start afresh. On failure the bench stays as it was.
+    // Replaces the bench with one read from a JSON text (or file); wiring, sources, state,
+    // the command log and the noise counters start afresh. On failure the bench stays as it was.
     bool load(const std::string& jsonText, std::string* error = nullptr);
     bool loadFile(const std::string& path, std::string* error = nullptr);
-    // Back to the default bench (VT_SIM_BENCH or built in), with no sources and fresh noise.
+    // Back to the default bench (VT_SIM_BENCH or built in), afresh as after load.
     void reset();
     // Why the VT_SIM_BENCH file could not be used; empty when it was, or none was named.
     std::string defaultBenchError() const;
 
     // What is present (units, instruments and fixtures with a "missing" fault are not).
     std::vector<DutUnit> dutUnits(const std::string& family) const;
+    std::optional<DutUnit> dutUnit(const std::string& unitId) const;
     std::optional<LabInstrument> instrument(const std::string& resource) const;
     std::vector<LabInstrument> instruments() const;
     std::vector<SerialPortEntry> serialPorts() const;
     std::optional<Fixture> fixture(const std::string& name) const;
     // A top-level member of the bench file, for stand-ins with sections of their own.
-    std::optional<JsonValue> section(const std::string& key) const;
+    std::optional<nlohmann::json> section(const std::string& key) const;
 
-    // The value of a fault on a target (on a DUT, also a fault on its whole family).
-    std::optional<double> fault(const std::string& name, const std::string& target) const;
-    bool hasFault(const std::string& name, const std::string& target) const;
+    // Faults. A fault with a range holds only for a frequency inside it (NaN: none).
+    std::optional<double> fault(const std::string& name, const std::string& target,
+                                double frequencyHz = NAN) const;
+    bool hasFault(const std::string& name, const std::string& target,
+                  double frequencyHz = NAN) const;
     void setFault(const std::string& name, const std::string& target, double value = 0.0);
+    void setFault(const Fault& fault);
     void clearFault(const std::string& name, const std::string& target);
     void clearFaults();
+    // Every C stand-in calls this first in each library function: it counts the call (for the
+    // count-limited faults) and returns the status a "status" fault injects for it, else 0.
+    int checkCall(const std::string& target, const std::string& function);
 
-    // RF model (see RfModel).
+    // Wiring. useSetup replaces the set-up paths and those connected by hand; the bench's
+    // fixed lines, the switches and the sources stay.
+    bool useSetup(const std::string& name);
+    std::string activeSetup() const;
+    std::vector<std::string> setupNames() const;
+    void connect(const std::string& from, const std::string& to, double lossDb,
+                 double delayPs = 0.0);
+    void connect(const Path& path);
+    void disconnect(const std::string& from, const std::string& to = {});
+    bool selectThrow(const std::string& switchName, int throwNumber);
+    std::optional<int> selectedThrow(const std::string& switchName) const;
+    void terminate(const std::string& port, const std::string& standard);
+    // Loss of the way between two ports at a frequency; none when nothing connects them.
+    std::optional<double> pathLossDb(const std::string& from, const std::string& to,
+                                     double frequencyHz = 1e9) const;
+
+    // Sources and what reaches a port.
     void setSource(const Source& source);
     void removeSource(const std::string& id);
     std::optional<Source> source(const std::string& id) const;
     std::vector<Source> sources() const;
-    std::optional<double> pathLossDb(const std::string& from, const std::string& to) const;
-    double noiseFloorDbmHz(const std::string& port) const;
     std::vector<Tone> tonesAt(const std::string& port) const;
+    double noiseFloorDbmHz(const std::string& port, double frequencyHz = 1e9) const;
     double powerAt(const std::string& port, double centreHz, double bandwidthHz) const;
-    // A reading of a true value (in dB units) by a measurer: the bench's seeded measurement
-    // noise plus the measurer's "gainError".
-    double reading(double trueValueDb, const std::string& measurerId);
-    // Seeded normal noise; the same bench and the same calls give the same numbers.
-    double gaussian(double sigma);
+
+    // Noise. A reading of a true value (in dB units) by a measurer: its seeded noise (the
+    // instrument's "noiseDb", else the bench's) plus its "gainError" at the frequency.
+    double reading(double trueValueDb, const std::string& measurerId, double frequencyHz = NAN,
+                   const std::string& quantity = "level");
+    // The next normal value of sigma for a measurer's quantity.
+    double gaussian(const std::string& measurerId, const std::string& quantity, double sigma);
+    // A fresh key for one sweep or capture of a measurer (see CounterNoise).
+    std::uint64_t nextNoiseKey(const std::string& measurerId, const std::string& quantity);
+
+    // Receivers. A unit's connector "" is its main input; its bench port is
+    // portName(unit.port, connector).
+    ReceiverModel receiver(const std::string& unitId, const std::string& connector = {}) const;
+    std::optional<std::string> unitPort(const std::string& unitId,
+                                        const std::string& connector = {}) const;
+    // How far a unit's or instrument's timebase is off now: its model, its "timebaseError"
+    // fault, less the correction written into the state store (kTimebaseCorrection).
+    double timebaseErrorPpm(const std::string& id) const;
+    // The two renderers, for what a unit's connector sees now. False when the unit is not on
+    // the bench (out untouched); else out is filled and overflow says whether it overflowed.
+    bool renderSweep(const std::string& unitId, const std::string& connector,
+                     const SweepSettings& settings, double* out, bool* overflow = nullptr);
+    bool renderBaseband(const std::string& unitId, const std::string& connector,
+                        const BasebandSettings& settings, std::complex<float>* out, size_t count,
+                        bool* overflow = nullptr);
+
+    // What units and instruments keep across close, reopen and new sessions.
+    StateStore& state() { return m_state; }
+    static constexpr const char* kTimebaseCorrection = "timebaseCorrectionPpm";
+
+    // DC supply nodes ("ZD:60021"), written by the supply's stand-in, read by the multimeter.
+    void setSupply(const std::string& node, const SupplyNode& value);
+    std::optional<SupplyNode> supply(const std::string& node) const;
+
+    // S-parameters of what connects two ports (none when nothing does), and the reflection a
+    // port sees: its own termination, else a terminated port it is cabled to, else an open.
+    std::optional<SParameters> sParameters(const std::string& from, const std::string& to,
+                                           double frequencyHz) const;
+    std::complex<double> reflection(const std::string& port, double frequencyHz) const;
 
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
@@ -84,20 +156,37 @@ public:
 private:
     SimBench();
 
-    void applyLocked(BenchConfig config, JsonValue document);
-    std::optional<double> faultLocked(const std::string& name, const std::string& target) const;
-    RfModel::FaultLookup faultLookupLocked() const;
+    void applyLocked(BenchConfig config, nlohmann::json document);
+    RfModel::Context contextLocked() const;
+    double timebaseLocked(const std::string& id) const;
+    ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector) const;
+    const DutUnit* unitLocked(const std::string& unitId) const;
+    std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
+    // Everything a renderer needs, copied under the lock.
+    struct RenderJob
+    {
+        ReceiverModel receiver;
+        std::vector<Tone> tones;
+        double timebasePpm = 0.0;
+        std::uint64_t noiseKey = 0;
+    };
+    std::optional<RenderJob> renderJob(const std::string& unitId, const std::string& connector,
+                                       const char* quantity);
 
     mutable std::mutex m_mutex;
     BenchConfig m_config;
-    JsonValue m_document;
+    nlohmann::json m_document;
     std::string m_defaultError;
+    FaultTable m_faults;
+    Wiring m_wiring;
     RfModel m_rf;
-    std::mt19937_64 m_random;
+    StateStore m_state;
+    std::map<std::string, SupplyNode> m_supplies;
+    std::map<std::string, std::uint64_t> m_draws; // next draw index per measurer and quantity
     std::vector<std::pair<std::string, std::string>> m_commands;
 };
 
-// "<family>:<serial>", the id of a DUT unit as a fault target and source id.
+// "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.
 std::string dutId(const std::string& family, long long serial);
 
 } // namespace vtsim

@@ -1,6 +1,8 @@
 // The records a bench is made of: what is present on it and what its sources put out.
 #pragma once
 
+#include "Curve.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,36 @@ struct DutUnit
     std::map<std::string, std::string> properties; // family-specific facts for its stand-in
 };
 
+// What a DUT (one unit, one input connector) is as a receiver. Levels are at its RF input with
+// the input attenuator at 0 dB; the intercepts, compression and overflow are where the mixer
+// and converter sit, so each dB of attenuation moves them up by a dB and the noise floor too.
+struct ReceiverModel
+{
+    Curve danlDbmHz = -160.0;       // displayed average noise level, per Hz
+    double noiseJitterDb = 0.5;     // standard deviation of a noise bin around the floor
+    Curve amplitudeErrorDb = 0.0;   // what a tone reads above its true level
+    double referenceLevelDbm = 0.0; // the unit's reference level when the caller names none
+    bool hasAttenuator = true;
+    bool hasPreselector = false;
+    Curve preselectorLossDb = 0.0; // with the preselector in, already corrected by the unit
+    double iip2Dbm = 45.0;
+    double iip3Dbm = 15.0;
+    double compressionDbm = 3.0;     // input 1 dB compression point
+    double overflowAboveRefDb = 0.0; // a tone this far above the reference level overflows
+    double imageOffsetHz = 0.0;      // a tone at f also shows at f - offset (0: no image)
+    double imageRejectionDb = 80.0;
+    struct Residual
+    {
+        double frequencyHz = 0.0;
+        double levelDbm = -200.0;
+    };
+    std::vector<Residual> residuals; // lines the unit makes itself, whatever its input
+    double loLeakageDbm = -200.0;    // a line at the tuned frequency
+    double timebasePpm = 0.0;        // how far its reference oscillator is off
+    Curve phaseNoiseDbcHz = -200.0;  // its LO's profile over offset, at phaseNoiseAtHz
+    double phaseNoiseAtHz = 1e9;     // the profile scales with 20 log10(f / this)
+};
+
 // One lab instrument at a VISA address.
 struct LabInstrument
 {
@@ -32,6 +64,7 @@ struct LabInstrument
     std::string identity; // reply to "*IDN?" without terminator; empty: the query is unknown
     std::string port;     // the bench port its RF connector is cabled to
     double maxFrequencyHz = 0.0;
+    double noiseDb = -1.0; // standard deviation of its readings; below 0: the bench's
     std::map<std::string, std::string> properties;
 };
 
@@ -57,20 +90,75 @@ struct Fixture
 
 // A named fault that makes one target misbehave. The target is a VISA address, a DUT as
 // "<family>:<serial>" or a whole family, a bench port, or "VISA" for the resource manager.
+//
+// A fault may be limited to frequencies (minHz..maxHz, both inclusive), and to calls: the
+// target's calls are counted by SimBench::checkCall, and a fault with firstCalls n holds for
+// the first n of them, one with afterCalls n from call n + 1 on. A fault with a function
+// counts only the calls of that function; "status" with a function is the status the call
+// returns (written "status:<function>" in a bench file).
 struct Fault
 {
     std::string name;
     std::string target;
     double value = 0.0;
+    double minHz = 0.0;
+    double maxHz = 0.0; // 0: no upper limit
+    std::string function;
+    long long firstCalls = 0; // 0: every call
+    long long afterCalls = 0;
 };
 
-// A cable, pad or switch path between two bench ports; the loss is the same both ways.
+// A cable, pad or adapter between two bench ports; the same both ways.
 struct Path
 {
     std::string from;
     std::string to;
-    double lossDb = 0.0;
+    Curve lossDb = 0.0;
     double padDb = 0.0;
+    double delayPs = 0.0;      // electrical length, one way
+    double returnLossDb = 0.0; // match at both ends; 0: a perfect match
+};
+
+// A switch: a common port and its throws, one of which is connected at a time. Fixtures and
+// switch DUTs select the throw (0: none; throws count from 1).
+struct SwitchElement
+{
+    std::string name; // the fixture or unit that drives it ("vorta", "TWX:30003")
+    std::string common;
+    struct Throw
+    {
+        std::string port;
+        Curve lossDb = 0.0;
+    };
+    std::vector<Throw> throws;
+    int selected = 0; // at the start of a bench
+};
+
+// A named wiring of the bench: the paths an operator cabled for one test set-up.
+struct Setup
+{
+    std::string name;
+    std::vector<Path> paths;
+    std::map<std::string, std::string> terminations; // port -> standard ("open", "load", ...)
+};
+
+// A DC node: a supply's output as a multimeter reads it.
+struct SupplyNode
+{
+    double voltageV = 0.0;
+    double currentA = 0.0;
+};
+
+// How a source is modulated. Analog kinds become lines around the carrier; the digital
+// kinds ("PSK", "QAM") spread the carrier over the symbol rate, with the given EVM.
+struct Modulation
+{
+    std::string kind;    // "" (none), "AM", "FM", "pulse", "PSK", "QAM"
+    double rateHz = 0.0; // AM, FM: the modulating tone; pulse: the repetition rate
+    double depth = 0.0;  // AM: index 0..1; FM: peak deviation in Hz; pulse: duty cycle 0..1
+    int order = 0;       // PSK, QAM: points of the constellation
+    double symbolRateHz = 0.0;
+    double evmPercent = 0.0;
 };
 
 // A source that is on: a generator's or a DUT's output at a bench port.
@@ -80,11 +168,21 @@ struct Source
     std::string port; // where it enters the bench
     double frequencyHz = 0.0;
     double levelDbm = -200.0;
-    std::string modulation;          // empty for a continuous wave
-    double phaseNoiseDbcHz = -140.0; // far-out phase-noise floor
-    double harmonicDbc = -60.0;      // 2nd to 4th harmonics, each this far below the carrier
-    double spurDbc = -200.0;         // one spur at spurOffsetHz from the carrier
-    double spurOffsetHz = 0.0;
+    Curve phaseNoiseDbcHz = -140.0; // L(f) over the offset from the carrier
+    struct Harmonic
+    {
+        double order = 2.0; // 2, 3, ...; 0.5 for a sub-harmonic
+        double dbc = -200.0;
+    };
+    std::vector<Harmonic> harmonics;
+    struct Line
+    {
+        double offsetHz = 0.0; // from the carrier
+        double dbc = -200.0;
+    };
+    std::vector<Line> spurs;
+    std::vector<Line> tones; // further tones of a multitone output, relative to the carrier
+    Modulation modulation;
 };
 
 // One spectral line seen at a port, after the path from its source.
@@ -92,8 +190,9 @@ struct Tone
 {
     double frequencyHz = 0.0;
     double levelDbm = -200.0;
-    double phaseNoiseDbcHz = -140.0;
+    Curve phaseNoiseDbcHz = -200.0; // the skirt around this line, over offset
     std::string sourceId;
+    double spreadHz = 0.0; // a digitally modulated carrier: its power spread over this width
 };
 
 // Everything a bench file says.
@@ -101,15 +200,20 @@ struct BenchConfig
 {
     unsigned long long seed = 1;
     double measurementNoiseDb = 0.02; // standard deviation of a reading's noise
-    bool hasDefaultPathLoss = true;   // ports without a listed path reach each other...
-    double defaultPathLossDb = 0.5;   // ...with this loss (the operator cabled as asked)
-    double defaultNoiseFloorDbmHz = -165.0;
+    double defaultNoiseFloorDbmHz = -174.0;
     std::vector<DutUnit> duts;
     std::vector<LabInstrument> instruments;
     std::vector<SerialPortEntry> serialPorts;
     std::vector<Fixture> fixtures;
-    std::vector<Path> paths;
-    std::map<std::string, double> noiseFloorsDbmHz; // by port
+    std::vector<Path> paths; // cabled whatever the set-up (fixed lines of the bench)
+    std::vector<Setup> setups;
+    std::string setup; // the set-up wired at the start, empty for none
+    std::vector<SwitchElement> switches;
+    std::map<std::string, Curve> noiseFloorsDbmHz; // by port
+    // Receiver models by "<family>:<serial>" or "<family>:<serial>.<connector>".
+    std::map<std::string, ReceiverModel> receivers;
+    std::vector<Source> sources; // always on (units with no control library)
+    std::map<std::string, SupplyNode> supplies;
     std::vector<Fault> faults;
 };
 

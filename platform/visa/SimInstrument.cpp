@@ -218,9 +218,13 @@ void SimInstrument::publishSource() const
     s.frequencyHz = m_frequencyHz;
     s.levelDbm = m_levelDbm;
     s.phaseNoiseDbcHz = numberProperty("phaseNoiseDbcHz", -135.0);
-    s.harmonicDbc = numberProperty("harmonicDbc", -45.0);
-    s.spurDbc = numberProperty("spurDbc", -200.0);
-    s.spurOffsetHz = numberProperty("spurOffsetHz", 0.0);
+    const double harmonicDbc = numberProperty("harmonicDbc", -45.0);
+    for (const double order : {2.0, 3.0, 4.0})
+        s.harmonics.push_back({order, harmonicDbc});
+    const double spurDbc = numberProperty("spurDbc", -200.0);
+    const double spurOffsetHz = numberProperty("spurOffsetHz", 0.0);
+    if (spurOffsetHz != 0.0)
+        s.spurs.push_back({spurOffsetHz, spurDbc});
     bench.setSource(s);
 }
 
@@ -270,9 +274,10 @@ bool SimInstrument::runSource(const Command& c, std::vector<std::string>& replie
 std::string SimInstrument::power(double referenceHz)
 {
     auto& bench = vtsim::SimBench::instance();
-    (void)referenceHz; // a thermal sensor is flat; the frequency only picks its correction
+    // A thermal sensor is flat and takes every line; the frequency only picks its correction
+    // (and where a band-limited fault of the meter holds).
     const double dbm = bench.powerAt(m_record.port, 0.0, 0.0);
-    return nr3(bench.reading(dbm, m_record.address));
+    return nr3(bench.reading(dbm, m_record.address, referenceHz));
 }
 
 bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& replies)
@@ -297,16 +302,20 @@ bool SimInstrument::runMultimeter(const Command& c, std::vector<std::string>& re
 {
     auto& bench = vtsim::SimBench::instance();
     const std::string& h = c.header;
+    // The supply node its leads are on; none: it reads 0.
+    const vtsim::SupplyNode node =
+        bench.supply(property("probe", "")).value_or(vtsim::SupplyNode{});
     double value = 0.0;
     if (h == "MEAS:CURR:DC?")
-        value = numberProperty("currentA", 0.0);
+        value = node.currentA;
     else if (h == "MEAS:VOLT:DC?")
-        value = numberProperty("voltageV", 0.0);
+        value = node.voltageV;
     else
         return h.back() != '?';
     const double gain =
         std::pow(10.0, bench.fault("gainError", m_record.address).value_or(0.0) / 20.0);
-    replies.push_back(nr3(value * gain + bench.gaussian(std::fabs(value) * 1e-5)));
+    replies.push_back(
+        nr3(value * gain + bench.gaussian(m_record.address, h, std::fabs(value) * 1e-5)));
     return true;
 }
 

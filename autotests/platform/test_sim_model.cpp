@@ -1,0 +1,476 @@
+// The bench as one physical model: wiring, noise, renderers, state, faults, DC and networks.
+#include "CounterNoise.h"
+#include "RfModel.h"
+#include "SimBench.h"
+#include "SimCallStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <thread>
+#include <vector>
+
+using vtsim::SimBench;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+vtsim::Source tone(const std::string& id, const std::string& port, double hz, double dbm)
+{
+    vtsim::Source s;
+    s.id = id;
+    s.port = port;
+    s.frequencyHz = hz;
+    s.levelDbm = dbm;
+    s.phaseNoiseDbcHz = -170.0;
+    return s;
+}
+
+// A unit whose receiver the tests know exactly.
+const char* const kReceiverBench = R"json({
+  "seed": 11,
+  "duts": { "KR": [ { "serial": 5, "port": "rx",
+    "receiver": { "danlDbmHz": [[1e6, -150], [1e9, -160], [10e9, -155]], "noiseJitterDb": 0.5,
+                  "amplitudeErrorDb": 0.0, "referenceLevelDbm": 0, "iip3Dbm": 10,
+                  "iip2Dbm": 60, "compressionDbm": 20, "phaseNoiseDbcHz": -200,
+                  "timebasePpm": 0.0 } } ] },
+  "setups": { "bench": { "paths": [ { "from": "gen", "to": "rx", "lossDb": [[1e6, 1.0], [10e9, 3.0]] } ] } },
+  "setup": "bench"
+})json";
+
+class SimModelTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SimBench::instance().reset(); }
+
+    static void load(const char* text)
+    {
+        std::string error;
+        ASSERT_TRUE(SimBench::instance().load(text, &error)) << error;
+    }
+};
+
+} // namespace
+
+TEST_F(SimModelTest, CurvesInterpolateInLogFrequencyAndStayFlatOutside)
+{
+    const vtsim::Curve curve({{1e3, -100.0}, {1e5, -120.0}, {1e6, -150.0}});
+    const struct
+    {
+        double hz;
+        double db;
+    } cases[] = {{10.0, -100.0},         {1e3, -100.0}, {1e4, -110.0},
+                 {3.16227766e5, -135.0}, {1e6, -150.0}, {1e9, -150.0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(curve.at(c.hz), c.db, 1e-6) << c.hz;
+    std::vector<double> sampled(4);
+    curve.sample(1e4, 1e4, 4, sampled.data());
+    for (size_t i = 0; i < sampled.size(); ++i)
+        EXPECT_NEAR(sampled[i], curve.at(1e4 * (i + 1)), 1e-9);
+    EXPECT_EQ(vtsim::Curve(-3.0).at(1e12), -3.0);
+}
+
+TEST_F(SimModelTest, AMeterReadsOnlyWhatTheActiveSetupRoutesToIt)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    bench.setSource(tone("GPIB0::19::INSTR", "sigGen", 100e6, 0.0));
+    bench.setSource(tone("GPIB0::20::INSTR", "sigGen2", 200e6, 0.0));
+    bench.setSource(tone("GPIB0::10::INSTR", "funcGen", 1e6, 0.0));
+    const double floorDbm = bench.powerAt("powMet", 0.0, 0.0);
+
+    // No set-up: nothing reaches the meter but the noise floor.
+    EXPECT_TRUE(bench.activeSetup().empty());
+    EXPECT_LT(floorDbm, -70.0);
+    EXPECT_FALSE(bench.pathLossDb("sigGen", "powMet"));
+
+    ASSERT_TRUE(bench.useSetup("splitter_diagram_2"));
+    EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), -6.0, 0.01);
+    EXPECT_NEAR(bench.powerAt("dut", 0.0, 0.0), -16.0, 0.01);
+    ASSERT_TRUE(bench.useSetup("splitter_diagram"));
+    EXPECT_NEAR(bench.powerAt("usbPowSens", 0.0, 0.0), -6.0, 0.01);
+    EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), floorDbm, 0.01);
+    EXPECT_FALSE(bench.useSetup("no such picture"));
+    EXPECT_EQ(bench.activeSetup(), "splitter_diagram");
+
+    // Connect and disconnect by hand keep the sources.
+    bench.connect("sigGen2", "powMet", 1.0);
+    EXPECT_NEAR(bench.powerAt("powMet", 200e6, 1e6), -1.0, 0.01);
+    bench.disconnect("powMet");
+    EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), floorDbm, 0.01);
+    EXPECT_EQ(bench.sources().size(), 4u); // three and the bench's always-on reference
+}
+
+TEST_F(SimModelTest, ASwitchThrowMovesAToneFromOnePortToAnother)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    bench.setSource(tone("GPIB0::19::INSTR", "sigGen", 1e9, -10.0));
+    bench.connect("sigGen", "sp6t.common", 0.5);
+    const struct
+    {
+        int selected;
+        double atT1;
+        double atT2;
+    } cases[] = {{1, -11.0, -300.0}, {2, -300.0, -11.0}, {0, -300.0, -300.0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(bench.selectThrow("sp6t", c.selected));
+        EXPECT_EQ(bench.selectedThrow("sp6t"), c.selected);
+        auto level = [&bench](const char* port) {
+            const auto tones = bench.tonesAt(port);
+            return tones.empty() ? -300.0 : tones.front().levelDbm;
+        };
+        EXPECT_NEAR(level("sp6t.t1"), c.atT1, 1e-9) << c.selected;
+        EXPECT_NEAR(level("sp6t.t2"), c.atT2, 1e-9) << c.selected;
+    }
+    EXPECT_FALSE(bench.selectThrow("sp6t", 7));
+    EXPECT_FALSE(bench.selectThrow("nothing", 1));
+    // The TWX unit is a switch of the same kind, its throws named by the one convention.
+    ASSERT_TRUE(bench.selectThrow("TWX:30003", 8));
+    bench.connect("sigGen", "dut.common", 0.0);
+    EXPECT_NEAR(*bench.pathLossDb("sigGen", vtsim::portName("dut", "throw8")), 0.8, 1e-9);
+}
+
+TEST_F(SimModelTest, AReadingsSequenceDoesNotDependOnOtherMeasurersOrThreads)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    const std::string meter = "GPIB0::13::INSTR";
+    const std::string sensor = "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR";
+    auto readings = [&bench](const std::string& who, int n) {
+        std::vector<double> r;
+        for (int i = 0; i < n; ++i)
+            r.push_back(bench.reading(-10.0, who, 1e9));
+        return r;
+    };
+    const std::vector<double> alone = readings(meter, 20);
+
+    bench.reset();
+    std::vector<double> interleaved;
+    for (int i = 0; i < 20; ++i) {
+        readings(sensor, 3);
+        interleaved.push_back(readings(meter, 1).front());
+    }
+    EXPECT_EQ(interleaved, alone);
+
+    bench.reset();
+    std::vector<double> fromThread;
+    std::thread other([&] { readings(sensor, 500); });
+    std::thread mine([&] { fromThread = readings(meter, 20); });
+    other.join();
+    mine.join();
+    EXPECT_EQ(fromThread, alone);
+    EXPECT_NE(alone[0], alone[1]);
+
+    // Bulk noise: a block extends a shorter one of the same key.
+    std::vector<float> shortBlock(5);
+    std::vector<float> longBlock(9);
+    vtsim::CounterNoise::fillGaussian(42, 1.0f, shortBlock.data(), shortBlock.size());
+    vtsim::CounterNoise::fillGaussian(42, 1.0f, longBlock.data(), longBlock.size());
+    EXPECT_TRUE(std::equal(shortBlock.begin(), shortBlock.end(), longBlock.begin()));
+}
+
+TEST_F(SimModelTest, ASweptTraceShowsFloorTonesProductsAndOverflow)
+{
+    load(kReceiverBench);
+    auto& bench = SimBench::instance();
+    const std::string unit = vtsim::dutId("KR", 5);
+    const double f1 = 1.0e9;
+    const double f2 = 1.001e9;
+    bench.setSource(tone("gen-a", "gen", f1, -20.0));
+    auto second = tone("gen-b", "gen", f2, -20.0);
+    bench.setSource(second);
+
+    vtsim::SweepSettings s;
+    s.rbwHz = 1e3;
+    s.binHz = s.rbwHz / 4.096;
+    s.points = 32769;
+    s.startHz = 0.9965e9;
+    std::vector<double> trace(s.points);
+    bool overflow = true;
+    ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data(), &overflow));
+    EXPECT_FALSE(overflow);
+    auto binOf = [&s](double hz) {
+        return static_cast<size_t>(std::llround((hz - s.startHz) / s.binHz));
+    };
+    auto peakNear = [&](double hz) {
+        const size_t c = binOf(hz);
+        return *std::max_element(trace.begin() + c - 8, trace.begin() + c + 9);
+    };
+
+    // Floor: the mean of a stretch without lines, against the curve at the RBW.
+    const double loss = bench.pathLossDb("gen", "rx", f1).value();
+    double floorMean = 0.0;
+    const size_t from = binOf(0.997e9);
+    for (size_t i = from; i < from + 2000; ++i)
+        floorMean += trace[i] / 2000;
+    const double expectedFloor = bench.receiver(unit).danlDbmHz.at(0.997e9) + 30.0;
+    EXPECT_NEAR(floorMean, expectedFloor, 1.0);
+
+    // Each tone at its level through the path; its peak may sit up to half a bin off the line.
+    EXPECT_NEAR(peakNear(f1), -20.0 - loss, 0.2);
+    EXPECT_NEAR(peakNear(f2), -20.0 - bench.pathLossDb("gen", "rx", f2).value(), 0.2);
+    // Third-order products where IIP3 puts them: 2 P1 + P2 - 2 IIP3.
+    const double p = -20.0 - loss;
+    EXPECT_NEAR(peakNear(2 * f1 - f2), 3 * p - 2 * 10.0, 0.5);
+    EXPECT_NEAR(peakNear(2 * f2 - f1), 3 * p - 2 * 10.0, 0.5);
+
+    // 10 dB of attenuation: the products fall by 20 dB, the floor rises by 10.
+    s.receiver.attenuationDb = 10.0;
+    ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data(), &overflow));
+    EXPECT_NEAR(peakNear(2 * f1 - f2), 3 * p - 2 * 20.0, 1.0);
+    EXPECT_NEAR(peakNear(f1), p, 0.2);
+
+    // Above the reference level the converter overflows.
+    s.receiver.attenuationDb = 0.0;
+    s.receiver.referenceLevelDbm = -30.0;
+    ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data(), &overflow));
+    EXPECT_TRUE(overflow);
+    EXPECT_FALSE(bench.renderSweep("KR:404", "", s, trace.data(), &overflow));
+}
+
+TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
+{
+    load(R"json({ "seed": 3,
+      "duts": { "MZ": [ { "serial": 9, "port": "rx",
+        "receiver": { "danlDbmHz": -220, "phaseNoiseDbcHz": -250, "compressionDbm": 40 } } ] },
+      "setups": { "s": { "paths": [ { "from": "gen", "to": "rx", "lossDb": 0 } ] } },
+      "setup": "s" })json");
+    auto& bench = SimBench::instance();
+    vtsim::Source carrier = tone("gen", "gen", 1e9, 0.0);
+    carrier.phaseNoiseDbcHz =
+        vtsim::Curve({{100, -90}, {1e3, -105}, {1e4, -115}, {1e5, -125}, {1e6, -140}, {1e7, -150}});
+    bench.setSource(carrier);
+
+    // Averaged, Nuttall-windowed periodograms in dBc/Hz (the project's spectrum procedure).
+    const size_t n = size_t{1} << 20;
+    const double fs = 12.5e6;
+    std::vector<double> window(n);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * kPi * i / (n - 1);
+        window[i] = 0.355768 - 0.487396 * std::cos(x) + 0.144232 * std::cos(2 * x) -
+                    0.012604 * std::cos(3 * x);
+        sum += window[i];
+    }
+    double squares = 0.0;
+    for (double& w : window) {
+        w *= n / sum;
+        squares += w * w;
+    }
+    const double enbwBins = squares / n;
+    std::vector<std::complex<float>> block(n);
+    auto* data = reinterpret_cast<fftwf_complex*>(block.data());
+    fftwf_plan plan =
+        fftwf_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    std::vector<double> power(n, 0.0);
+    constexpr int kCaptures = 4;
+    vtsim::BasebandSettings settings;
+    settings.centreHz = 1e9;
+    settings.sampleRateHz = fs;
+    for (int c = 0; c < kCaptures; ++c) {
+        ASSERT_TRUE(bench.renderBaseband("MZ:9", "", settings, block.data(), n));
+        for (size_t i = 0; i < n; ++i)
+            block[i] *= static_cast<float>(window[i]);
+        fftwf_execute(plan);
+        for (size_t i = 0; i < n; ++i)
+            power[i] += std::norm(block[i]) / double(n) / double(n) / kCaptures;
+    }
+    fftwf_destroy_plan(plan);
+
+    const double binHz = fs / n;
+    const double carrierPower = power[0];
+    EXPECT_NEAR(10 * std::log10(carrierPower), 0.0, 0.1);
+    for (const double offset : {1e3, 3e3, 1e4, 3e4, 1e5, 3e5, 1e6}) {
+        // Both sidebands, over +-10 % of the offset.
+        double band = 0.0;
+        int bins = 0;
+        for (auto k = static_cast<size_t>(offset * 0.9 / binHz); k <= offset * 1.1 / binHz; ++k) {
+            band += power[k] + power[n - k];
+            bins += 2;
+        }
+        const double dbcHz =
+            10 * std::log10(band / bins / carrierPower) - 10 * std::log10(binHz * enbwBins);
+        EXPECT_NEAR(dbcHz, carrier.phaseNoiseDbcHz.at(offset), 1.0) << offset;
+    }
+}
+
+TEST_F(SimModelTest, AWrittenTimebaseCorrectionChangesTheNextReadingAndIsKept)
+{
+    load(kReceiverBench);
+    auto& bench = SimBench::instance();
+    const std::string unit = vtsim::dutId("KR", 5);
+    bench.setFault("timebaseError", unit, 0.3);
+    bench.setSource(tone("gen", "gen", 1e9, -20.0));
+    vtsim::SweepSettings s;
+    s.rbwHz = 10.0;
+    s.binHz = 1.0;
+    s.points = 2001;
+    s.startHz = 1e9 - 1000.0;
+    std::vector<double> trace(s.points);
+    auto peakHz = [&] {
+        bench.renderSweep(unit, "", s, trace.data());
+        const auto top = std::max_element(trace.begin(), trace.end()) - trace.begin();
+        return s.startHz + s.binHz * static_cast<double>(top);
+    };
+    EXPECT_NEAR(peakHz(), 1e9 + 300.0, 1.0);
+    bench.state().add(unit, SimBench::kTimebaseCorrection, 0.3);
+    EXPECT_NEAR(bench.timebaseErrorPpm(unit), 0.0, 1e-12);
+    EXPECT_NEAR(peakHz(), 1e9, 1.0);
+    // Wiring and sources change; what the unit keeps does not, until the bench starts afresh.
+    bench.useSetup("bench");
+    bench.removeSource("gen");
+    EXPECT_DOUBLE_EQ(bench.state().number(unit, SimBench::kTimebaseCorrection, 0.0), 0.3);
+    load(kReceiverBench);
+    EXPECT_FALSE(bench.state().number(unit, SimBench::kTimebaseCorrection));
+}
+
+TEST_F(SimModelTest, FaultsHoldInTheirBandAndForTheirCalls)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    vtsim::Fault band;
+    band.name = "gainError";
+    band.target = "GPIB0::13::INSTR";
+    band.value = 4.0;
+    band.minHz = 8.05e9;
+    band.maxHz = 9.05e9;
+    bench.setFault(band);
+    const struct
+    {
+        double hz;
+        bool faulty;
+    } bands[] = {{8.0e9, false}, {8.05e9, true}, {8.5e9, true},
+                 {9.05e9, true}, {9.1e9, false}, {NAN, false}};
+    for (const auto& c : bands) {
+        const double r = bench.reading(-10.0, "GPIB0::13::INSTR", c.hz);
+        EXPECT_NEAR(r, c.faulty ? -6.0 : -10.0, 0.2) << c.hz;
+    }
+
+    const struct
+    {
+        const char* text;
+        std::vector<int> statuses; // of five calls of mzSweep
+    } calls[] = {
+        {R"json({"faults": [ {"name": "status:mzSweep", "target": "MZ", "value": -5, "firstCalls": 2} ]})json",
+         {-5, -5, 0, 0, 0}},
+        {R"json({"faults": [ {"name": "status", "function": "mzSweep", "target": "MZ:7", "value": 2, "afterCalls": 3} ]})json",
+         {0, 0, 0, 2, 2}},
+        {R"json({"faults": [ {"name": "status:mzOpen", "target": "MZ", "value": -1} ]})json",
+         {0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : calls) {
+        load(c.text);
+        std::vector<int> got;
+        for (int i = 0; i < 5; ++i) {
+            got.push_back(vtSimCallStatus("MZ:7", "mzSweep"));
+            vtSimCallStatus("MZ:7", "mzOther"); // calls of other functions do not count
+        }
+        EXPECT_EQ(got, c.statuses) << c.text;
+    }
+}
+
+TEST_F(SimModelTest, SParametersOfCablesAndStandardsComeBackAsModelled)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    vtsim::Path cable;
+    cable.from = "vna.port1";
+    cable.to = "vna.port2";
+    cable.lossDb = 2.0;
+    cable.delayPs = 250.0;
+    bench.connect(cable);
+    for (const double hz : {10e6, 1e9, 7.3e9}) {
+        const auto s = bench.sParameters("vna.port1", "vna.port2", hz);
+        ASSERT_TRUE(s);
+        EXPECT_NEAR(20 * std::log10(std::abs(s->s21)), -2.0, 1e-9);
+        EXPECT_NEAR(std::arg(s->s21 * std::polar(1.0, 2 * kPi * hz * 250e-12)), 0.0, 1e-9);
+        EXPECT_EQ(s->s21, s->s12);
+        EXPECT_EQ(std::abs(s->s11), 0.0);
+    }
+    EXPECT_FALSE(bench.sParameters("vna.port1", "nowhere", 1e9));
+
+    const double hz = 2e9;
+    const struct
+    {
+        const char* standard;
+        std::complex<double> gamma;
+    } standards[] = {
+        {"open", 1.0},
+        {"short", -1.0},
+        {"load", 0.0},
+        {"open@50", std::polar(1.0, -2 * kPi * hz * 100e-12)},
+    };
+    for (const auto& c : standards) {
+        bench.terminate("vna.port2", "");
+        bench.terminate("vna.port1", c.standard);
+        EXPECT_LT(std::abs(bench.reflection("vna.port1", hz) - c.gamma), 1e-12) << c.standard;
+        // Seen through the cable: twice its loss and delay.
+        bench.terminate("vna.port1", "");
+        bench.terminate("vna.port2", c.standard);
+        const std::complex<double> through =
+            std::pow(10.0, -4.0 / 20.0) * std::polar(1.0, -2 * kPi * hz * 500e-12);
+        EXPECT_LT(std::abs(bench.reflection("vna.port1", hz) - c.gamma * through), 1e-12)
+            << c.standard;
+    }
+}
+
+TEST_F(SimModelTest, ModulationBecomesSidebandsOrASpreadCarrier)
+{
+    auto levelAt = [](const std::vector<vtsim::Tone>& lines, double hz) {
+        for (const vtsim::Tone& t : lines) {
+            if (std::fabs(t.frequencyHz - hz) < 1e-3)
+                return t.levelDbm;
+        }
+        return -300.0;
+    };
+    vtsim::Source s = tone("gen", "gen", 1e9, 0.0);
+    const struct
+    {
+        vtsim::Modulation modulation;
+        double carrierDbc;
+        double firstSidebandDbc; // at the carrier + rate
+    } cases[] = {
+        {{"AM", 1e3, 0.5, 0, 0.0, 0.0}, 0.0, 20 * std::log10(0.25)},
+        {{"FM", 1e3, 1e3, 0, 0.0, 0.0},
+         20 * std::log10(std::cyl_bessel_j(0.0, 1.0)),
+         20 * std::log10(std::cyl_bessel_j(1.0, 1.0))},
+        {{"pulse", 1e3, 0.25, 0, 0.0, 0.0},
+         20 * std::log10(0.25),
+         20 * std::log10(0.25 * std::sin(kPi * 0.25) / (kPi * 0.25))},
+    };
+    for (const auto& c : cases) {
+        s.modulation = c.modulation;
+        const auto lines = vtsim::RfModel::linesOf(s, 0.0);
+        EXPECT_NEAR(levelAt(lines, 1e9), c.carrierDbc, 1e-9) << c.modulation.kind;
+        EXPECT_NEAR(levelAt(lines, 1e9 + 1e3), c.firstSidebandDbc, 1e-9) << c.modulation.kind;
+        EXPECT_NEAR(levelAt(lines, 1e9 - 1e3), c.firstSidebandDbc, 1e-9) << c.modulation.kind;
+    }
+
+    // A PSK carrier keeps its power, spread over the symbol rate: in a block and in a band.
+    load(R"json({ "duts": { "MZ": [ { "serial": 9, "port": "rx",
+        "receiver": { "danlDbmHz": -220, "compressionDbm": 40 } } ] },
+      "setups": { "s": { "paths": [ { "from": "gen", "to": "rx", "lossDb": 0 } ] } },
+      "setup": "s" })json");
+    auto& bench = SimBench::instance();
+    s.modulation = {"PSK", 0.0, 0.0, 4, 1e6, 1.5};
+    s.levelDbm = -10.0;
+    bench.setSource(s);
+    const auto lines = bench.tonesAt("rx");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].spreadHz, 1e6);
+    EXPECT_NEAR(bench.powerAt("rx", 1e9, 0.5e6), -13.01, 0.01);
+    std::vector<std::complex<float>> block(1 << 16);
+    vtsim::BasebandSettings settings;
+    settings.centreHz = 1e9 + 1e6;
+    settings.sampleRateHz = 10e6;
+    ASSERT_TRUE(bench.renderBaseband("MZ:9", "", settings, block.data(), block.size()));
+    double mw = 0.0;
+    for (const auto& v : block)
+        mw += std::norm(v) / block.size();
+    EXPECT_NEAR(10 * std::log10(mw), -10.0, 0.05);
+}

@@ -1,0 +1,86 @@
+// Owning, 64-byte aligned buffer of trivially copyable samples: the storage every filter state,
+// spectrum and caller of the kit hands to its inner loops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+namespace vtdsp {
+
+// Every buffer of the kit starts on a 64-byte boundary (a cache line, and the widest vector).
+constexpr std::size_t kAlignment = 64;
+
+// One buffer holds at most this many bytes: the kit counts lengths in int32, so a request past it
+// is refused rather than handed to the system's overcommitting allocator.
+constexpr std::size_t kMaxAllocationBytes = std::numeric_limits<std::int32_t>::max();
+
+// Aligned allocation of `bytes` bytes. Returns null when bytes is 0, above kMaxAllocationBytes,
+// or when the system has no memory; the contents are not initialised.
+void* alignedMalloc(std::size_t bytes);
+// Frees what alignedMalloc returned; null is allowed.
+void alignedFree(void* p);
+
+template <typename T> class AlignedBuffer
+{
+    static_assert(std::is_trivially_copyable_v<T>, "samples are moved as raw bytes");
+
+public:
+    AlignedBuffer() = default;
+    // `count` zeroed elements; throws std::bad_alloc when they cannot be had (count 0: empty).
+    explicit AlignedBuffer(std::size_t count) { resize(count); }
+    ~AlignedBuffer() { alignedFree(data_); }
+
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    AlignedBuffer(AlignedBuffer&& other) noexcept : data_(other.data_), size_(other.size_)
+    {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    AlignedBuffer& operator=(AlignedBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            alignedFree(data_);
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+
+    // Replaces the contents with `count` zeroed elements; throws std::bad_alloc on failure, after
+    // which the buffer is empty.
+    void resize(std::size_t count)
+    {
+        alignedFree(data_);
+        data_ = nullptr;
+        size_ = 0;
+        if (count == 0)
+            return;
+        if (count > kMaxAllocationBytes / sizeof(T))
+            throw std::bad_alloc();
+        void* p = alignedMalloc(count * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(p);
+        size_ = count;
+        for (std::size_t i = 0; i < count; ++i)
+            data_[i] = T{};
+    }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace vtdsp

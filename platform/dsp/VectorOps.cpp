@@ -1,0 +1,62 @@
+#include "VectorOps.h"
+
+#include "KernelClones.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace vtdsp {
+
+namespace {
+
+// Plain float loops over the interleaved values: the compiler vectorises them, where the
+// std::complex operators would stop for the NaN corner cases of Annex G.
+VTDSP_KERNEL void multiplyInterleaved(const float* a, const float* b, float* out, int n)
+{
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const float ar = a[2 * i], ai = a[2 * i + 1];
+        const float br = b[2 * i], bi = b[2 * i + 1];
+        out[2 * i] = ar * br - ai * bi;
+        out[2 * i + 1] = ar * bi + ai * br;
+    }
+}
+
+VTDSP_KERNEL void magnitudeSquaredInterleaved(const float* __restrict in, float* __restrict out,
+                                              int n)
+{
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        out[i] = in[2 * i] * in[2 * i] + in[2 * i + 1] * in[2 * i + 1];
+}
+
+VTDSP_KERNEL void scaleValues(float* data, int n, float factor)
+{
+    for (int i = 0; i < n; ++i)
+        data[i] *= factor;
+}
+
+} // namespace
+
+void multiply(const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* out,
+              int n)
+{
+    multiplyInterleaved(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(b),
+                        reinterpret_cast<float*>(out), n);
+}
+
+void magnitudeSquared(const std::complex<float>* in, float* out, int n)
+{
+    magnitudeSquaredInterleaved(reinterpret_cast<const float*>(in), out, n);
+}
+
+void naturalLog(const float* in, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::log(in[i]);
+}
+
+void scale(float* data, int n, float factor)
+{
+    scaleValues(data, n, factor);
+}
+
+} // namespace vtdsp

@@ -1,0 +1,19 @@
+// Whole-array operations of the kit. Complex arrays are interleaved (re, im) pairs; out may be
+// one of the inputs. A count of 0 or less does nothing.
+#pragma once
+
+#include <complex>
+
+namespace vtdsp {
+
+// out[i] = a[i] * b[i]
+void multiply(const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* out,
+              int n);
+// out[i] = re(in[i])^2 + im(in[i])^2
+void magnitudeSquared(const std::complex<float>* in, float* out, int n);
+// out[i] = ln(in[i]): -inf for 0, NaN for negatives
+void naturalLog(const float* in, float* out, int n);
+// data[i] *= factor
+void scale(float* data, int n, float factor);
+
+} // namespace vtdsp

@@ -1,0 +1,211 @@
+#include "BasebandRenderer.h"
+
+#include "CounterNoise.h"
+#include "RfModel.h"
+#include "SimFft.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtsim {
+namespace {
+
+constexpr double kTwoPi = 6.28318530717958647692;
+
+// A profile and the receiver's LO added in power, on one curve over the offsets of a block.
+Curve combined(const Curve& a, const Curve& b, double binHz, size_t half)
+{
+    std::vector<Curve::Point> points;
+    for (double f = std::max(binHz, 1.0); f < binHz * static_cast<double>(half) * 1.0001; f *= 1.02)
+        points.push_back({f, linearToDb(dbToLinear(a.at(f)) + dbToLinear(b.at(f)))});
+    if (points.empty())
+        points.push_back({1.0, linearToDb(dbToLinear(a.at(1.0)) + dbToLinear(b.at(1.0)))});
+    return Curve(std::move(points));
+}
+
+// Sine and cosine of a phase, reduced to [-pi, pi] and summed as Taylor series to x^17 and
+// x^16 (error below 1e-7 there): plain arithmetic the compiler vectorises.
+inline void sinCos(float p, float& sine, float& cosine)
+{
+    constexpr float kTurn = 6.28318530717958647692f;
+    const float turns = p * (1.0f / kTurn);
+    const auto whole = static_cast<float>(static_cast<int>(turns + (turns >= 0.0f ? 0.5f : -0.5f)));
+    const float x = p - whole * kTurn;
+    const float x2 = x * x;
+    sine = x * (1.0f +
+                x2 * (-1.0f / 6 +
+                      x2 * (1.0f / 120 +
+                            x2 * (-1.0f / 5040 +
+                                  x2 * (1.0f / 362880 +
+                                        x2 * (-1.0f / 39916800 +
+                                              x2 * (1.0f / 6227020800.0f +
+                                                    x2 * (-1.0f / 1307674368000.0f +
+                                                          x2 * (1.0f / 355687428096000.0f)))))))));
+    cosine =
+        1.0f + x2 * (-1.0f / 2 +
+                     x2 * (1.0f / 24 +
+                           x2 * (-1.0f / 720 +
+                                 x2 * (1.0f / 40320 +
+                                       x2 * (-1.0f / 3628800 +
+                                             x2 * (1.0f / 479001600.0f +
+                                                   x2 * (-1.0f / 87178291200.0f +
+                                                         x2 * (1.0f / 20922789888000.0f))))))));
+}
+
+// A digitally modulated carrier: seeded symbols of constant modulus at random phases, each
+// held for its symbol time, so the power is the carrier's and the spectrum spreads over the
+// symbol rate (a sinc^2 around the carrier).
+void addSymbols(double amplitude, double cyclesPerSample, double symbolsPerSample,
+                std::uint64_t key, size_t start, size_t length, float* sumRe, float* sumIm)
+{
+    long long held = -1;
+    double symbolRe = 0.0;
+    double symbolIm = 0.0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto n = static_cast<double>(start + i);
+        const auto symbol = static_cast<long long>(n * symbolsPerSample);
+        if (symbol != held) {
+            held = symbol;
+            const double angle =
+                kTwoPi * CounterNoise::uniform(key, static_cast<std::uint64_t>(symbol));
+            symbolRe = amplitude * std::cos(angle);
+            symbolIm = amplitude * std::sin(angle);
+        }
+        const double turn = kTwoPi * std::fmod(cyclesPerSample * n, 1.0);
+        const double c = std::cos(turn);
+        const double s = std::sin(turn);
+        sumRe[i] += static_cast<float>(symbolRe * c - symbolIm * s);
+        sumIm[i] += static_cast<float>(symbolRe * s + symbolIm * c);
+    }
+}
+
+} // namespace
+
+void BasebandRenderer::shapePhaseSpectrum(const Curve& profile, double binHz,
+                                          std::complex<float>* bins, size_t count)
+{
+    // Bin k of an unnormalised inverse FFT whose real part is the phase: mean power
+    // 2 L(f) binHz, so that the real part's two-sided density is L(f). Each component of the
+    // complex Gaussian carries half of it; the amplitude is sampled on a 1 % grid of offsets
+    // and drawn straight between (it changes by far less than a tenth of a dB there).
+    const size_t half = count / 2;
+    auto amplitude = [&](double k) { return std::sqrt(dbToLinear(profile.at(k * binHz)) * binHz); };
+    bins[0] = {0.0f, 0.0f};
+    for (size_t k = 1; k <= half;) {
+        const size_t next = std::min(half, std::max(k + 1, static_cast<size_t>(k * 1.01)));
+        const double a0 = amplitude(static_cast<double>(k));
+        const double a1 = amplitude(static_cast<double>(next));
+        const size_t stop = next == half ? half + 1 : next;
+        for (size_t j = k; j < stop; ++j) {
+            const double t =
+                static_cast<double>(j - k) / static_cast<double>(std::max(next - k, size_t{1}));
+            const auto a = static_cast<float>(a0 + t * (a1 - a0));
+            bins[j] *= a;
+            if (count - j != j)
+                bins[count - j] *= a;
+        }
+        k = stop;
+    }
+}
+
+bool BasebandRenderer::render(const BasebandSettings& settings, const Input& input,
+                              std::complex<float>* out, size_t count)
+{
+    if (count == 0 || out == nullptr || settings.sampleRateHz <= 0.0)
+        return false;
+    const ReceiverModel& rx = input.receiver;
+    const double fs = settings.sampleRateHz;
+    ReceiverSettings rs = settings.receiver;
+    if (std::isnan(rs.tunedHz))
+        rs.tunedHz = settings.centreHz;
+    const ReceiverResponse::Result response =
+        ReceiverResponse::lines(rx, rs, input.tones, input.timebasePpm);
+
+    // The lines in the band, and the strongest one, whose profile shapes the phase.
+    struct Rotor
+    {
+        double amplitude;
+        double cyclesPerSample;
+        double symbolsPerSample; // a spread carrier: a new symbol this often; 0 for a line
+    };
+    std::vector<Rotor> rotors;
+    const Tone* strongest = nullptr;
+    for (const Tone& line : response.lines) {
+        const double offset = line.frequencyHz - settings.centreHz;
+        if (std::fabs(offset) >= fs / 2.0)
+            continue;
+        rotors.push_back({std::sqrt(dbToLinear(line.levelDbm)), offset / fs, line.spreadHz / fs});
+        if (strongest == nullptr || line.levelDbm > strongest->levelDbm)
+            strongest = &line;
+    }
+
+    // Phase: shaped complex Gaussian bins, inverse FFT in the output storage; the real part
+    // is the phase process, which each block below reads before it writes its samples there.
+    const bool turning = strongest != nullptr;
+    if (turning) {
+        const double binHz = fs / static_cast<double>(count);
+        const Curve lo = rx.phaseNoiseDbcHz.shifted(
+            20.0 * std::log10(std::max(settings.centreHz, 1.0) / rx.phaseNoiseAtHz));
+        const Curve profile = combined(strongest->phaseNoiseDbcHz, lo, binHz, count / 2);
+        CounterNoise::fillGaussian(CounterNoise::subKey(input.noiseKey, 1), 1.0f,
+                                   reinterpret_cast<float*>(out), 2 * count);
+        shapePhaseSpectrum(profile, binHz, out, count);
+        SimFft::inverse(out, count);
+    }
+
+    // The noise floor at the centre over the whole band.
+    const double noiseMw =
+        dbToLinear(ReceiverResponse::noiseFloorDbmHz(rx, rs.attenuationDb, settings.centreHz)) * fs;
+    const auto noiseSigma = static_cast<float>(std::sqrt(noiseMw / 2.0));
+    const std::uint64_t noiseKey = CounterNoise::subKey(input.noiseKey, 2);
+
+    // Per block: the lines' sum from phasors set exactly at the block's start and stepped
+    // within it (no error builds up over long captures), turned by the phase, plus the noise.
+    // Plain real arithmetic, so that the compiler keeps the loops tight and vectorises the turn.
+    constexpr size_t kBlock = 4096;
+    std::vector<float> sumRe(kBlock);
+    std::vector<float> sumIm(kBlock);
+    std::vector<float> phase(kBlock);
+    std::vector<float> noise(2 * kBlock);
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t length = std::min(count - start, kBlock);
+        float* samples = reinterpret_cast<float*>(out + start);
+        for (size_t i = 0; i < length; ++i)
+            phase[i] = turning ? samples[2 * i] : 0.0f;
+        CounterNoise::fillGaussian(CounterNoise::subKey(noiseKey, start / kBlock), noiseSigma,
+                                   noise.data(), 2 * length);
+        std::fill(sumRe.begin(), sumRe.begin() + static_cast<long>(length), 0.0f);
+        std::fill(sumIm.begin(), sumIm.begin() + static_cast<long>(length), 0.0f);
+        for (size_t index = 0; index < rotors.size(); ++index) {
+            const Rotor& r = rotors[index];
+            if (r.symbolsPerSample > 0.0) {
+                addSymbols(r.amplitude, r.cyclesPerSample, r.symbolsPerSample,
+                           CounterNoise::subKey(input.noiseKey, 3 + index), start, length,
+                           sumRe.data(), sumIm.data());
+                continue;
+            }
+            const double turns = std::fmod(r.cyclesPerSample * static_cast<double>(start), 1.0);
+            double re = r.amplitude * std::cos(kTwoPi * turns);
+            double im = r.amplitude * std::sin(kTwoPi * turns);
+            const double stepRe = std::cos(kTwoPi * r.cyclesPerSample);
+            const double stepIm = std::sin(kTwoPi * r.cyclesPerSample);
+            for (size_t i = 0; i < length; ++i) {
+                sumRe[i] += static_cast<float>(re);
+                sumIm[i] += static_cast<float>(im);
+                const double nextRe = re * stepRe - im * stepIm;
+                im = re * stepIm + im * stepRe;
+                re = nextRe;
+            }
+        }
+        for (size_t i = 0; i < length; ++i) {
+            float sine = 0.0f;
+            float cosine = 0.0f;
+            sinCos(phase[i], sine, cosine);
+            samples[2 * i] = noise[2 * i] + sumRe[i] * cosine - sumIm[i] * sine;
+            samples[2 * i + 1] = noise[2 * i + 1] + sumRe[i] * sine + sumIm[i] * cosine;
+        }
+    }
+    return response.overflow;
+}
+
+} // namespace vtsim

@@ -1,0 +1,232 @@
+// The signal side of the bench: sources, what reaches a port, noise, receivers and the two
+// renderers, and the S-parameters of the wiring.
+#include "SimBench.h"
+
+#include "CounterNoise.h"
+
+#include <cmath>
+
+namespace vtsim {
+
+RfModel::Context SimBench::contextLocked() const
+{
+    return {m_wiring,
+            [this](const std::string& port) {
+                return m_faults.value("disconnected", port).has_value();
+            },
+            [this](const std::string& name, const std::string& target, double hz) {
+                return m_faults.value(name, target, hz);
+            },
+            [this](const std::string& id) { return timebaseLocked(id); }};
+}
+
+void SimBench::setSource(const Source& source)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rf.setSource(source);
+}
+
+void SimBench::removeSource(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rf.removeSource(id);
+}
+
+std::optional<Source> SimBench::source(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rf.source(id);
+}
+
+std::vector<Source> SimBench::sources() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rf.sources();
+}
+
+std::optional<double> SimBench::pathLossDb(const std::string& from, const std::string& to,
+                                           double frequencyHz) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto way = m_wiring.route(from, to, frequencyHz, contextLocked().isCut);
+    return way ? std::optional<double>(way->lossDb) : std::nullopt;
+}
+
+std::vector<Tone> SimBench::tonesAt(const std::string& port) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rf.tonesAt(contextLocked(), port);
+}
+
+double SimBench::noiseFloorDbmHz(const std::string& port, double frequencyHz) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_config.noiseFloorsDbmHz.find(port);
+    return it != m_config.noiseFloorsDbmHz.end() ? it->second.at(frequencyHz)
+                                                 : m_config.defaultNoiseFloorDbmHz;
+}
+
+double SimBench::powerAt(const std::string& port, double centreHz, double bandwidthHz) const
+{
+    const double floor = noiseFloorDbmHz(port, centreHz > 0.0 ? centreHz : 1e9);
+    return RfModel::powerIn(tonesAt(port), floor, centreHz, bandwidthHz);
+}
+
+std::uint64_t SimBench::nextKeyLocked(const std::string& measurerId, const std::string& quantity)
+{
+    const std::uint64_t index = m_draws[measurerId + '\x1f' + quantity]++;
+    return CounterNoise::subKey(CounterNoise::key(m_config.seed, measurerId, quantity), index);
+}
+
+std::uint64_t SimBench::nextNoiseKey(const std::string& measurerId, const std::string& quantity)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return nextKeyLocked(measurerId, quantity);
+}
+
+double SimBench::gaussian(const std::string& measurerId, const std::string& quantity, double sigma)
+{
+    if (sigma <= 0.0)
+        return 0.0;
+    return sigma * CounterNoise::gaussian(nextNoiseKey(measurerId, quantity), 0);
+}
+
+double SimBench::reading(double trueValueDb, const std::string& measurerId, double frequencyHz,
+                         const std::string& quantity)
+{
+    const std::string id = faultTarget(measurerId);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    double sigma = m_config.measurementNoiseDb;
+    for (const LabInstrument& i : m_config.instruments) {
+        if (i.address == id && i.noiseDb >= 0.0)
+            sigma = i.noiseDb;
+    }
+    const double offset = m_faults.value("gainError", id, frequencyHz).value_or(0.0);
+    const double noise =
+        sigma > 0.0 ? sigma * CounterNoise::gaussian(nextKeyLocked(id, quantity), 0) : 0.0;
+    return trueValueDb + offset + noise;
+}
+
+ReceiverModel SimBench::receiverLocked(const std::string& unitId,
+                                       const std::string& connector) const
+{
+    auto it = m_config.receivers.end();
+    if (!connector.empty())
+        it = m_config.receivers.find(unitId + "." + connector);
+    if (it == m_config.receivers.end())
+        it = m_config.receivers.find(unitId);
+    ReceiverModel model = it != m_config.receivers.end() ? it->second : ReceiverModel{};
+    const std::string target = connector.empty() ? unitId : unitId + "." + connector;
+    if (const auto danl = m_faults.value("danl", target))
+        model.danlDbmHz = model.danlDbmHz.shifted(*danl);
+    if (const auto pn = m_faults.value("phaseNoise", target))
+        model.phaseNoiseDbcHz = model.phaseNoiseDbcHz.shifted(*pn);
+    return model;
+}
+
+ReceiverModel SimBench::receiver(const std::string& unitId, const std::string& connector) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return receiverLocked(unitId, connector);
+}
+
+std::optional<std::string> SimBench::unitPort(const std::string& unitId,
+                                              const std::string& connector) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const DutUnit* u = unitLocked(unitId);
+    return u != nullptr ? std::optional<std::string>(portName(u->port, connector)) : std::nullopt;
+}
+
+double SimBench::timebaseLocked(const std::string& id) const
+{
+    double ppm = m_faults.value("timebaseError", id).value_or(0.0);
+    const auto it = m_config.receivers.find(id);
+    if (it != m_config.receivers.end())
+        ppm += it->second.timebasePpm;
+    return ppm - m_state.number(id, kTimebaseCorrection, 0.0);
+}
+
+double SimBench::timebaseErrorPpm(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return timebaseLocked(faultTarget(id));
+}
+
+std::optional<SimBench::RenderJob>
+SimBench::renderJob(const std::string& unitId, const std::string& connector, const char* quantity)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const DutUnit* unit = unitLocked(unitId);
+    if (unit == nullptr)
+        return std::nullopt;
+    RenderJob job;
+    job.receiver = receiverLocked(unitId, connector);
+    job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector));
+    const std::string target = connector.empty() ? unitId : unitId + "." + connector;
+    for (Tone& t : job.tones)
+        t.levelDbm += m_faults.value("gainError", target, t.frequencyHz).value_or(0.0);
+    job.timebasePpm = timebaseLocked(unitId);
+    job.noiseKey = nextKeyLocked(target, quantity);
+    return job;
+}
+
+bool SimBench::renderSweep(const std::string& unitId, const std::string& connector,
+                           const SweepSettings& settings, double* out, bool* overflow)
+{
+    const std::optional<RenderJob> job = renderJob(unitId, connector, "sweep");
+    if (!job)
+        return false;
+    const bool over = SweptTraceRenderer::render(
+        settings, {job->receiver, job->tones, job->timebasePpm, job->noiseKey}, out);
+    if (overflow != nullptr)
+        *overflow = over;
+    return true;
+}
+
+bool SimBench::renderBaseband(const std::string& unitId, const std::string& connector,
+                              const BasebandSettings& settings, std::complex<float>* out,
+                              size_t count, bool* overflow)
+{
+    const std::optional<RenderJob> job = renderJob(unitId, connector, "baseband");
+    if (!job)
+        return false;
+    const bool over = BasebandRenderer::render(
+        settings, {job->receiver, job->tones, job->timebasePpm, job->noiseKey}, out, count);
+    if (overflow != nullptr)
+        *overflow = over;
+    return true;
+}
+
+std::optional<SParameters> SimBench::sParameters(const std::string& from, const std::string& to,
+                                                 double frequencyHz) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto way = m_wiring.route(from, to, frequencyHz, contextLocked().isCut);
+    return way ? std::optional<SParameters>(NetworkModel::ofRoute(*way, frequencyHz))
+               : std::nullopt;
+}
+
+std::complex<double> SimBench::reflection(const std::string& port, double frequencyHz) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const RfModel::Context context = contextLocked();
+    if (const auto own = m_wiring.termination(port)) {
+        if (const auto gamma = NetworkModel::standard(*own, frequencyHz))
+            return *gamma;
+    }
+    for (const Path& p : m_wiring.activePaths()) {
+        for (const std::string* end : {&p.from, &p.to}) {
+            const auto standard = m_wiring.termination(*end);
+            if (*end == port || !standard)
+                continue;
+            const auto gamma = NetworkModel::standard(*standard, frequencyHz);
+            const auto way = m_wiring.route(port, *end, frequencyHz, context.isCut);
+            if (gamma && way)
+                return NetworkModel::terminated(NetworkModel::ofRoute(*way, frequencyHz), *gamma);
+        }
+    }
+    return {1.0, 0.0}; // an open connector
+}
+
+} // namespace vtsim

@@ -1,0 +1,48 @@
+// The swept trace every analyzer stand-in returns: per bin, the receiver's noise floor with
+// seeded noise, and each line shaped by the resolution filter with its phase-noise skirt, after
+// the receiver's response (ReceiverResponse). Pure: no bench access, safe from any thread.
+#pragma once
+
+#include "ReceiverResponse.h"
+#include "SimRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vtsim {
+
+struct SweepSettings
+{
+    double startHz = 0.0;
+    double binHz = 0.0;
+    size_t points = 0;
+    double rbwHz = 10e3;
+    enum class Detector
+    {
+        Peak,
+        Sample,
+        Average // video averaging: the noise jitter is a quarter
+    } detector = Detector::Peak;
+    ReceiverSettings receiver;
+};
+
+class SweptTraceRenderer
+{
+public:
+    struct Input
+    {
+        const ReceiverModel& receiver;
+        std::vector<Tone> tones; // at the receiver's input
+        double timebasePpm = 0.0;
+        std::uint64_t noiseKey = 0; // one key per sweep (see CounterNoise)
+    };
+
+    // Writes settings.points levels in dBm into out; returns whether the converter overflowed.
+    static bool render(const SweepSettings& settings, const Input& input, double* out);
+
+    // Lines weaker than the noise floor by more than this leave a bin as the noise made it
+    // (they would move it by less than 0.05 dB, a tenth of the noise's own jitter).
+    static constexpr double kNegligibleDb = 20.0;
+};
+
+} // namespace vtsim

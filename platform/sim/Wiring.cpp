@@ -1,0 +1,167 @@
+#include "Wiring.h"
+
+#include <algorithm>
+#include <limits>
+#include <queue>
+
+namespace vtsim {
+
+std::string portName(const std::string& unitPort, const std::string& connector)
+{
+    return connector.empty() ? unitPort : unitPort + "." + connector;
+}
+
+void Wiring::reset(const BenchConfig& config)
+{
+    m_fixed = config.paths;
+    m_switches = config.switches;
+    m_terminations.clear();
+    useSetup(config, config.setup);
+}
+
+bool Wiring::useSetup(const BenchConfig& config, const std::string& name)
+{
+    if (name.empty()) {
+        m_setupPaths.clear();
+        m_terminations.clear();
+        m_setup.clear();
+        return true;
+    }
+    const auto it = std::find_if(config.setups.begin(), config.setups.end(),
+                                 [&name](const Setup& s) { return s.name == name; });
+    if (it == config.setups.end())
+        return false;
+    m_setupPaths = it->paths;
+    m_terminations = it->terminations;
+    m_setup = name;
+    return true;
+}
+
+void Wiring::connect(const Path& path)
+{
+    m_setupPaths.push_back(path);
+}
+
+void Wiring::disconnect(const std::string& from, const std::string& to)
+{
+    auto between = [&](const Path& p) {
+        if (to.empty())
+            return p.from == from || p.to == from;
+        return (p.from == from && p.to == to) || (p.from == to && p.to == from);
+    };
+    m_setupPaths.erase(std::remove_if(m_setupPaths.begin(), m_setupPaths.end(), between),
+                       m_setupPaths.end());
+    m_fixed.erase(std::remove_if(m_fixed.begin(), m_fixed.end(), between), m_fixed.end());
+}
+
+bool Wiring::selectThrow(const std::string& switchName, int throwNumber)
+{
+    for (SwitchElement& s : m_switches) {
+        if (s.name == switchName) {
+            if (throwNumber < 0 || throwNumber > static_cast<int>(s.throws.size()))
+                return false;
+            s.selected = throwNumber;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<int> Wiring::selectedThrow(const std::string& switchName) const
+{
+    for (const SwitchElement& s : m_switches) {
+        if (s.name == switchName)
+            return s.selected;
+    }
+    return std::nullopt;
+}
+
+void Wiring::terminate(const std::string& port, const std::string& standard)
+{
+    if (standard.empty())
+        m_terminations.erase(port);
+    else
+        m_terminations[port] = standard;
+}
+
+std::optional<std::string> Wiring::termination(const std::string& port) const
+{
+    const auto it = m_terminations.find(port);
+    return it != m_terminations.end() ? std::optional<std::string>(it->second) : std::nullopt;
+}
+
+std::vector<Path> Wiring::activePaths() const
+{
+    std::vector<Path> paths = m_fixed;
+    paths.insert(paths.end(), m_setupPaths.begin(), m_setupPaths.end());
+    for (const SwitchElement& s : m_switches) {
+        if (s.selected > 0) {
+            const SwitchElement::Throw& t = s.throws[static_cast<size_t>(s.selected - 1)];
+            Path p;
+            p.from = s.common;
+            p.to = t.port;
+            p.lossDb = t.lossDb;
+            paths.push_back(std::move(p));
+        }
+    }
+    return paths;
+}
+
+std::optional<Wiring::Route>
+Wiring::route(const std::string& from, const std::string& to, double frequencyHz,
+              const std::function<bool(const std::string&)>& isCut) const
+{
+    if (isCut(from) || isCut(to))
+        return std::nullopt;
+    if (from == to)
+        return Route{};
+
+    // Dijkstra over the few paths of a bench: the lowest loss wins where several ways exist.
+    const std::vector<Path> paths = activePaths();
+    struct Reached
+    {
+        Route route;
+        bool seen = false;
+        bool done = false;
+    };
+    std::map<std::string, Reached> reached;
+    using Item = std::pair<double, std::string>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    reached[from].seen = true;
+    queue.push({0.0, from});
+    while (!queue.empty()) {
+        const auto [loss, port] = queue.top();
+        queue.pop();
+        Reached& here = reached[port];
+        if (here.done)
+            continue;
+        here.done = true;
+        if (port == to)
+            return here.route;
+        const Route base = here.route;
+        for (const Path& p : paths) {
+            const std::string* next = nullptr;
+            if (p.from == port)
+                next = &p.to;
+            else if (p.to == port)
+                next = &p.from;
+            if (next == nullptr || isCut(*next))
+                continue;
+            const double step = p.lossDb.at(frequencyHz) + p.padDb;
+            Reached& there = reached[*next];
+            if (there.done || (there.seen && there.route.lossDb <= base.lossDb + step))
+                continue;
+            there.seen = true;
+            Route r;
+            r.lossDb = base.lossDb + step;
+            r.delayPs = base.delayPs + p.delayPs;
+            r.fromReturnLossDb = port == from ? p.returnLossDb : base.fromReturnLossDb;
+            r.toReturnLossDb = p.returnLossDb;
+            there.route = r;
+            queue.push({r.lossDb, *next});
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace vtsim

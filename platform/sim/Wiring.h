@@ -1,0 +1,65 @@
+// How the bench's ports are connected now: the fixed lines of the bench file, the paths of the
+// active set-up, paths connected by hand, and the switches with their selected throws. There
+// is no default path: ports that nothing connects do not reach each other. No locking:
+// SimBench holds its lock around every use.
+#pragma once
+
+#include "SimRecords.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vtsim {
+
+class Wiring
+{
+public:
+    // The way from one port to another at one frequency: total loss and delay, and the match
+    // of the first and last element on the way.
+    struct Route
+    {
+        double lossDb = 0.0;
+        double delayPs = 0.0;
+        double fromReturnLossDb = 0.0; // 0: matched
+        double toReturnLossDb = 0.0;
+    };
+
+    void reset(const BenchConfig& config);
+
+    // Replaces the set-up paths and those connected by hand with the set-up's; the fixed lines,
+    // the switches and the sources stay. An empty name leaves only the fixed lines.
+    bool useSetup(const BenchConfig& config, const std::string& name);
+    const std::string& activeSetup() const { return m_setup; }
+    void connect(const Path& path);
+    // Takes away every path between the two ports; with an empty "to", every path of "from".
+    void disconnect(const std::string& from, const std::string& to);
+
+    bool selectThrow(const std::string& switchName, int throwNumber);
+    std::optional<int> selectedThrow(const std::string& switchName) const;
+
+    void terminate(const std::string& port, const std::string& standard);
+    std::optional<std::string> termination(const std::string& port) const;
+
+    // The lowest-loss way between two ports, none when they are not connected or a port is
+    // cut off (isCut, the "disconnected" fault).
+    std::optional<Route> route(const std::string& from, const std::string& to, double frequencyHz,
+                               const std::function<bool(const std::string&)>& isCut) const;
+    std::vector<Path> activePaths() const;
+
+private:
+    std::vector<Path> m_fixed;
+    std::vector<Path> m_setupPaths;
+    std::string m_setup;
+    std::vector<SwitchElement> m_switches;
+    std::map<std::string, std::string> m_terminations;
+};
+
+// The bench port of a unit's connector: the unit's port, then "." and the connector ("dut.ch2",
+// "dut.port2", "dut.if"); the unit's main connector is its port itself.
+std::string portName(const std::string& unitPort, const std::string& connector);
+
+} // namespace vtsim

@@ -1,0 +1,46 @@
+// A calibration kit: its standards and the classes that say which standards a calibration may
+// use as open, short, load and thru. Stored as the group "CalKit" of a kit or calibration file.
+#pragma once
+
+#include "vnacal/CalStandard.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace vnacal {
+
+class IniSettings;
+
+struct CalKit
+{
+    CalKit();
+
+    QString name; // not stored in the kit's group
+    QString Description;
+    int32_t Connector = 5;        // connectorName()
+    QList<CalStandard> standards; // file order
+    QList<int32_t> Open;
+    QList<int32_t> Short;
+    QList<int32_t> Load;
+    QList<int32_t> Thru;
+
+    // A copy of the first standard with that ID; otherwise a default standard and *found false.
+    CalStandard findStandard(int id, bool* found = nullptr) const;
+    // The first standard with that ID, or null: for the builders, which look one up per point.
+    const CalStandard* standardWithId(int id) const;
+
+    // Reads the group "CalKit" of the current group; false, with nothing read, when its version
+    // is not 1. Standards are appended to those already held; each class list is replaced.
+    bool read(IniSettings& settings);
+    // Writes the group "CalKit" of the current group; the name is not written and nothing is
+    // removed first.
+    void write(IniSettings& settings) const;
+};
+
+// The connector's text: "APC", "N", "SMA", "3.5mm", "2.4mm" ... "Other"; empty for an unknown
+// code.
+QString connectorName(int code);
+
+} // namespace vnacal

@@ -1,0 +1,81 @@
+// The settings store on one INI file, with the encodings the network analyzer's files give
+// vectors and lists: complex vectors as little-endian float pairs, real vectors as little-endian
+// doubles, int lists as arrays keyed by the element index.
+#pragma once
+
+#include "vnacal/Trace.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace vnacal {
+
+class IniSettings
+{
+public:
+    // An array that claims more entries than this is corrupt and reads as empty: its count must
+    // not drive unbounded reading.
+    static constexpr int maxArrayEntries = 65536;
+
+    explicit IniSettings(const QString& fileName);
+    IniSettings(const IniSettings&) = delete;
+    IniSettings& operator=(const IniSettings&) = delete;
+
+    // The file name without its folder and without everything from its first '.'.
+    QString baseName() const;
+    QString fileName() const { return m_settings.fileName(); }
+
+    void beginGroup(const QString& prefix) { m_settings.beginGroup(prefix); }
+    void endGroup() { m_settings.endGroup(); }
+    // The array's count; 0 for a negative count or one above maxArrayEntries.
+    int beginReadArray(const QString& prefix);
+    void beginWriteArray(const QString& prefix, int size = -1)
+    {
+        m_settings.beginWriteArray(prefix, size);
+    }
+    void setArrayIndex(int i) { m_settings.setArrayIndex(i); }
+    void endArray() { m_settings.endArray(); }
+    void clear() { m_settings.clear(); }
+    void sync() { m_settings.sync(); }
+    QSettings::Status status() const { return m_settings.status(); }
+
+    bool contains(const QString& key) const { return m_settings.contains(key); }
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const
+    {
+        return m_settings.value(key, defaultValue);
+    }
+    void setValue(const QString& key, const QVariant& value) { m_settings.setValue(key, value); }
+
+    // Scalar readers: a missing key keeps `value`; a present value that does not convert gives
+    // 0, false, an empty text or a null date-time.
+    void readDouble(const QString& key, double& value) const;
+    void readInt(const QString& key, int& value) const;
+    void readBool(const QString& key, bool& value) const;
+    void readString(const QString& key, QString& value) const;
+    // Takes the store's own date-time notation and ISO 8601 text.
+    void readDateTime(const QString& key, QDateTime& value) const;
+
+    // Vector readers: a missing or empty value keeps `v`; otherwise `v` becomes the whole 8-byte
+    // values the byte array holds (a shorter tail is ignored).
+    void readDoubleVector(const QString& key, QVector<double>& v) const;
+    void readComplexVector(const QString& key, Trace& v) const;
+    // Replaces `list` by the array `key`, element i under the key "i".
+    void readIntList(const QString& key, QList<int>& list);
+
+    void writeDoubleVector(const QString& key, const QVector<double>& v);
+    // Values are rounded to single precision.
+    void writeComplexVector(const QString& key, const Trace& v);
+    void writeIntList(const QString& key, const QList<int>& list);
+
+private:
+    QSettings m_settings;
+};
+
+// True for a one-port Touchstone file name: suffix "s1p" in any case.
+bool isOnePortFile(const QString& path);
+
+} // namespace vnacal
