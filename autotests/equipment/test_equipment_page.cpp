@@ -88,6 +88,8 @@ protected:
     }
     void TearDown() override
     {
+        // The page asks its probe while it is destroyed; a pretend run ends first.
+        testRunning = false;
         page.reset();
         SimBench::instance().reset();
     }
@@ -120,6 +122,7 @@ protected:
     }
 
     Preferences prefs;
+    bool testRunning = false; // what a probe set by a case answers; outlives the page
     std::unique_ptr<Bench> bench;
     std::unique_ptr<EquipmentEntry> page;
 };
@@ -380,9 +383,9 @@ TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
 TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
 {
     EquipmentOperator prompts;
-    bool running = true;
+    testRunning = true;
     EquipmentEntry& shown = makePage(DeviceName::MZ700A);
-    shown.setTestRunningProbe([&running] { return running; });
+    shown.setTestRunningProbe([this] { return testRunning; });
     ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
     PassiveEquipmentEntry* sensor = shown.passiveEntryFor(StandardType::PowerSensor);
     ASSERT_NE(sensor, nullptr);
@@ -397,7 +400,7 @@ TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
     EXPECT_TRUE(filledSlots().empty());
     EXPECT_EQ(prompts.count(), 0);
 
-    running = false;
+    testRunning = false;
     shown.updateBenchAccess();
     EXPECT_TRUE(connectButton()->isEnabled());
     EXPECT_TRUE(meter->changeCalDueButton->isEnabled());
@@ -406,11 +409,11 @@ TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
     ASSERT_NE(bench->equipment[3], nullptr);
 
     // A serial typed while a test runs reaches the driver once the test has ended.
-    running = true;
+    testRunning = true;
     meter->serialField->setText(QStringLiteral("GB-NEW"));
     emit meter->serialField->editingFinished();
     EXPECT_EQ(bench->equipment[3]->serial, "GB43312240");
-    running = false;
+    testRunning = false;
     shown.updateBenchAccess();
     EXPECT_EQ(bench->equipment[3]->serial, "GB-NEW");
 }

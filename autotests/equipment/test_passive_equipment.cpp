@@ -66,7 +66,13 @@ protected:
         PresetSettings().clear();
         QFile::remove(path());
     }
-    void TearDown() override { page.reset(); }
+    void TearDown() override
+    {
+        // A page destroyed while a test runs keeps its copies for the worker: end any pretend
+        // run first.
+        testRunning = false;
+        page.reset();
+    }
 
     static QString path() { return Paths::appDataFolder() + "passiveDevices.json"; }
 
@@ -112,6 +118,7 @@ protected:
 
     EquipmentOperator prompts;
     Preferences prefs;
+    bool testRunning = false; // what the page's probe answers; outlives the page
     Bench bench;
     std::unique_ptr<EquipmentEntry> page;
 };
@@ -384,7 +391,8 @@ TEST_F(PassiveEquipmentTest, ChoosingAnItemPutsACopyOnTheBench)
               kToday.addDays(10).toString(Qt::TextDate));
 
     // Not while a test runs.
-    shown.setTestRunningProbe([] { return true; });
+    testRunning = true;
+    shown.setTestRunningProbe([this] { return testRunning; });
     shown.handleActivatePassiveDevice(StandardType::PowerSensor, 2);
     EXPECT_EQ(bench.passiveDeviceForType(StandardType::PowerSensor)->model, "E9304A");
 }
