@@ -4,6 +4,7 @@
 #include "XkdUsbFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -142,6 +143,13 @@ TEST_F(XkdUsbTest, OutputGoesWithTheLastCloseAndWithABenchReset)
     link.close();
     EXPECT_FALSE(strongest(kXkd900).has_value());
 
+    // With nothing more sent, the output goes a quarter second after the last transfer ended.
+    ASSERT_TRUE(link.openBySerial(kXkd900));
+    play(link, words);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(strongest(kXkd900).has_value());
+    link.close();
+
     ASSERT_TRUE(link.openBySerial(kXkd900));
     play(link, words);
     EXPECT_TRUE(strongest(kXkd900).has_value());
@@ -202,9 +210,19 @@ TEST_F(XkdUsbTest, TrueErrorsTheImageDoesNotHoldShowAsLines)
     ASSERT_TRUE(feedthrough.has_value());
     EXPECT_NEAR(*feedthrough - *carrier, 20 * std::log10(std::hypot(60.0, 60.0) / 32768 / 0.3),
                 0.5);
-    // A gain error of the unit moves every line.
+    // An I/Q phase error the image does not hold raises the image line.
+    const auto image = lineAt(0.998e9);
+    ASSERT_TRUE(image.has_value());
+    vtsim::SimBench::instance().setFault("iqImbalance", "XKD", 0.05);
+    const auto worse = lineAt(0.998e9);
+    ASSERT_TRUE(worse.has_value());
+    EXPECT_GT(*worse, *image + 10.0);
+    // A gain error of the unit moves every line; a timebase error shifts them.
     vtsim::SimBench::instance().setFault("gainError", "XKD", 1.5);
     EXPECT_NEAR(*lineAt(1.002e9) - *carrier, 1.5, 0.01);
+    vtsim::SimBench::instance().setFault("timebaseError", "XKD:20010001", 2.0);
+    EXPECT_FALSE(lineAt(1.002e9).has_value());
+    EXPECT_TRUE(lineAt(1.002e9 * (1.0 + 2e-6)).has_value());
 }
 
 TEST_F(XkdUsbTest, StreamingAndReadingTheBenchOnTwoThreads)
