@@ -193,9 +193,10 @@ TEST_F(XkdUsbTest, TrueErrorsTheImageDoesNotHoldShowAsLines)
     std::vector<uint32_t> words;
     appendTune(words, true, frontEnd(1e9, 2, 0));
     appendSamples(words, 65536, 0.3, 2e6 / 50e6, int(cells.dcI), int(cells.dcQ));
-    play(link, words);
-    // The calibrated offsets cancel the unit's DC: no line at the LO.
-    auto lineAt = [](double hz) {
+    // The stream keeps playing, as a repeated pattern would, so that the output stays on
+    // however long each reading takes.
+    auto lineAt = [&](double hz) {
+        play(link, words);
         for (const vtsim::Tone& t : vtsim::SimBench::instance().tonesAt("xkdA")) {
             if (std::fabs(t.frequencyHz - hz) < 100.0)
                 return std::optional<double>(t.levelDbm);
@@ -204,6 +205,7 @@ TEST_F(XkdUsbTest, TrueErrorsTheImageDoesNotHoldShowAsLines)
     };
     const auto carrier = lineAt(1.002e9);
     ASSERT_TRUE(carrier.has_value());
+    // The calibrated offsets cancel the unit's DC: no line at the LO.
     EXPECT_FALSE(lineAt(1e9).has_value());
     vtsim::SimBench::instance().setFault("dcOffset", "XKD:20010001", 60);
     const auto feedthrough = lineAt(1e9);
