@@ -36,7 +36,7 @@ const char* BenchFile::builtInText()
     "HW":     [ { "serial": 17005, "type": 1, "firmware": "2.1.0" } ],
     "YLM700": [ { "serial": 70015, "firmware": "1.4.2" } ],
     "XKD37":  [ { "serial": 37008, "firmware": "1.2.0" } ],
-    "XKD":    [ { "serial": 80027, "type": 1, "firmware": "6.1.3" } ]
+    "XKD":    [ { "serial": 90080027, "type": 1, "firmware": "1030" } ]
   },
   "instruments": [
     { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",

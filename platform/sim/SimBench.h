@@ -19,6 +19,8 @@
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
+//   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
+//   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
 #pragma once
@@ -28,6 +30,7 @@
 #include "NetworkModel.h"
 #include "RfModel.h"
 #include "SimRecords.h"
+#include "SimXkdGenerator.h"
 #include "StateStore.h"
 #include "SweptTraceRenderer.h"
 #include "Wiring.h"
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <complex>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -148,6 +152,11 @@ public:
                                            double frequencyHz) const;
     std::complex<double> reflection(const std::string& port, double frequencyHz) const;
 
+    // The simulated XKD generators the USB stand-in reaches: one per "XKD" unit present, made
+    // at first use and kept across opens until reset or load; null for no such unit.
+    std::shared_ptr<SimXkdGenerator> xkdGenerator(long long serial);
+    std::optional<SimXkdSnapshot> xkdUnit(long long serial) const;
+
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
     std::vector<std::string> commands(const std::string& address) const;
@@ -184,6 +193,7 @@ private:
     std::map<std::string, SupplyNode> m_supplies;
     std::map<std::string, std::uint64_t> m_draws; // next draw index per measurer and quantity
     std::vector<std::pair<std::string, std::string>> m_commands;
+    std::map<long long, std::shared_ptr<SimXkdGenerator>> m_xkdUnits;
 };
 
 // "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.
