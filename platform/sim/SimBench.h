@@ -21,6 +21,8 @@
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
+//   "calFail"        a power meter's or sensor's zeroing and calibration fails
+//   "shortReply"     (values) a network analyzer's data reply holds only this many values
 #pragma once
 
 #include "BasebandRenderer.h"
@@ -147,6 +149,10 @@ public:
     std::optional<SParameters> sParameters(const std::string& from, const std::string& to,
                                            double frequencyHz) const;
     std::complex<double> reflection(const std::string& port, double frequencyHz) const;
+
+    // The operator's calibration of the lab network analyzer at an address: a new cal set at its
+    // current stimulus, made active (see VnaCalSets). False when no such analyzer is there.
+    bool calibrateVna(const std::string& address);
 
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
