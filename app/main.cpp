@@ -16,8 +16,8 @@ int main(int argc, char* argv[])
     // decimal point whatever it is.
     std::setlocale(LC_NUMERIC, "C");
     initAppResources();
-    // The analysis application of the simulated bench; another station's server on the port
-    // serves this one too.
+    // The analysis application of the simulated bench. When its port is taken (another station
+    // of this machine runs it already), that one serves.
     vtsim::ProwlServer::startDefault();
     MainWindow window;
     window.show();

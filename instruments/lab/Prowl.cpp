@@ -55,6 +55,10 @@ bool Prowl::open()
         if (resourceManagerStatus != 0)
             return false;
     }
+    // A session left open by an earlier open is not used again.
+    if (session != 0)
+        viClose(session);
+    session = 0;
     if (viOpen(defaultResourceManager, resourceName().constData(), VI_NULL, VI_NULL, &session) !=
         VI_SUCCESS) {
         connected = false;
