@@ -292,6 +292,9 @@ void CalTest::finishRun()
 
 void CalTest::runOnWorker()
 {
+    // Every device wait of the run (sleeps, instrument reads) ends early on Abort or a closing
+    // page; the operation then returns its failure value and the run sees the request.
+    const vtos::ThreadCancelScope cancel([this] { return !promptsAllowed(); });
     try {
         run();
     } catch (const std::exception& e) {

@@ -11,7 +11,14 @@
 #include "equipment/PassiveEquipmentEntry.h"
 #include "instruments/Bench.h"
 #include "instruments/EquipmentRequirementTable.h"
+#include "instruments/lab/CPowerMeter.h"
+#include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CSignalSourceAnalyzer.h"
+#include "instruments/lab/CSpectrumAnalyzer.h"
 #include "instruments/lab/CTestEquipment.h"
+#include "instruments/lab/CUSBPowerSensor.h"
+#include "instruments/lab/CVectorNetworkAnalyzer.h"
+#include "instruments/lab/DigitalMultimeter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -290,7 +297,7 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
 {
     EquipmentOperator prompts;
     int asked = 0;
-    int address = 9; // where the default bench has the switch
+    int address = 28; // where the default bench has the switch
     prompts.dialogHandler = [&](QDialog* dialog) {
         auto* input = dynamic_cast<QInputDialog*>(dialog);
         if (input == nullptr)
@@ -336,7 +343,7 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
         EquipmentOperator prompts;
         prompts.dialogHandler = [](QDialog* dialog) {
             if (auto* input = dynamic_cast<QInputDialog*>(dialog))
-                input->setIntValue(9);
+                input->setIntValue(28);
             return int(QDialog::Accepted);
         };
         EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
@@ -369,7 +376,8 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
 
 TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
 {
-    EquipmentOperator prompts; // the address dialog is cancelled: the usual 28, where nothing is
+    EquipmentOperator prompts; // the address dialog is cancelled: the usual 28
+    SimBench::instance().setFault("missing", "GPIB0::28::INSTR");
     EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
     connectButton()->click();
     EXPECT_EQ(shown.dutStatusText(),
@@ -668,8 +676,8 @@ TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
         {DeviceName::XKD900A, nullptr, kNotInThisBuild},
         {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
         {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
-        // The address dialog is cancelled: the usual 28, where the default bench has nothing.
-        {DeviceName::Agilent8769MMZ700, nullptr,
+        // The address dialog is cancelled: the usual 28, where the switch is missing today.
+        {DeviceName::Agilent8769MMZ700, "GPIB0::28::INSTR",
          "Not Connected: no AG8769M switch answered at GPIB address 28"},
     };
     for (const Row& row : rows) {
@@ -793,7 +801,7 @@ TEST_F(EquipmentPageTest, TheWaitBoxIsOutOfTheWayOfEveryPromptOfConnect)
     WatchingOperator watcher;
     watcher.dialogHandler = [](QDialog* dialog) {
         if (auto* input = dynamic_cast<QInputDialog*>(dialog))
-            input->setIntValue(9); // where the default bench has the switch
+            input->setIntValue(28); // where the default bench has the switch
         return int(QDialog::Accepted);
     };
     // Every instrument asks for its due date; the Agilent line adds its address and two notes.
@@ -825,4 +833,56 @@ TEST_F(EquipmentPageTest, ANewStationsFirstConnectFindsTheInstrumentsOfTheBench)
         connectButton()->click();
         EXPECT_EQ(filledSlots(), filled);
     }
+}
+
+TEST_F(EquipmentPageTest, EveryLabRoleConnectsAndItsDriverReadsTheBench)
+{
+    // The generator's carrier reaches the meters and the analyzer; the JDLT-7's the phase-noise
+    // analyzer.
+    auto& sim = SimBench::instance();
+    sim.connect("sigGen", "powMet", 6.0);
+    sim.connect("sigGen", "usbPowSens", 6.0);
+    sim.connect("sigGen", "usbPowSens2", 6.0);
+    sim.connect("sigGen", "specAn", 1.0);
+    sim.connect("jdlt", "pna", 0.5);
+    std::set<int> read;
+    for (const DeviceName kind :
+         {DeviceName::MZ700A, DeviceName::ZD600, DeviceName::JDLT7, DeviceName::VortaForward}) {
+        SCOPED_TRACE(deviceModelName(kind).toStdString());
+        EquipmentOperator prompts;
+        makePage(kind);
+        connectButton()->click();
+        if (auto* generator = dynamic_cast<CSignalGenerator*>(bench->equipment[0]))
+            generator->setFrequencyAndLevel(1e9F, -10.0F);
+        for (int role = 0; role < kActiveStandardCount; ++role) {
+            CTestEquipment* driver = bench->equipment[static_cast<std::size_t>(role)];
+            if (driver == nullptr)
+                continue;
+            SCOPED_TRACE(role);
+            ASSERT_TRUE(driver->connected);
+            if (auto* g = dynamic_cast<CSignalGenerator*>(driver)) {
+                EXPECT_GT(g->maxFrequency(), 1e6);
+            } else if (auto* m = dynamic_cast<CPowerMeter*>(driver)) {
+                EXPECT_NEAR(m->measurePower(1, 1e9, -16.0, true), -16.0, 0.2);
+            } else if (auto* s = dynamic_cast<CUSBPowerSensor*>(driver)) {
+                EXPECT_NEAR(s->readPower(1e9, -16.0), -16.0, 0.2);
+            } else if (auto* a = dynamic_cast<CSpectrumAnalyzer*>(driver)) {
+                EXPECT_NEAR(a->measurePeak(1e9, 10e6, 100e3, 100e3, 0, 10, false).first, -11.0,
+                            1.0);
+            } else if (auto* v = dynamic_cast<CVectorNetworkAnalyzer*>(driver)) {
+                EXPECT_DOUBLE_EQ(v->maxStopFrequency(), 50e9);
+            } else if (auto* p = dynamic_cast<CSignalSourceAnalyzer*>(driver)) {
+                std::vector<std::pair<double, double>> pairs(6);
+                p->measurePhaseNoise(pairs);
+                EXPECT_NEAR(pairs[0].second, -110.0, 0.2);
+            } else if (auto* d = dynamic_cast<DigitalMultimeter*>(driver)) {
+                EXPECT_NE(d->measureVoltageDC(), DigitalMultimeter::kNoReading);
+            } else {
+                ADD_FAILURE() << "a driver of no known kind";
+            }
+            read.insert(role);
+        }
+        page.reset();
+    }
+    EXPECT_EQ(read.size(), std::size_t(kActiveStandardCount));
 }

@@ -23,6 +23,8 @@
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
+//   "calFail"        a power meter's or sensor's zeroing and calibration fails
+//   "shortReply"     (values) a network analyzer's data reply holds only this many values
 #pragma once
 
 #include "BasebandRenderer.h"
@@ -156,6 +158,10 @@ public:
     // at first use and kept across opens until reset or load; null for no such unit.
     std::shared_ptr<SimXkdGenerator> xkdGenerator(long long serial);
     std::optional<SimXkdSnapshot> xkdUnit(long long serial) const;
+
+    // The operator's calibration of the lab network analyzer at an address: a new cal set at its
+    // current stimulus, made active (see VnaCalSets). False when no such analyzer is there.
+    bool calibrateVna(const std::string& address);
 
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
