@@ -30,6 +30,7 @@
 #include "SimRecords.h"
 #include "StateStore.h"
 #include "SweptTraceRenderer.h"
+#include "VnaModel.h"
 #include "Wiring.h"
 
 #include <nlohmann/json.hpp>
@@ -147,6 +148,16 @@ public:
     std::optional<SParameters> sParameters(const std::string& from, const std::string& to,
                                            double frequencyHz) const;
     std::complex<double> reflection(const std::string& port, double frequencyHz) const;
+
+    // The network analyzer of a YLM700 unit ("YLM700:<serial>"): the bench file's "vnaModels"
+    // entry over the built-in model, with the unit's faults ("temperature", "directivityError",
+    // "isolationLeak", "traceJitter", "gainError", "factoryCalMissing", "factoryCalCorrupt");
+    // none when the unit is not on the bench.
+    std::optional<VnaModel> vnaModel(const std::string& unitId) const;
+    // What is connected to its ports (VnaModel::parseConnection; "load,load" until set). False,
+    // with the connection unchanged, for a text that names no connection.
+    bool setVnaConnection(const std::string& unitId, const std::string& text);
+    std::string vnaConnection(const std::string& unitId) const;
 
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);

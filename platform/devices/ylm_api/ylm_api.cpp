@@ -1,6 +1,568 @@
 #include "ylm_api.h"
 
+#include "FactoryImage.h"
+#include "SimBench.h"
+#include "YlmSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+using ylm::SweepConfig;
+using ylm::SweepRun;
+
+constexpr const char* kFamily = "YLM700";
+constexpr int kMaxPoints = 100001;
+constexpr double kMinIfbwHz = 1.0;
+constexpr double kMaxIfbwHz = 500e3;
+constexpr int kMaxAttenuationDb = 70;
+
+// One open unit. Its mutex guards the settings and the running sweep, never a wait for one.
+struct Device
+{
+    std::string unitId;
+    long long serial = 0;
+    std::string firmware;
+    std::string port; // the unit's bench port; its connectors are <port>.port1 and .port2
+    SweepConfig pending;
+    SweepConfig active;
+    std::mutex mutex;
+    std::shared_ptr<SweepRun> run;
+};
+
+std::mutex g_tableMutex;
+std::map<int, std::shared_ptr<Device>> g_devices;
+int g_nextHandle = 1;
+
+vtsim::SimBench& bench()
+{
+    return vtsim::SimBench::instance();
+}
+
+std::shared_ptr<Device> device(int handle)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    const auto it = g_devices.find(handle);
+    return it != g_devices.end() ? it->second : nullptr;
+}
+
+std::string number(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string arguments(std::initializer_list<std::string> values)
+{
+    std::string out;
+    for (const std::string& v : values)
+        out += (out.empty() ? "" : ", ") + v;
+    return out;
+}
+
+// Every call on an open unit: logged, counted for the call faults, refused when the unit is
+// offline. status receives what the call returns unless it goes on.
+bool enter(const std::shared_ptr<Device>& d, const char* function, const std::string& args,
+           int& status)
+{
+    if (!d) {
+        status = ylmInvalidHandleErr;
+        return false;
+    }
+    bench().recordCommand(d->unitId, std::string(function) + "(" + args + ")");
+    status = bench().checkCall(d->unitId, function);
+    if (status == 0 && bench().hasFault("offline", d->unitId))
+        status = ylmTimeoutErr;
+    return status == 0;
+}
+
+int firmwareNumber(const std::string& text)
+{
+    // "1.4.2" reads as 10402.
+    int parts[3] = {0, 0, 0};
+    std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+void endSweepLocked(Device& d)
+{
+    if (d.run) {
+        d.run->cancel();
+        d.run.reset();
+    }
+}
+
+// Starts a sweep of the applied settings into the buffers; the caller fills or starts it.
+int newSweep(const std::shared_ptr<Device>& d, double* const* traces,
+             std::shared_ptr<SweepRun>& run)
+{
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    const auto connection = vtsim::VnaModel::parseConnection(bench().vnaConnection(d->unitId));
+    std::lock_guard<std::mutex> lock(d->mutex);
+    endSweepLocked(*d);
+    // The sources serve the sweep now, not the continuous tone.
+    bench().removeSource(d->unitId);
+    run = std::make_shared<SweepRun>(d->active, *model,
+                                     connection.value_or(vtsim::VnaModel::Connection()),
+                                     bench().nextNoiseKey(d->unitId, "vnaSweep"), traces);
+    d->run = run;
+    return ylmNoError;
+}
+
+template <typename Apply>
+int setting(int handle, const char* function, const std::string& args, Apply apply)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, function, args, status))
+        return status;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return apply(*d);
+}
+
+} // namespace
+
 const char* ylmGetAPIVersion(void)
 {
     return "1.3.5-sim";
+}
+
+const char* ylmGetErrorString(int status)
+{
+    switch (status) {
+    case ylmFactoryCalMissingErr:
+        return "Device does not hold a factory calibration";
+    case ylmBufferTooSmallErr:
+        return "Buffer too small for the factory calibration";
+    case ylmSweepAbortedErr:
+        return "Sweep ended before it completed";
+    case ylmTimeoutErr:
+        return "Device did not respond in time";
+    case ylmDeviceRefusedErr:
+        return "Device refused the connection";
+    case ylmInvalidParameterErr:
+        return "Invalid parameter";
+    case ylmNullPtrErr:
+        return "Null pointer argument";
+    case ylmDeviceNotFoundErr:
+        return "No YLM700 device found";
+    case ylmInvalidHandleErr:
+        return "Invalid device handle";
+    case ylmUnknownErr:
+        return "Unspecified error";
+    case ylmNoError:
+        return "No error";
+    case ylmSettingClampedWarn:
+        return "Setting limited to the device's range";
+    }
+    return "Unrecognised status code";
+}
+
+int ylmOpenDevice(int* handle)
+{
+    if (handle == nullptr)
+        return ylmNullPtrErr;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (const vtsim::DutUnit& unit : bench().dutUnits(kFamily)) {
+        const std::string id = vtsim::dutId(unit.family, unit.serial);
+        const bool taken = std::any_of(g_devices.begin(), g_devices.end(), [&](const auto& entry) {
+            return entry.second->unitId == id;
+        });
+        if (taken)
+            continue;
+        bench().recordCommand(id, "ylmOpenDevice()");
+        if (const int status = bench().checkCall(id, "ylmOpenDevice"); status != 0)
+            return status;
+        if (bench().hasFault("refuse", id))
+            return ylmDeviceRefusedErr;
+        if (bench().hasFault("offline", id))
+            return ylmTimeoutErr;
+        auto d = std::make_shared<Device>();
+        d->unitId = id;
+        d->serial = unit.serial;
+        d->firmware = unit.firmware;
+        d->port = unit.port;
+        *handle = g_nextHandle++;
+        g_devices[*handle] = d;
+        return ylmNoError;
+    }
+    return ylmDeviceNotFoundErr;
+}
+
+int ylmCloseDevice(int handle)
+{
+    std::shared_ptr<Device> d;
+    {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        const auto it = g_devices.find(handle);
+        if (it == g_devices.end())
+            return ylmInvalidHandleErr;
+        d = it->second;
+        g_devices.erase(it);
+    }
+    bench().recordCommand(d->unitId, "ylmCloseDevice()");
+    std::lock_guard<std::mutex> lock(d->mutex);
+    endSweepLocked(*d);
+    bench().removeSource(d->unitId);
+    return ylmNoError;
+}
+
+int ylmGetSerial(int handle, int* serial)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmGetSerial", "", status))
+        return status;
+    if (serial == nullptr)
+        return ylmNullPtrErr;
+    *serial = int(d->serial);
+    return ylmNoError;
+}
+
+int ylmGetFirmwareVersion(int handle, int* firmware)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmGetFirmwareVersion", "", status))
+        return status;
+    if (firmware == nullptr)
+        return ylmNullPtrErr;
+    *firmware = firmwareNumber(d->firmware);
+    return ylmNoError;
+}
+
+int ylmGetDiagnostics(int handle, double* voltage, double* temperature, double* current,
+                      double* fan)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmGetDiagnostics", "", status))
+        return status;
+    if (voltage == nullptr || temperature == nullptr || current == nullptr || fan == nullptr)
+        return ylmNullPtrErr;
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    *voltage = 12.0;
+    *temperature = model->temperatureC;
+    *current = 1.8;
+    *fan = 2400.0;
+    return ylmNoError;
+}
+
+int ylmFactoryCalGetDate(int handle, bool* present, int64_t* date)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmFactoryCalGetDate", "", status))
+        return status;
+    if (present == nullptr || date == nullptr)
+        return ylmNullPtrErr;
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    *present = !model->factoryCalMissing;
+    *date = *present ? ylm::FactoryImage::dateSeconds : 0;
+    return ylmNoError;
+}
+
+int ylmFactoryCalRead(int handle, unsigned char* buffer, int64_t size)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmFactoryCalRead", number(double(size)), status))
+        return status;
+    if (buffer == nullptr)
+        return ylmNullPtrErr;
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    if (model->factoryCalMissing)
+        return ylmFactoryCalMissingErr;
+    const std::vector<unsigned char> image = ylm::FactoryImage::image(*model);
+    if (image.empty())
+        return ylmUnknownErr;
+    if (size < 0 || std::uint64_t(size) < image.size())
+        return ylmBufferTooSmallErr;
+    std::memcpy(buffer, image.data(), image.size());
+    return ylmNoError;
+}
+
+int ylmSetGenerator(int handle, int port, double frequencyHz, int attenuationDb)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(
+            d, "ylmSetGenerator",
+            arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)}),
+            status))
+        return status;
+    if ((port != 0 && port != 1) || !(frequencyHz > 0.0) || !std::isfinite(frequencyHz) ||
+        attenuationDb < 0 || attenuationDb > kMaxAttenuationDb)
+        return ylmInvalidParameterErr;
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    endSweepLocked(*d);
+    vtsim::Source source;
+    source.id = d->unitId;
+    source.port = vtsim::portName(d->port, port == 0 ? "port1" : "port2");
+    source.frequencyHz = frequencyHz;
+    source.levelDbm = model->nominalSourceLevelDbm(frequencyHz, double(attenuationDb));
+    bench().setSource(source);
+    return ylmNoError;
+}
+
+int ylmEstimatePowerFromAtten(int handle, int port, double frequencyHz, int attenuationDb,
+                              float* powerDbm)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(
+            d, "ylmEstimatePowerFromAtten",
+            arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)}),
+            status))
+        return status;
+    if (powerDbm == nullptr)
+        return ylmNullPtrErr;
+    if ((port != 0 && port != 1) || !std::isfinite(frequencyHz))
+        return ylmInvalidParameterErr;
+    // What the unit's own table says, not what a faulty source really puts out.
+    const auto model = bench().vnaModel(d->unitId);
+    if (!model)
+        return ylmDeviceNotFoundErr;
+    *powerDbm = float(model->nominalSourceLevelDbm(frequencyHz, double(attenuationDb)));
+    return ylmNoError;
+}
+
+int ylmSetDataType(int handle, int dataType)
+{
+    return setting(handle, "ylmSetDataType", std::to_string(dataType), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        if (dataType != 0 && dataType != 1)
+            return int(ylmInvalidParameterErr);
+        c.dataType = dataType;
+        return int(ylmNoError);
+    });
+}
+
+int ylmSweepSetPorts(int handle, bool port1, bool port2)
+{
+    return setting(handle, "ylmSweepSetPorts",
+                   arguments({std::to_string(port1), std::to_string(port2)}), [&](Device& dev) {
+                       SweepConfig& c = dev.pending;
+                       c.port1 = port1;
+                       c.port2 = port2;
+                       return int(ylmNoError);
+                   });
+}
+
+int ylmSweepSetFreqLinear(int handle, int linear)
+{
+    return setting(handle, "ylmSweepSetFreqLinear", std::to_string(linear), [&](Device&) {
+        // The unit sweeps linearly only.
+        return linear == 1 ? int(ylmNoError) : int(ylmInvalidParameterErr);
+    });
+}
+
+int ylmSweepSetPoints(int handle, int points)
+{
+    return setting(handle, "ylmSweepSetPoints", std::to_string(points), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        if (points < 1 || points > kMaxPoints)
+            return int(ylmInvalidParameterErr);
+        c.points = points;
+        return int(ylmNoError);
+    });
+}
+
+int ylmSweepGetPoints(int handle, int* points)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmSweepGetPoints", "", status))
+        return status;
+    if (points == nullptr)
+        return ylmNullPtrErr;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    *points = d->active.points;
+    return ylmNoError;
+}
+
+int ylmSweepSetStartStop(int handle, double startHz, double stopHz)
+{
+    return setting(handle, "ylmSweepSetStartStop", arguments({number(startHz), number(stopHz)}),
+                   [&](Device& dev) {
+                       SweepConfig& c = dev.pending;
+                       if (!std::isfinite(startHz) || !std::isfinite(stopHz) || startHz <= 0.0 ||
+                           stopHz < startHz)
+                           return int(ylmInvalidParameterErr);
+                       c.startHz = startHz;
+                       c.stopHz = stopHz;
+                       return int(ylmNoError);
+                   });
+}
+
+int ylmSweepSetIFBandwidth(int handle, double ifbwHz)
+{
+    return setting(handle, "ylmSweepSetIFBandwidth", number(ifbwHz), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        if (!std::isfinite(ifbwHz) || ifbwHz <= 0.0)
+            return int(ylmInvalidParameterErr);
+        c.ifbwHz = std::clamp(ifbwHz, kMinIfbwHz, kMaxIfbwHz);
+        return c.ifbwHz == ifbwHz ? int(ylmNoError) : int(ylmSettingClampedWarn);
+    });
+}
+
+int ylmSweepSetRFEnabled(int handle, bool enabled)
+{
+    return setting(handle, "ylmSweepSetRFEnabled", std::to_string(enabled), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        c.rfEnabled = enabled;
+        return int(ylmNoError);
+    });
+}
+
+int ylmSweepSetLevel(int handle, double levelDbm)
+{
+    return setting(handle, "ylmSweepSetLevel", number(levelDbm), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        if (!std::isfinite(levelDbm))
+            return int(ylmInvalidParameterErr);
+        c.levelMode = true;
+        c.levelDbm = levelDbm;
+        return int(ylmNoError);
+    });
+}
+
+int ylmSweepSetAtten(int handle, int attenuationDb)
+{
+    return setting(handle, "ylmSweepSetAtten", std::to_string(attenuationDb), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        c.levelMode = false;
+        c.attenuationDb = std::clamp(attenuationDb, 0, kMaxAttenuationDb);
+        return c.attenuationDb == attenuationDb ? int(ylmNoError) : int(ylmSettingClampedWarn);
+    });
+}
+
+int ylmSweepSetHDR(int handle, bool port1, bool port2)
+{
+    return setting(handle, "ylmSweepSetHDR",
+                   arguments({std::to_string(port1), std::to_string(port2)}), [&](Device& dev) {
+                       SweepConfig& c = dev.pending;
+                       c.hdr1 = port1;
+                       c.hdr2 = port2;
+                       return int(ylmNoError);
+                   });
+}
+
+int ylmSweepSetSOLRModel(int handle, bool enabled)
+{
+    return setting(handle, "ylmSweepSetSOLRModel", std::to_string(enabled), [&](Device& dev) {
+        SweepConfig& c = dev.pending;
+        c.solrModel = enabled;
+        return int(ylmNoError);
+    });
+}
+
+int ylmReconfigure(int handle)
+{
+    return setting(handle, "ylmReconfigure", "", [&](Device& dev) {
+        dev.active = dev.pending;
+        return int(ylmNoError);
+    });
+}
+
+int ylmGetSweep(int handle, double* const* traces)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmGetSweep", "", status))
+        return status;
+    if (traces == nullptr)
+        return ylmNullPtrErr;
+    std::shared_ptr<SweepRun> run;
+    if (const int s = newSweep(d, traces, run); s != ylmNoError)
+        return s;
+    // Blocks on this thread; an abort, finish or close from another ends it early.
+    const bool complete = run->fill();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (d->run == run)
+        d->run.reset();
+    return complete ? ylmNoError : ylmSweepAbortedErr;
+}
+
+int ylmBeginSweep(int handle, double* const* traces)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmBeginSweep", "", status))
+        return status;
+    if (traces == nullptr)
+        return ylmNullPtrErr;
+    std::shared_ptr<SweepRun> run;
+    if (const int s = newSweep(d, traces, run); s != ylmNoError)
+        return s;
+    run->start();
+    return ylmNoError;
+}
+
+int ylmGetSweepStatus(int handle, int* done1, int* done2, double* percent)
+{
+    const auto d = device(handle);
+    int status = 0;
+    if (!enter(d, "ylmGetSweepStatus", "", status))
+        return status;
+    if (done1 == nullptr || done2 == nullptr || percent == nullptr)
+        return ylmNullPtrErr;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const SweepConfig& c = d->active;
+    const int done = d->run ? d->run->done() : 0;
+    // Data type 1 sweeps one port: port 1 when both are enabled.
+    const bool drives1 = c.port1;
+    const bool drives2 = c.dataType == 1 ? !c.port1 && c.port2 : c.port2;
+    *done1 = drives1 ? done : 0;
+    *done2 = drives2 ? done : 0;
+    *percent = c.points > 0 ? 100.0 * done / c.points : 0.0;
+    return ylmNoError;
+}
+
+int ylmFinishSweep(int handle)
+{
+    const auto d = device(handle);
+    // Ends the sweep whatever the unit answers: the buffers are the caller's again.
+    bool complete = true;
+    if (d) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        complete = !d->run || d->run->complete();
+        endSweepLocked(*d);
+    }
+    int status = 0;
+    if (!enter(d, "ylmFinishSweep", "", status))
+        return status;
+    return complete ? ylmNoError : ylmSweepAbortedErr;
+}
+
+int ylmAbortSweep(int handle)
+{
+    const auto d = device(handle);
+    // Stops the sweep even when the unit no longer answers: the buffers are the caller's.
+    if (d) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        endSweepLocked(*d);
+    }
+    int status = 0;
+    enter(d, "ylmAbortSweep", "", status);
+    return status;
 }
