@@ -353,3 +353,26 @@ TEST_F(SweepControllerTest, AnOfflineAnalyzerLeavesANegativeStatus)
     EXPECT_LT(controller.lastStatus(), 0);
     EXPECT_EQ(sweep.traces[1][0], std::complex<double>());
 }
+
+TEST_F(SweepControllerTest, TraceJitterMovesAThruFromSweepToSweep)
+{
+    connect("thru");
+    SweepController controller;
+    controller.attach(analyzer.handle());
+    controller.configureTwoPort(smallStimulus(101), true, true, true, true, false);
+    auto rmsDifferenceDb = [&] {
+        const SweepData first = controller.getSweep();
+        const SweepData second = controller.getSweep();
+        double sum = 0.0;
+        for (int i = 0; i < first.points(); ++i) {
+            const double d = 20.0 * std::log10(std::abs(first.traces[1][i])) -
+                             20.0 * std::log10(std::abs(second.traces[1][i]));
+            sum += d * d;
+        }
+        return std::sqrt(sum / first.points());
+    };
+    EXPECT_LT(rmsDifferenceDb(), 0.001);
+    SimBench::instance().setFault("traceJitter", unit, 0.05);
+    // Two sweeps of independent jitter differ by sqrt(2) times it.
+    EXPECT_NEAR(rmsDifferenceDb(), 0.05 * std::sqrt(2.0), 0.02);
+}

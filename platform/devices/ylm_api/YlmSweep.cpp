@@ -78,21 +78,18 @@ void SweepRun::renderPoint(int i, std::complex<double>* out) const
             std::copy(m.sets[set].begin(), m.sets[set].end(), out + 4 * set);
         return;
     }
-    // Waves a1, b1, b2, a2: S11 = b1 / a1, S21 = b2 / a1, S12 = b1 / a2, S22 = b2 / a2.
-    if (c.port1) {
-        const auto m = measure(0);
+    // Waves a1, b1, b2, a2: S11 = b1 / a1, S21 = b2 / a1, S12 = b1 / a2, S22 = b2 / a2; the
+    // driving port's reference wave is 0 (port 1) or 3 (port 2), its traces 0-1 or 2-3.
+    const bool drives[2] = {c.port1, c.port2};
+    for (int port = 0; port < 2; ++port) {
+        if (!drives[port])
+            continue;
+        const auto m = measure(port);
+        const int reference = port == 0 ? 0 : 3;
         for (int set = 0; set < 2; ++set) {
             const auto& w = m.sets[set];
-            out[4 * set + 0] = w[1] / w[0];
-            out[4 * set + 1] = w[2] / w[0];
-        }
-    }
-    if (c.port2) {
-        const auto m = measure(1);
-        for (int set = 0; set < 2; ++set) {
-            const auto& w = m.sets[set];
-            out[4 * set + 2] = w[1] / w[3];
-            out[4 * set + 3] = w[2] / w[3];
+            out[4 * set + 2 * port] = w[1] / w[reference];
+            out[4 * set + 2 * port + 1] = w[2] / w[reference];
         }
     }
 }

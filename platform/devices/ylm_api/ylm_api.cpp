@@ -100,34 +100,70 @@ void endSweepLocked(Device& d)
     }
 }
 
-// Starts a sweep of the applied settings into the buffers; the caller fills or starts it.
-int newSweep(const std::shared_ptr<Device>& d, double* const* traces,
-             std::shared_ptr<SweepRun>& run)
-{
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    const auto connection = vtsim::VnaModel::parseConnection(bench().vnaConnection(d->unitId));
-    std::lock_guard<std::mutex> lock(d->mutex);
-    endSweepLocked(*d);
-    // The sources serve the sweep now, not the continuous tone.
-    bench().removeSource(d->unitId);
-    run = std::make_shared<SweepRun>(d->active, *model,
-                                     connection.value_or(vtsim::VnaModel::Connection()),
-                                     bench().nextNoiseKey(d->unitId, "vnaSweep"), traces);
-    d->run = run;
-    return ylmNoError;
-}
-
-template <typename Apply>
-int setting(int handle, const char* function, const std::string& args, Apply apply)
+// A call on an open unit: logged and let through by enter(), then the body on the unit.
+template <typename Body>
+int call(int handle, const char* function, const std::string& args, Body body)
 {
     const auto d = device(handle);
     int status = 0;
     if (!enter(d, function, args, status))
         return status;
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return apply(*d);
+    return body(*d);
+}
+
+// The same, with the unit's model as the bench has it now.
+template <typename Body>
+int callWithModel(int handle, const char* function, const std::string& args, Body body)
+{
+    return call(handle, function, args, [&](Device& d) {
+        const auto model = bench().vnaModel(d.unitId);
+        return model ? body(d, *model) : int(ylmDeviceNotFoundErr);
+    });
+}
+
+// A sweep setting: applied to the pending configuration under the unit's lock.
+template <typename Apply>
+int setting(int handle, const char* function, const std::string& args, Apply apply)
+{
+    return call(handle, function, args, [&](Device& d) {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        return apply(d);
+    });
+}
+
+// A sweep of the applied settings into the buffers: filled on this thread (blocking), or on the
+// sweep's own while the call returns (background).
+int sweep(int handle, const char* function, double* const* traces, bool background)
+{
+    return call(handle, function, "", [&](Device& d) {
+        if (traces == nullptr)
+            return int(ylmNullPtrErr);
+        const auto model = bench().vnaModel(d.unitId);
+        if (!model)
+            return int(ylmDeviceNotFoundErr);
+        const auto connection = vtsim::VnaModel::parseConnection(bench().vnaConnection(d.unitId));
+        std::shared_ptr<SweepRun> run;
+        {
+            std::lock_guard<std::mutex> lock(d.mutex);
+            endSweepLocked(d);
+            // The sources serve the sweep now, not the continuous tone.
+            bench().removeSource(d.unitId);
+            run = std::make_shared<SweepRun>(d.active, *model,
+                                             connection.value_or(vtsim::VnaModel::Connection()),
+                                             bench().nextNoiseKey(d.unitId, "vnaSweep"), traces);
+            d.run = run;
+        }
+        if (background) {
+            run->start();
+            return int(ylmNoError);
+        }
+        // Blocks here; an abort, finish or close from another thread ends it early.
+        const bool complete = run->fill();
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.run == run)
+            d.run.reset();
+        return complete ? int(ylmNoError) : int(ylmSweepAbortedErr);
+    });
 }
 
 } // namespace
@@ -219,131 +255,107 @@ int ylmCloseDevice(int handle)
 
 int ylmGetSerial(int handle, int* serial)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmGetSerial", "", status))
-        return status;
-    if (serial == nullptr)
-        return ylmNullPtrErr;
-    *serial = int(d->serial);
-    return ylmNoError;
+    return call(handle, "ylmGetSerial", "", [&](Device& d) {
+        if (serial == nullptr)
+            return int(ylmNullPtrErr);
+        *serial = int(d.serial);
+        return int(ylmNoError);
+    });
 }
 
 int ylmGetFirmwareVersion(int handle, int* firmware)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmGetFirmwareVersion", "", status))
-        return status;
-    if (firmware == nullptr)
-        return ylmNullPtrErr;
-    *firmware = firmwareNumber(d->firmware);
-    return ylmNoError;
+    return call(handle, "ylmGetFirmwareVersion", "", [&](Device& d) {
+        if (firmware == nullptr)
+            return int(ylmNullPtrErr);
+        *firmware = firmwareNumber(d.firmware);
+        return int(ylmNoError);
+    });
 }
 
 int ylmGetDiagnostics(int handle, double* voltage, double* temperature, double* current,
                       double* fan)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmGetDiagnostics", "", status))
-        return status;
-    if (voltage == nullptr || temperature == nullptr || current == nullptr || fan == nullptr)
-        return ylmNullPtrErr;
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    *voltage = 12.0;
-    *temperature = model->temperatureC;
-    *current = 1.8;
-    *fan = 2400.0;
-    return ylmNoError;
+    return callWithModel(handle, "ylmGetDiagnostics", "",
+                         [&](Device&, const vtsim::VnaModel& model) {
+                             if (voltage == nullptr || temperature == nullptr ||
+                                 current == nullptr || fan == nullptr)
+                                 return int(ylmNullPtrErr);
+                             *voltage = 12.0;
+                             *temperature = model.temperatureC;
+                             *current = 1.8;
+                             *fan = 2400.0;
+                             return int(ylmNoError);
+                         });
 }
 
 int ylmFactoryCalGetDate(int handle, bool* present, int64_t* date)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmFactoryCalGetDate", "", status))
-        return status;
-    if (present == nullptr || date == nullptr)
-        return ylmNullPtrErr;
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    *present = !model->factoryCalMissing;
-    *date = *present ? ylm::FactoryImage::dateSeconds : 0;
-    return ylmNoError;
+    return callWithModel(handle, "ylmFactoryCalGetDate", "",
+                         [&](Device&, const vtsim::VnaModel& model) {
+                             if (present == nullptr || date == nullptr)
+                                 return int(ylmNullPtrErr);
+                             *present = !model.factoryCalMissing;
+                             *date = *present ? ylm::FactoryImage::dateSeconds : 0;
+                             return int(ylmNoError);
+                         });
 }
 
 int ylmFactoryCalRead(int handle, unsigned char* buffer, int64_t size)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmFactoryCalRead", number(double(size)), status))
-        return status;
-    if (buffer == nullptr)
-        return ylmNullPtrErr;
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    if (model->factoryCalMissing)
-        return ylmFactoryCalMissingErr;
-    const std::vector<unsigned char> image = ylm::FactoryImage::image(*model);
-    if (image.empty())
-        return ylmUnknownErr;
-    if (size < 0 || std::uint64_t(size) < image.size())
-        return ylmBufferTooSmallErr;
-    std::memcpy(buffer, image.data(), image.size());
-    return ylmNoError;
+    return callWithModel(handle, "ylmFactoryCalRead", number(double(size)),
+                         [&](Device&, const vtsim::VnaModel& model) {
+                             if (buffer == nullptr)
+                                 return int(ylmNullPtrErr);
+                             if (model.factoryCalMissing)
+                                 return int(ylmFactoryCalMissingErr);
+                             const std::vector<unsigned char> image =
+                                 ylm::FactoryImage::image(model);
+                             if (image.empty())
+                                 return int(ylmUnknownErr);
+                             if (size < 0 || std::uint64_t(size) < image.size())
+                                 return int(ylmBufferTooSmallErr);
+                             std::memcpy(buffer, image.data(), image.size());
+                             return int(ylmNoError);
+                         });
 }
 
 int ylmSetGenerator(int handle, int port, double frequencyHz, int attenuationDb)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(
-            d, "ylmSetGenerator",
-            arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)}),
-            status))
-        return status;
-    if ((port != 0 && port != 1) || !(frequencyHz > 0.0) || !std::isfinite(frequencyHz) ||
-        attenuationDb < 0 || attenuationDb > kMaxAttenuationDb)
-        return ylmInvalidParameterErr;
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    std::lock_guard<std::mutex> lock(d->mutex);
-    endSweepLocked(*d);
-    vtsim::Source source;
-    source.id = d->unitId;
-    source.port = vtsim::portName(d->port, port == 0 ? "port1" : "port2");
-    source.frequencyHz = frequencyHz;
-    source.levelDbm = model->nominalSourceLevelDbm(frequencyHz, double(attenuationDb));
-    bench().setSource(source);
-    return ylmNoError;
+    const std::string args =
+        arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)});
+    return callWithModel(
+        handle, "ylmSetGenerator", args, [&](Device& d, const vtsim::VnaModel& model) {
+            if ((port != 0 && port != 1) || !(frequencyHz > 0.0) || !std::isfinite(frequencyHz) ||
+                attenuationDb < 0 || attenuationDb > kMaxAttenuationDb)
+                return int(ylmInvalidParameterErr);
+            std::lock_guard<std::mutex> lock(d.mutex);
+            endSweepLocked(d);
+            vtsim::Source source;
+            source.id = d.unitId;
+            source.port = vtsim::portName(d.port, port == 0 ? "port1" : "port2");
+            source.frequencyHz = frequencyHz;
+            source.levelDbm = model.nominalSourceLevelDbm(frequencyHz, double(attenuationDb));
+            bench().setSource(source);
+            return int(ylmNoError);
+        });
 }
 
 int ylmEstimatePowerFromAtten(int handle, int port, double frequencyHz, int attenuationDb,
                               float* powerDbm)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(
-            d, "ylmEstimatePowerFromAtten",
-            arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)}),
-            status))
-        return status;
-    if (powerDbm == nullptr)
-        return ylmNullPtrErr;
-    if ((port != 0 && port != 1) || !std::isfinite(frequencyHz))
-        return ylmInvalidParameterErr;
-    // What the unit's own table says, not what a faulty source really puts out.
-    const auto model = bench().vnaModel(d->unitId);
-    if (!model)
-        return ylmDeviceNotFoundErr;
-    *powerDbm = float(model->nominalSourceLevelDbm(frequencyHz, double(attenuationDb)));
-    return ylmNoError;
+    const std::string args =
+        arguments({std::to_string(port), number(frequencyHz), std::to_string(attenuationDb)});
+    return callWithModel(
+        handle, "ylmEstimatePowerFromAtten", args, [&](Device&, const vtsim::VnaModel& model) {
+            if (powerDbm == nullptr)
+                return int(ylmNullPtrErr);
+            if ((port != 0 && port != 1) || !std::isfinite(frequencyHz))
+                return int(ylmInvalidParameterErr);
+            // The unit's own table, not what a faulty source puts out.
+            *powerDbm = float(model.nominalSourceLevelDbm(frequencyHz, double(attenuationDb)));
+            return int(ylmNoError);
+        });
 }
 
 int ylmSetDataType(int handle, int dataType)
@@ -389,15 +401,13 @@ int ylmSweepSetPoints(int handle, int points)
 
 int ylmSweepGetPoints(int handle, int* points)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmSweepGetPoints", "", status))
-        return status;
-    if (points == nullptr)
-        return ylmNullPtrErr;
-    std::lock_guard<std::mutex> lock(d->mutex);
-    *points = d->active.points;
-    return ylmNoError;
+    return call(handle, "ylmSweepGetPoints", "", [&](Device& d) {
+        if (points == nullptr)
+            return int(ylmNullPtrErr);
+        std::lock_guard<std::mutex> lock(d.mutex);
+        *points = d.active.points;
+        return int(ylmNoError);
+    });
 }
 
 int ylmSweepSetStartStop(int handle, double startHz, double stopHz)
@@ -486,56 +496,29 @@ int ylmReconfigure(int handle)
 
 int ylmGetSweep(int handle, double* const* traces)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmGetSweep", "", status))
-        return status;
-    if (traces == nullptr)
-        return ylmNullPtrErr;
-    std::shared_ptr<SweepRun> run;
-    if (const int s = newSweep(d, traces, run); s != ylmNoError)
-        return s;
-    // Blocks on this thread; an abort, finish or close from another ends it early.
-    const bool complete = run->fill();
-    std::lock_guard<std::mutex> lock(d->mutex);
-    if (d->run == run)
-        d->run.reset();
-    return complete ? ylmNoError : ylmSweepAbortedErr;
+    return sweep(handle, "ylmGetSweep", traces, false);
 }
 
 int ylmBeginSweep(int handle, double* const* traces)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmBeginSweep", "", status))
-        return status;
-    if (traces == nullptr)
-        return ylmNullPtrErr;
-    std::shared_ptr<SweepRun> run;
-    if (const int s = newSweep(d, traces, run); s != ylmNoError)
-        return s;
-    run->start();
-    return ylmNoError;
+    return sweep(handle, "ylmBeginSweep", traces, true);
 }
 
 int ylmGetSweepStatus(int handle, int* done1, int* done2, double* percent)
 {
-    const auto d = device(handle);
-    int status = 0;
-    if (!enter(d, "ylmGetSweepStatus", "", status))
-        return status;
-    if (done1 == nullptr || done2 == nullptr || percent == nullptr)
-        return ylmNullPtrErr;
-    std::lock_guard<std::mutex> lock(d->mutex);
-    const SweepConfig& c = d->active;
-    const int done = d->run ? d->run->done() : 0;
-    // Data type 1 sweeps one port: port 1 when both are enabled.
-    const bool drives1 = c.port1;
-    const bool drives2 = c.dataType == 1 ? !c.port1 && c.port2 : c.port2;
-    *done1 = drives1 ? done : 0;
-    *done2 = drives2 ? done : 0;
-    *percent = c.points > 0 ? 100.0 * done / c.points : 0.0;
-    return ylmNoError;
+    return call(handle, "ylmGetSweepStatus", "", [&](Device& d) {
+        if (done1 == nullptr || done2 == nullptr || percent == nullptr)
+            return int(ylmNullPtrErr);
+        std::lock_guard<std::mutex> lock(d.mutex);
+        const SweepConfig& c = d.active;
+        const int done = d.run ? d.run->done() : 0;
+        // Data type 1 sweeps one port: port 1 when both are enabled.
+        const bool drives2 = c.dataType == 1 ? !c.port1 && c.port2 : c.port2;
+        *done1 = c.port1 ? done : 0;
+        *done2 = drives2 ? done : 0;
+        *percent = c.points > 0 ? 100.0 * done / c.points : 0.0;
+        return int(ylmNoError);
+    });
 }
 
 int ylmFinishSweep(int handle)
