@@ -300,7 +300,8 @@ TEST(BenchRecord, NewBenchHasEveryDeviceClosedAndEverySlotEmpty)
                          &bench.noDevice};
     for (Device* device : devices) {
         EXPECT_FALSE(device->isConnected());
-        EXPECT_EQ(device->serialNumber(), 0);
+        // The YLM700 wrapper holds -1 until a unit is open.
+        EXPECT_EQ(device->serialNumber(), device == &bench.ylm700Device ? -1 : 0);
         EXPECT_EQ(device->deviceType(), 0);
     }
     EXPECT_FALSE(bench.noDevice.open());

@@ -35,6 +35,7 @@
 #include "SimXkdGenerator.h"
 #include "StateStore.h"
 #include "SweptTraceRenderer.h"
+#include "VnaModel.h"
 #include "Wiring.h"
 
 #include <nlohmann/json.hpp>
@@ -162,6 +163,16 @@ public:
     // The operator's calibration of the lab network analyzer at an address: a new cal set at its
     // current stimulus, made active (see VnaCalSets). False when no such analyzer is there.
     bool calibrateVna(const std::string& address);
+
+    // The network analyzer of a YLM700 unit ("YLM700:<serial>"): the bench file's "vnaModels"
+    // entry over the built-in model, with the unit's faults ("temperature", "directivityError",
+    // "isolationLeak", "traceJitter", "gainError", "factoryCalMissing", "factoryCalCorrupt");
+    // none when the unit is not on the bench.
+    std::optional<VnaModel> vnaModel(const std::string& unitId) const;
+    // What is connected to its ports (VnaModel::parseConnection; "load,load" until set). False,
+    // with the connection unchanged, for a text that names no connection.
+    bool setVnaConnection(const std::string& unitId, const std::string& text);
+    std::string vnaConnection(const std::string& unitId) const;
 
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
