@@ -129,6 +129,9 @@ protected:
     // ends early when an abort or a shutdown is requested; true when it waited the whole time.
     // The request is left for the next consumeAbortRequest().
     bool waitMs(double ms);
+    // For the prompt slots that ask the operator to re-cable: once answered, the bench is
+    // cabled as step n of the page's set-up picture shows (step 1 is cabled at the start).
+    bool cableSetupStep(int step);
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};
