@@ -93,40 +93,54 @@ TEST(SetupPictures, EveryDiagramFitsItsPictureWithNoTwoBoxesOverlapping)
         for (const auto& note : layout.notes())
             inside(note.second, note.first);
         EXPECT_EQ(layout.wires().size(), static_cast<int>(d.links.size()));
+        if (const QByteArray folder = qgetenv("VT_SCREENSHOT_DIR"); !folder.isEmpty())
+            diagram.render(QSize(900, 520))
+                .save(QString::fromLocal8Bit(folder) + QStringLiteral("/setup_") +
+                      QString::fromStdString(d.name) + QStringLiteral(".png"));
     }
 }
 
 TEST(SetupPictures, TheTestPageDrawsTheDiagramAtItsSize)
 {
-    test_widget page;
-    ASSERT_TRUE(page.setSetupImage(QStringLiteral(":/splitter_diagram-mz700.png")));
-    EXPECT_EQ(page.setupImage(), QStringLiteral(":/splitter_diagram-mz700.png"));
-    page.resize(1200, 760);
-    page.show();
-    QApplication::processEvents();
-    const QImage shot = page.grab().toImage();
-    if (const QByteArray folder = qgetenv("VT_SCREENSHOT_DIR"); !folder.isEmpty())
-        shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/test_page_setup.png"));
+    // A splitter and pad, a set-up in two steps, and one with cables against the flow.
+    const char* const pictures[] = {":/splitter_diagram-mz700.png",
+                                    ":/2sig-gens-mz860_coupler-divider.png", ":/twx3_vna_p3.png"};
+    for (const char* name : pictures) {
+        SCOPED_TRACE(name);
+        const QString picture = QString::fromLatin1(name);
+        test_widget page;
+        ASSERT_TRUE(page.setSetupImage(picture));
+        EXPECT_EQ(page.setupImage(), picture);
+        page.resize(1200, 760);
+        page.show();
+        QApplication::processEvents();
+        const QImage shot = page.grab().toImage();
+        if (const QByteArray folder = qgetenv("VT_SCREENSHOT_DIR"); !folder.isEmpty())
+            shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/test_page_") +
+                      QString::fromStdString(SetupPictures::find(picture)->name) +
+                      QStringLiteral(".png"));
 
-    auto* label = page.findChild<ImageLabel*>(QStringLiteral("testSetupPicture"));
-    ASSERT_NE(label, nullptr);
-    ASSERT_NE(label->diagram(), nullptr);
-    const QImage box = label->grab().toImage();
-    int drawn = 0;
-    int highlighted = 0;
-    for (int y = 0; y < box.height(); y += 2) {
-        for (int x = 0; x < box.width(); x += 2) {
-            const QColor c = box.pixelColor(x, y);
-            drawn += c != Qt::white ? 1 : 0;
-            highlighted += c == QColor(255, 236, 179) ? 1 : 0; // the DUT's fill
+        auto* label = page.findChild<ImageLabel*>(QStringLiteral("testSetupPicture"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->diagram(), nullptr);
+        const QImage box = label->grab().toImage();
+        int drawn = 0;
+        int highlighted = 0;
+        for (int y = 0; y < box.height(); y += 2) {
+            for (int x = 0; x < box.width(); x += 2) {
+                const QColor c = box.pixelColor(x, y);
+                drawn += c != Qt::white ? 1 : 0;
+                highlighted += c == QColor(255, 236, 179) ? 1 : 0; // the DUT's fill
+            }
         }
-    }
-    EXPECT_GT(drawn, 500);
-    EXPECT_GT(highlighted, 100);
+        EXPECT_GT(drawn, 500);
+        EXPECT_GT(highlighted, 100);
 
-    // A picture file still loads as a picture; a name with neither stays empty.
-    EXPECT_FALSE(page.setSetupImage(QStringLiteral(":/no-such-picture.png")));
-    EXPECT_EQ(page.setupImage(), QString());
+        // A name that is neither a set-up nor a picture file leaves the box empty.
+        EXPECT_FALSE(page.setSetupImage(QStringLiteral(":/no-such-picture.png")));
+        EXPECT_EQ(page.setupImage(), QString());
+        EXPECT_EQ(label->diagram(), nullptr);
+    }
 }
 
 TEST(SetupPictures, ADiagramScalesWithoutLosingItsShape)
