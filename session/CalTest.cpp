@@ -3,6 +3,7 @@
 #include "core/Preferences.h"
 #include "core/PromptService.h"
 #include "instruments/Bench.h"
+#include "session/SetupPictures.h"
 #include "session/test_widget.h"
 
 #include "vt_os.h"
@@ -185,6 +186,8 @@ void CalTest::startTest()
         page->setStartEnabled(true);
         return;
     }
+    // The bench is cabled as the page's set-up picture shows.
+    cableSetupStep(1);
     // A request that no run consumed (Abort pressed after the last check, or with no run) must
     // not stop this run.
     abortRequested = false;
@@ -193,6 +196,11 @@ void CalTest::startTest()
         workerDone = false;
     }
     worker = std::thread(&CalTest::runOnWorker, this);
+}
+
+bool CalTest::cableSetupStep(int step)
+{
+    return SetupPictures::cable(page->setupImage(), step);
 }
 
 void CalTest::abortTest()

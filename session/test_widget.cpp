@@ -136,6 +136,11 @@ bool test_widget::setSetupImage(const QString& path)
     return setupPicture->loadImage(path);
 }
 
+QString test_widget::setupImage() const
+{
+    return setupPicture->path();
+}
+
 void test_widget::setDescription(const QString& text)
 {
     description->setText(text);

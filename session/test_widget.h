@@ -17,6 +17,8 @@ public:
     explicit test_widget(QWidget* parent = nullptr);
 
     bool setSetupImage(const QString& path);
+    // The set-up picture shown (a resource path such as ":/direct.png"); empty when none.
+    QString setupImage() const;
     void setDescription(const QString& text);
     void setEstimatedTime(const QString& text);
     void setStartEnabled(bool enabled);

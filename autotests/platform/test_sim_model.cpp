@@ -91,11 +91,11 @@ TEST_F(SimModelTest, AMeterReadsOnlyWhatTheActiveSetupRoutesToIt)
     ASSERT_TRUE(bench.useSetup("splitter_diagram_2"));
     EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), -6.0, 0.01);
     EXPECT_NEAR(bench.powerAt("dut", 0.0, 0.0), -16.0, 0.01);
-    ASSERT_TRUE(bench.useSetup("splitter_diagram"));
+    ASSERT_TRUE(bench.useSetup("splitter_diagram-mz700"));
     EXPECT_NEAR(bench.powerAt("usbPowSens", 0.0, 0.0), -6.0, 0.01);
     EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), floorDbm, 0.01);
     EXPECT_FALSE(bench.useSetup("no such picture"));
-    EXPECT_EQ(bench.activeSetup(), "splitter_diagram");
+    EXPECT_EQ(bench.activeSetup(), "splitter_diagram-mz700");
 
     // Connect and disconnect by hand keep the sources.
     bench.connect("sigGen2", "powMet", 1.0);

@@ -1,5 +1,7 @@
 #include "BenchFile.h"
 
+#include "SetupCatalogue.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -486,6 +488,7 @@ bool BenchFile::read(const std::string& source, BenchConfig& config, nlohmann::j
             if (const auto it = root.find(key); it != root.end())
                 reader(*it, result, std::string("/") + key);
         }
+        SetupCatalogue::builtIn().addTo(result);
         result.setup = text(root, "setup", {}, "");
         if (!result.setup.empty() &&
             std::none_of(result.setups.begin(), result.setups.end(),

@@ -88,21 +88,7 @@ const char* BenchFile::builtInText()
     "ag8769m": { "present": true, "properties": { "address": "GPIB0::28::INSTR" } }
   },
   "paths": [],
-  "setups": {
-    "direct-single": { "paths": [ { "from": "sigGen", "to": "dut", "lossDb": [[1e6, 0.1], [6e9, 0.6], [50e9, 2.0]], "delayPs": 500 } ] },
-    "direct": { "paths": [ { "from": "sigGen", "to": "dut", "lossDb": [[1e6, 0.1], [6e9, 0.6], [50e9, 2.0]], "delayPs": 500 } ] },
-    "terminated": { "terminations": { "dut": "load" } },
-    "splitter_diagram": { "paths": [
-        { "from": "sigGen", "to": "usbPowSens", "lossDb": 6.0 },
-        { "from": "sigGen", "to": "dut", "lossDb": 16.0 } ] },
-    "splitter_diagram_2": { "paths": [
-        { "from": "funcGen", "to": "powMet", "lossDb": 6.0 },
-        { "from": "funcGen", "to": "dut", "lossDb": 16.0 } ] },
-    "xkd_power_meter": { "paths": [ { "from": "dut", "to": "powMet", "lossDb": 0.3 } ] },
-    "xkd_kr": { "paths": [ { "from": "dut", "to": "specAn", "lossDb": 0.3 } ] },
-    "zd600-v-supply": { "paths": [] },
-    "ylm-thru": { "paths": [ { "from": "dut.port1", "to": "dut.port2", "lossDb": 0.2, "delayPs": 120 } ] }
-  },
+  "setups": {},
   "switches": [
     { "name": "vorta", "common": "vorta.common",
       "throws": [ { "port": "vorta.t1", "lossDb": 1.0 }, { "port": "vorta.t2", "lossDb": 1.0 },

@@ -1,0 +1,58 @@
+#include "session/SetupPictures.h"
+
+#include "SimBench.h"
+
+#include <QFile>
+
+namespace {
+
+struct Loaded
+{
+    vtsim::SetupCatalogue catalogue;
+    QString error;
+};
+
+const Loaded& loaded()
+{
+    static const Loaded once = [] {
+        Loaded l;
+        QFile file(QStringLiteral(":/setups.json"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            l.error = QStringLiteral("The set-up pictures are missing from the program.");
+            return l;
+        }
+        std::string why;
+        if (!vtsim::SetupCatalogue::read(file.readAll().toStdString(), l.catalogue, &why))
+            l.error = QString::fromStdString(why);
+        return l;
+    }();
+    return once;
+}
+
+} // namespace
+
+const vtsim::SetupCatalogue& SetupPictures::catalogue()
+{
+    return loaded().catalogue;
+}
+
+QString SetupPictures::error()
+{
+    return loaded().error;
+}
+
+const vtsim::SetupDescription* SetupPictures::find(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    return catalogue().find(path.toStdString());
+}
+
+bool SetupPictures::cable(const QString& path, int step)
+{
+    const vtsim::SetupDescription* d = find(path);
+    if (d == nullptr || step < 1 || step > d->stepCount())
+        return false;
+    // The simulated bench stands in for the operator's hands.
+    return vtsim::SimBench::instance().useSetup(d->setupName(step));
+}
