@@ -134,7 +134,7 @@ TEST_F(LabMeasurementTest, FetchesBurstAfterTenSecondsOfTheTickCountAcrossItsWra
 TEST_F(LabMeasurementTest, UsbSensorsReadTheBenchAndGiveTheirFailureValue)
 {
     generatorOn(1e9, -10.0F);
-    SimBench::instance().useSetup("splitter_diagram");
+    SimBench::instance().useSetup("splitter_diagram-mz700");
     CUSBPowerSensor sensor(Id::KeysightU2002A, "MY55410001", QStringLiteral("USB Power Sensor"));
     ASSERT_TRUE(sensor.connected);
     SimBench::instance().clearCommands();

@@ -164,7 +164,7 @@ TEST_F(ProwlTest, ModesAreTakenOnlyWhenProwlAnswersTheirLowerCaseName)
 
 TEST_F(ProwlTest, DemodulationGivesTheEvmOfAModulatedCarrierAtTheCentre)
 {
-    SimBench::instance().useSetup("direct");
+    SimBench::instance().useSetup("direct-single");
     vtsim::Source carrier;
     carrier.id = "GPIB0::19::INSTR";
     carrier.port = "sigGen";
