@@ -2,6 +2,7 @@
 
 #include "core/Preferences.h"
 #include "core/PromptService.h"
+#include "core/WorkerPrompts.h"
 #include "instruments/Bench.h"
 #include "session/test_widget.h"
 
@@ -41,6 +42,8 @@ CalTest::CalTest(Bench* bench, Preferences* prefs, const QString& name, QString 
     connect(page, &test_widget::abortTestClicked, this, &CalTest::abortTest);
     connect(this, &CalTest::addText, this, &CalTest::appendTestText, Qt::QueuedConnection);
     connect(this, &CalTest::testJustFinished, this, &CalTest::testCompleted);
+    connect(this, &CalTest::workerWarning, this, &CalTest::askWorkerWarning,
+            Qt::BlockingQueuedConnection);
 }
 
 CalTest::~CalTest()
@@ -282,8 +285,18 @@ bool CalTest::waitMs(double ms)
     return false;
 }
 
+void CalTest::askWorkerWarning(const QString& title, const QString& text)
+{
+    if (promptsAllowed())
+        prompts().warning(page, title, text);
+}
+
 void CalTest::runOnWorker()
 {
+    // Device waits and device warnings of this worker end, or answer by default, on an abort.
+    vtos::setThreadCancel([this] { return !promptsAllowed(); });
+    WorkerPrompts::setThreadAsker(
+        [this](const QString& title, const QString& text) { emit workerWarning(title, text); });
     try {
         run();
     } catch (const std::exception& e) {
@@ -293,6 +306,8 @@ void CalTest::runOnWorker()
         testPoints.clear();
         emit testJustFinished();
     }
+    WorkerPrompts::setThreadAsker({});
+    vtos::setThreadCancel({});
     {
         std::lock_guard<std::mutex> lock(threadMutex);
         workerDone = true;

@@ -2,6 +2,8 @@
 
 #include "EquipmentOperator.h"
 #include "SimBench.h"
+#include "mz_api.h"
+#include "nv_api.h"
 #include "TestEnvironment.h"
 #include "core/AppSettings.h"
 #include "core/Paths.h"
@@ -174,7 +176,7 @@ TEST_F(EquipmentPageTest, EveryKindShowsTheRolesOfTheCatalogue)
     }
 }
 
-TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrappersStayNotConnected)
+TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
 {
     struct Row
     {
@@ -182,14 +184,16 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
         std::set<int> filled;
         std::set<int> notFound; // required roles that no lab instrument serves
         QString dutStatus;
+        std::set<int> servedByMz = {}; // roles the bench's MZ700A serves
     };
     const std::vector<Row> rows = {
         // The MZ family's analyzer role takes the lab analyzer.
-        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Not Connected"},
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
+        {DeviceName::NV290, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::ZD600, {7, 9}, {}, "Not Connected"},
         // The JDLT-7 has no control interface and always counts as connected; its analyzer is
-        // an MZ unit, whose wrapper cannot connect yet.
-        {DeviceName::JDLT7, {3, 8}, {6}, "Connected"},
+        // the MZ unit.
+        {DeviceName::JDLT7, {3, 8}, {}, "Connected", {6}},
         // A chamber line: the switch matrix is on the default bench.
         {DeviceName::VortaForward, {0, 4, 5}, {}, "Connected"},
     };
@@ -212,6 +216,13 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
             SCOPED_TRACE("role " + std::to_string(r));
             if (row.notFound.count(r) != 0) {
                 EXPECT_EQ(entry->statusLabel->text(), "No Device Found");
+                continue;
+            }
+            if (row.servedByMz.count(r) != 0) {
+                EXPECT_EQ(entry->statusLabel->text(), "Connected");
+                EXPECT_EQ(entry->modelLabel->text(), "MZ700A");
+                EXPECT_EQ(entry->serialField->text(), "70342");
+                EXPECT_TRUE(bench->mzDevice.isUsedAsSpectrumAnalyzer());
                 continue;
             }
             const CTestEquipment* driver = bench->equipment[static_cast<std::size_t>(r)];
@@ -541,6 +552,33 @@ TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
                                    "The DUT will be calibrated up to 3200 MHz."}));
         } else {
             EXPECT_TRUE(warnings.isEmpty());
+        }
+    }
+}
+
+// The analyzer DUTs connect with their serial; a missing unit stays "Not Connected"; the page
+// leaves no library handle open behind it.
+TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithThePage)
+{
+    const struct
+    {
+        DeviceName kind;
+        const char* family;
+        const char* serial;
+    } rows[] = {{DeviceName::MZ700A, "MZ", "70342"}, {DeviceName::NV290, "NV", "29011"}};
+    for (const auto& row : rows) {
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(deviceModelName(row.kind).toStdString() + (missing ? " missing" : ""));
+            SetUp();
+            if (missing)
+                SimBench::instance().setFault("missing", row.family);
+            EquipmentOperator prompts;
+            EquipmentEntry& shown = makePage(row.kind);
+            connectButton()->click();
+            EXPECT_EQ(shown.dutStatusText(), missing ? "Not Connected" : "Connected");
+            EXPECT_EQ(shown.dutSerialText(), missing ? "Not Connected" : row.serial);
+            page.reset();
+            EXPECT_EQ(mzSimOpenHandleCount() + nvSimOpenHandleCount(), 0);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "vt_os.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +38,24 @@ ToneObserver& observer()
     return o;
 }
 
+CancelCheck& threadCancel()
+{
+    thread_local CancelCheck check;
+    return check;
+}
+
 } // namespace
+
+void setThreadCancel(CancelCheck check)
+{
+    threadCancel() = std::move(check);
+}
+
+bool threadCancelled()
+{
+    const CancelCheck& check = threadCancel();
+    return check && check();
+}
 
 double timeScale()
 {
@@ -49,12 +67,26 @@ void setTimeScale(double scale)
     scaleValue().store(scale < 0.0 ? 0.0 : scale);
 }
 
-void sleepMs(double ms)
+bool sleepMs(double ms)
 {
     const double scaled = ms * timeScale();
-    if (scaled <= 0.0)
-        return;
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(scaled));
+    if (!threadCancel()) {
+        if (scaled > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(scaled));
+        return true;
+    }
+    // Short slices, so that a cancel is seen within a few milliseconds.
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(scaled));
+    constexpr std::chrono::milliseconds kSlice{5};
+    while (!threadCancelled()) {
+        const auto now = Clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kSlice));
+    }
+    return false;
 }
 
 void beep(unsigned frequencyHz, unsigned durationMs)

@@ -12,8 +12,14 @@ namespace vtos {
 double timeScale();
 void setTimeScale(double scale);
 
-// Sleeps for the given milliseconds times the time scale.
-void sleepMs(double ms);
+// Sleeps for the given milliseconds times the time scale; ends early once the calling thread's
+// cancel check answers true, and then returns false.
+bool sleepMs(double ms);
+
+// The calling thread's cancel check (a test's worker registers its abort); empty: none.
+using CancelCheck = std::function<bool()>;
+void setThreadCancel(CancelCheck check);
+bool threadCancelled();
 
 // Sounds a tone and returns when it has ended (duration times the time scale). There is no
 // speaker here: the observer, when set, hears each tone at its start.
