@@ -582,3 +582,21 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
         }
     }
 }
+
+TEST_F(EquipmentPageTest, AnXkd80aSessionsSpectrumAnalyzerIsTheMz700a)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::XKD80A);
+    connectButton()->click();
+    ActiveEquipmentEntry* entry = shown.activeEntryFor(StandardType::SpecAn);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->statusLabel->text(), "Connected");
+    EXPECT_EQ(entry->modelLabel->text(), "MZ700A");
+    EXPECT_EQ(entry->serialField->text(), "70342");
+    EXPECT_EQ(entry->calDueLabel->text(), QDate::currentDate().addYears(1).toString(Qt::TextDate));
+    EXPECT_TRUE(bench->mzDevice.isUsedAsSpectrumAnalyzer());
+    EXPECT_EQ(mzSimOpenHandleCount(), 1);
+    page.reset();
+    EXPECT_EQ(mzSimOpenHandleCount(), 0);
+}
+

@@ -119,8 +119,9 @@ TEST_F(AnalyzerWorker, AbortOrCloseEndsAWorkerWaitingInADeviceWithinASecond)
         SCOPED_TRACE(c.what);
         vtos::setTimeScale(1.0);
         vtsim::SimBench::instance().clearFaults();
-        if (!bench.mzDevice.isOpen())
+        if (!bench.mzDevice.isOpen()) {
             ASSERT_TRUE(bench.mzDevice.open());
+        }
         prompts.clear();
         make(c.work);
         test->startTest();
@@ -138,8 +139,9 @@ TEST_F(AnalyzerWorker, AbortOrCloseEndsAWorkerWaitingInADeviceWithinASecond)
             test->abortTest();
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(prompts.count(), 0);
-        if (test)
+        if (test) {
             EXPECT_FALSE(test->isRunning());
+        }
     }
 }
 

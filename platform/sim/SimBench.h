@@ -21,6 +21,8 @@
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
+//   "gpsNoLock"      an analyzer's GPS never gets a fix
+//   "ddrFail"        an analyzer's memory check fails
 #pragma once
 
 #include "BasebandRenderer.h"
