@@ -2,8 +2,6 @@
 
 #include "EquipmentOperator.h"
 #include "SimBench.h"
-#include "mz_api.h"
-#include "nv_api.h"
 #include "TestEnvironment.h"
 #include "core/AppSettings.h"
 #include "core/Paths.h"
@@ -13,6 +11,8 @@
 #include "instruments/EquipmentRequirementTable.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "mz_api.h"
+#include "nv_api.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -599,4 +599,3 @@ TEST_F(EquipmentPageTest, AnXkd80aSessionsSpectrumAnalyzerIsTheMz700a)
     page.reset();
     EXPECT_EQ(mzSimOpenHandleCount(), 0);
 }
-

@@ -51,13 +51,15 @@ protected:
     {
         vtsim::SimBench::instance().useSetup("direct");
         if (!generator) {
-            DueDateSettings().setValue(QStringLiteral("MY48180415"), QDate::currentDate().addYears(1));
-            generator = std::make_unique<CSignalGenerator>(
-                EquipmentModelId::AgilentMxg, 19, QStringLiteral("MY48180415"),
-                QStringLiteral("Signal Generator"));
+            DueDateSettings().setValue(QStringLiteral("MY48180415"),
+                                       QDate::currentDate().addYears(1));
+            generator = std::make_unique<CSignalGenerator>(EquipmentModelId::AgilentMxg, 19,
+                                                           QStringLiteral("MY48180415"),
+                                                           QStringLiteral("Signal Generator"));
             ASSERT_TRUE(generator->connected);
         }
-        ASSERT_TRUE(generator->setFrequencyAndLevel(static_cast<float>(hz), static_cast<float>(dbm)));
+        ASSERT_TRUE(
+            generator->setFrequencyAndLevel(static_cast<float>(hz), static_cast<float>(dbm)));
     }
     // The status a library call of a family's units returns (firstCalls 0: every call).
     static void statusFault(const char* function, const char* target, double status,

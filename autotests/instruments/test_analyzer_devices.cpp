@@ -46,9 +46,9 @@ TEST_F(AnalyzerDevices, MzOpensOverUsbOrByTheNetworkAddressByKind)
         bool networkedUnit; // the bench's MZ has the networked address
         bool opens;
     };
-    const Case cases[] = {{13, false, true}, {14, false, true}, {15, false, false},
+    const Case cases[] = {{13, false, true},  {14, false, true},  {15, false, false},
                           {18, false, false}, {19, false, false}, {15, true, true},
-                          {18, true, true},  {19, true, true},  {13, true, false}};
+                          {18, true, true},   {19, true, true},   {13, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         editUnit("MZ", [&](nlohmann::json& u) {
@@ -150,7 +150,7 @@ TEST_F(AnalyzerDevices, NvFirmwareOlderThan337IsRefusedAndReleased)
     {
         const char* firmware;
         bool opens;
-    } cases[] = {{"3.3.7", true}, {"4.0.0", true}, {"3.4.1", true},
+    } cases[] = {{"3.3.7", true},  {"4.0.0", true},  {"3.4.1", true},
                  {"3.3.6", false}, {"3.2.9", false}, {"2.9.9", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firmware);
@@ -296,8 +296,8 @@ TEST_F(AnalyzerDevices, Ip2ExceptionSerialsAreThreeBlocksOfAThousand)
     {
         long long serial;
         bool exception;
-    } cases[] = {{22104000 + 999, true},  {22104000 + 1000, false}, {22104000 - 1, false},
-                 {22227000, true},        {22217000 + 500, true},   {70342, false}};
+    } cases[] = {{22104000 + 999, true}, {22104000 + 1000, false}, {22104000 - 1, false},
+                 {22227000, true},       {22217000 + 500, true},   {70342, false}};
     for (const auto& c : cases) {
         editUnit("MZ", [&](nlohmann::json& u) { u["serial"] = c.serial; });
         ASSERT_TRUE(openMz(DeviceName::MZ700A));

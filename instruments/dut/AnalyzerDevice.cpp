@@ -66,7 +66,8 @@ QString AnalyzerDevice::firmwareString() const
 
 int32_t AnalyzerDevice::check(int32_t status)
 {
-    const AnalyzerStatus::Reaction reaction = AnalyzerStatus::measurementStatus(calls.family, status);
+    const AnalyzerStatus::Reaction reaction =
+        AnalyzerStatus::measurementStatus(calls.family, status);
     if (reaction.setsOverflow)
         adcOverflow = true;
     if (status < 0)
@@ -84,7 +85,8 @@ bool AnalyzerDevice::acceptOpenStatus(int32_t status)
 void AnalyzerDevice::warnRejectedIq(int32_t status)
 {
     const char* text = calls.errorString(status);
-    WorkerPrompts::warning(QStringLiteral("Warning"), QString::fromLatin1(text != nullptr ? text : ""));
+    WorkerPrompts::warning(QStringLiteral("Warning"),
+                           QString::fromLatin1(text != nullptr ? text : ""));
 }
 
 void AnalyzerDevice::sweep(const SweepRequest& r)

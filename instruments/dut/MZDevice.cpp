@@ -133,8 +133,7 @@ double MZDevice::sweepLevelAtCentre(double centre, double span, double rbw, doub
                                     int videoUnits, int scale, int spurRejection)
 {
     return AnalyzerDevice::sweepLevelAtCentre({centre, span, rbw, vbw, referenceLevel, speed,
-                                               window, detector, videoUnits, scale,
-                                               spurRejection});
+                                               window, detector, videoUnits, scale, spurRejection});
 }
 
 void MZDevice::configureIq(double centre, int rateCode, int softwareFilter, double bandwidth)
@@ -232,8 +231,8 @@ bool MZDevice::connectAsEquipment()
         const QString key = QString::number(serialNumber());
         calDue = settings.contains(key) ? settings.value(key).toDate() : QDate();
     }
-    const QString family = typeCode == 3 || typeCode == 4 ? QStringLiteral("MZ860")
-                                                          : QStringLiteral("MZ700");
+    const QString family =
+        typeCode == 3 || typeCode == 4 ? QStringLiteral("MZ860") : QStringLiteral("MZ700");
     const QDate today = QDate::currentDate();
     if (!calDue.isValid()) {
         prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),

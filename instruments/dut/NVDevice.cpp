@@ -101,8 +101,8 @@ void NVDevice::configureIq(double centre, int rateCode, double bandwidth)
         warnRejectedIq(status);
 }
 
-double* NVDevice::phaseNoiseSpectrum(double centre, double referenceLevel, int order,
-                                     int rateCode, double bandwidth, double span)
+double* NVDevice::phaseNoiseSpectrum(double centre, double referenceLevel, int order, int rateCode,
+                                     double bandwidth, double span)
 {
     return AnalyzerDevice::phaseNoiseSpectrum(order, centre, span, [&] {
         check(nvSetRefLevel(handle, referenceLevel));

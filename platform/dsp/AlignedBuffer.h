@@ -112,7 +112,10 @@ public:
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
-    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
     template <typename U> bool operator!=(const AlignedAllocator<U>&) const noexcept
     {
         return false;

@@ -52,7 +52,8 @@ int SimAnalyzerLibrary::firmwareVersion(int handle, const char* function, int* m
         return codes_.nullPtr;
     return output(handle, function, major, [&](SimAnalyzer& u) {
         int parts[3] = {0, 0, 0};
-        if (std::sscanf(u.unit().firmware.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]) != 3)
+        if (std::sscanf(u.unit().firmware.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]) !=
+            3)
             parts[0] = parts[1] = parts[2] = 0;
         *major = parts[0];
         *minor = parts[1];

@@ -113,7 +113,8 @@ MzStatus mzGetDeviceInfo(int device, int* type, int* serial)
 
 MzStatus mzGetFirmwareVersion(int device, int* major, int* minor, int* revision)
 {
-    return status(library().firmwareVersion(device, "mzGetFirmwareVersion", major, minor, revision));
+    return status(
+        library().firmwareVersion(device, "mzGetFirmwareVersion", major, minor, revision));
 }
 
 MzStatus mzHasIFOutput(int device, int* hasIfOutput)
@@ -134,7 +135,8 @@ MzStatus mzSetSweepDetector(int device, int detector, int videoUnits)
 
 MzStatus mzSetSweepScale(int device, int scale)
 {
-    return status(library().call(device, "mzSetSweepScale", [](SimAnalyzer&) { return mzNoError; }));
+    return status(
+        library().call(device, "mzSetSweepScale", [](SimAnalyzer&) { return mzNoError; }));
 }
 
 MzStatus mzSetSweepCenterSpan(int device, double centre, double span)
@@ -155,7 +157,8 @@ MzStatus mzSetSweepCoupling(int device, double rbw, double vbw, double sweepTime
 
 MzStatus mzSetSweepWindow(int device, int window)
 {
-    return status(library().call(device, "mzSetSweepWindow", [](SimAnalyzer&) { return mzNoError; }));
+    return status(
+        library().call(device, "mzSetSweepWindow", [](SimAnalyzer&) { return mzNoError; }));
 }
 
 MzStatus mzSetSweepSpurReject(int device, int spurReject)
@@ -174,7 +177,8 @@ MzStatus mzSetRefLevel(int device, double referenceLevel)
 
 MzStatus mzSetSweepSpeed(int device, int speed)
 {
-    return status(library().call(device, "mzSetSweepSpeed", [](SimAnalyzer&) { return mzNoError; }));
+    return status(
+        library().call(device, "mzSetSweepSpeed", [](SimAnalyzer&) { return mzNoError; }));
 }
 
 MzStatus mzConfigure(int device, int mode)

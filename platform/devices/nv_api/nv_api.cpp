@@ -98,7 +98,8 @@ NvStatus nvAbort(int device)
 
 NvStatus nvGetFirmwareVersion(int device, int* major, int* minor, int* revision)
 {
-    return status(library().firmwareVersion(device, "nvGetFirmwareVersion", major, minor, revision));
+    return status(
+        library().firmwareVersion(device, "nvGetFirmwareVersion", major, minor, revision));
 }
 
 NvStatus nvSetSweepDetector(int device, int detector, int videoUnits)
@@ -111,7 +112,8 @@ NvStatus nvSetSweepDetector(int device, int detector, int videoUnits)
 
 NvStatus nvSetSweepScale(int device, int scale)
 {
-    return status(library().call(device, "nvSetSweepScale", [](SimAnalyzer&) { return nvNoError; }));
+    return status(
+        library().call(device, "nvSetSweepScale", [](SimAnalyzer&) { return nvNoError; }));
 }
 
 NvStatus nvSetSweepCenterSpan(int device, double centre, double span)
@@ -132,7 +134,8 @@ NvStatus nvSetSweepCoupling(int device, double rbw, double vbw, double sweepTime
 
 NvStatus nvSetSweepWindow(int device, int window)
 {
-    return status(library().call(device, "nvSetSweepWindow", [](SimAnalyzer&) { return nvNoError; }));
+    return status(
+        library().call(device, "nvSetSweepWindow", [](SimAnalyzer&) { return nvNoError; }));
 }
 
 NvStatus nvSetRefLevel(int device, double referenceLevel)
