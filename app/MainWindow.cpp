@@ -1,16 +1,17 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutText.h"
+#include "app/intro_screen.h"
 #include "core/AppSettings.h"
 #include "core/PromptService.h"
 #include "core/TextConstants.h"
-#include "app/intro_screen.h"
 #include "equipment/EquipmentEntry.h"
 #include "session/CalNavigation.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QFormLayout>
@@ -167,13 +168,19 @@ void MainWindow::applyStyleSheet()
 
 void MainWindow::startCal(QAction* action)
 {
-    if (qobject_cast<CalNavigation*>(centralWidget()) != nullptr) {
-        const auto answer = prompts().message(
-            this, QMessageBox::NoIcon, QString(),
-            QStringLiteral("Are you sure you want to end the current test session?"),
-            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok)
-            return;
+    if (auto* current = qobject_cast<CalNavigation*>(centralWidget())) {
+        // With work not saved the question to save it stands for the confirmation.
+        if (current->hasUnsavedWork()) {
+            if (!current->maySessionEnd())
+                return;
+        } else {
+            const auto answer = prompts().message(
+                this, QMessageBox::NoIcon, QString(),
+                QStringLiteral("Are you sure you want to end the current test session?"),
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+            if (answer != QMessageBox::Ok)
+                return;
+        }
     }
 
     // The next page reads the stored equipment before this one is closed and stores it again.
@@ -194,6 +201,16 @@ void MainWindow::startCal(QAction* action)
     delete takeCentralWidget();
     setCentralWidget(page);
     m_currentSession = page;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    auto* current = qobject_cast<CalNavigation*>(centralWidget());
+    if (current != nullptr && !current->maySessionEnd()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::loadSession()

@@ -43,6 +43,10 @@ public slots:
     void setProduction(bool on);
     void showAbout();
 
+protected:
+    // A session page with work not saved asks whether to save it first; Cancel keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
     void loadPreferences();

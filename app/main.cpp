@@ -1,6 +1,7 @@
 #include "app/AppResources.h"
 #include "app/MainWindow.h"
 
+#include "ProwlServer.h"
 #include "vt_dsp.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char* argv[])
     // decimal point whatever it is.
     std::setlocale(LC_NUMERIC, "C");
     initAppResources();
+    // The analysis application of the simulated bench. When its port is taken (another station
+    // of this machine runs it already), that one serves.
+    vtsim::ProwlServer::startDefault();
     MainWindow window;
     window.show();
     return app.exec();

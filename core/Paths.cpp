@@ -8,6 +8,14 @@
 
 namespace Paths {
 
+namespace {
+QString& limitsFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString appDataFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) +
@@ -26,6 +34,19 @@ QString sessionsFolder()
 QString programDataFolder()
 {
     return QString::fromStdString(vtos::programDataFolder());
+}
+
+QString testLimitsFolder()
+{
+    const QString& folder = limitsFolderOverride();
+    if (!folder.isEmpty())
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/test_limits/");
+}
+
+void setTestLimitsFolder(const QString& folder)
+{
+    limitsFolderOverride() = folder;
 }
 
 QString rawDataRoot()

@@ -16,6 +16,13 @@ QString sessionsFolder();
 // "/".
 QString programDataFolder();
 
+// The shipped test-limit files: the "test_limits" folder beside the program, whatever the working
+// directory is; ends in "/".
+QString testLimitsFolder();
+// Reads the test-limit files from another folder from now on (tests use their own copies); an
+// empty text returns to the folder beside the program.
+void setTestLimitsFolder(const QString& folder);
+
 // The root of the raw results files: the program's folder + "/data/".
 QString rawDataRoot();
 

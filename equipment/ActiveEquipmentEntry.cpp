@@ -1,6 +1,7 @@
 #include "equipment/ActiveEquipmentEntry.h"
 
 #include "core/AppSettings.h"
+#include "equipment/BenchAddresses.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -103,23 +104,37 @@ void ActiveEquipmentEntry::loadPresets()
     const PresetKeys keys(role);
     PresetSettings settings;
 
-    // The older key wins where both exist: it is what an older version last wrote.
-    int address = settings.value(keys.address(), 0).toInt();
-    if (settings.contains(keys.legacyAddress()))
-        address = settings.value(keys.legacyAddress()).toInt();
-    gpibField->setText(QString::number(address));
-
-    QString serial = settings.value(keys.serial()).toString();
-    if (settings.contains(keys.legacySerial()))
-        serial = settings.value(keys.legacySerial()).toString();
-    serialField->setText(serial);
-
     if (requirementId == kRememberedModelRequirement) {
         const int model = settings.value(keys.suggestedModel(), 0).toInt();
         const int index = suggestedModelCombo->findData(model, Qt::UserRole, Qt::MatchExactly);
         if (index > 0 && index < suggestedModelCombo->count())
             suggestedModelCombo->setCurrentIndex(index);
     }
+
+    // A new station has nothing stored: it starts from where the bench has the role's
+    // instrument, so that a first Connect finds it.
+    const bool addressStored =
+        settings.contains(keys.address()) || settings.contains(keys.legacyAddress());
+    const bool serialStored =
+        settings.contains(keys.serial()) || settings.contains(keys.legacySerial());
+    std::optional<EquipmentAddress> fallback;
+    if (!addressStored || !serialStored)
+        fallback = benchDefaultAddress(role, suggestedModelId());
+
+    // The older key wins where both exist: it is what an older version last wrote.
+    int address = settings.value(keys.address(), 0).toInt();
+    if (settings.contains(keys.legacyAddress()))
+        address = settings.value(keys.legacyAddress()).toInt();
+    if (!addressStored && fallback)
+        address = fallback->gpibAddress;
+    gpibField->setText(QString::number(address));
+
+    QString serial = settings.value(keys.serial()).toString();
+    if (settings.contains(keys.legacySerial()))
+        serial = settings.value(keys.legacySerial()).toString();
+    if (!serialStored && fallback)
+        serial = fallback->serial;
+    serialField->setText(serial);
 }
 
 void ActiveEquipmentEntry::savePresets()

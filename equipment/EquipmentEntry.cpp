@@ -3,12 +3,14 @@
 #include "core/Paths.h"
 #include "core/Preferences.h"
 #include "core/PromptService.h"
+#include "core/WaitBox.h"
 #include "equipment/ActiveEquipmentEntry.h"
-#include "instruments/lab/CTestEquipment.h"
-#include "instruments/EquipmentRequirementTable.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "equipment/PhaseNoiseTestSystemDUTComponentsEntryDialog.h"
 #include "instruments/Bench.h"
+#include "instruments/DutWrapper.h"
+#include "instruments/EquipmentRequirementTable.h"
+#include "instruments/lab/CTestEquipment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +52,7 @@ constexpr int kRequiredDeviceType[] = {
 // The address the 8769M switch is usually set to.
 constexpr int kDefaultSwitchAddress = 28;
 constexpr int kBenchAccessPollMs = 250;
+constexpr int kConnectButtonWidth = 220;
 
 bool isFixtureKind(DeviceName kind)
 {
@@ -110,19 +114,37 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
     dutForm->addRow(tr("&Serial Number:"), dutSerialLabel);
     dutLayout->addWidget(dutNameLabel);
     dutLayout->addLayout(dutForm);
+    dutLayout->addStretch(1);
+    // Connect sits beside the DUT it opens, so that it stays in sight however long the role
+    // panels below are.
+    connectButton = new QPushButton(tr("Connect"));
+    connectButton->setObjectName(QStringLiteral("connectButton"));
+    connectButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; } "));
+    connectButton->setFixedHeight(50);
+    connectButton->setMinimumWidth(kConnectButtonWidth);
+    connect(connectButton, &QPushButton::clicked, this, &EquipmentEntry::handleConnectBtn);
+    dutLayout->addWidget(connectButton);
     mainLayout->addWidget(dutGroup);
 
     const EquipmentRequirementTable requirements;
 
+    // The role panels scroll when the window is too low for them.
+    auto* rolePanels = new QWidget;
+    auto* roleLayout = new QVBoxLayout(rolePanels);
+    roleLayout->setContentsMargins(0, 0, 0, 0);
+    auto* roleScroll = new QScrollArea;
+    roleScroll->setFrameShape(QFrame::NoFrame);
+    roleScroll->setWidgetResizable(true);
+
     QGroupBox* activeGroup = flatGroup(tr("Active Equipment"));
     auto* activeLayout = new QHBoxLayout(activeGroup);
-    activeLayout->setContentsMargins(10, 10, 10, 20);
+    activeLayout->setContentsMargins(10, 10, 10, 10);
     activeList = new QListWidget;
     activeList->setObjectName(QStringLiteral("activeList"));
     auto* activeStack = new QStackedWidget;
     activeLayout->addWidget(activeList);
     activeLayout->addWidget(activeStack, 1);
-    mainLayout->addWidget(activeGroup, 1);
+    roleLayout->addWidget(activeGroup, 1);
 
     QGroupBox* passiveGroup = flatGroup(tr("Passive Equipment"));
     auto* passiveLayout = new QHBoxLayout(passiveGroup);
@@ -131,7 +153,9 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
     auto* passiveStack = new QStackedWidget;
     passiveLayout->addWidget(passiveList);
     passiveLayout->addWidget(passiveStack, 1);
-    mainLayout->addWidget(passiveGroup, 1);
+    roleLayout->addWidget(passiveGroup, 1);
+    roleScroll->setWidget(rolePanels);
+    mainLayout->addWidget(roleScroll, 1);
 
     // GPIB primary addresses.
     auto* gpibValidator = new QIntValidator(0, 30, this);
@@ -190,17 +214,6 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
             entry->serialField->setEnabled(true);
         }
     }
-
-    QGroupBox* buttonGroup = flatGroup(QString());
-    auto* buttonLayout = new QVBoxLayout(buttonGroup);
-    buttonLayout->setContentsMargins(0, 10, 0, 0);
-    connectButton = new QPushButton(tr("Connect"));
-    connectButton->setObjectName(QStringLiteral("connectButton"));
-    connectButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; } "));
-    connectButton->setFixedHeight(50);
-    connect(connectButton, &QPushButton::clicked, this, &EquipmentEntry::handleConnectBtn);
-    buttonLayout->addWidget(connectButton);
-    mainLayout->addWidget(buttonGroup);
 
     benchAccessTimer = new QTimer(this);
     benchAccessTimer->setInterval(kBenchAccessPollMs);
@@ -333,12 +346,8 @@ void EquipmentEntry::handleConnectBtn()
         const QScopedValueRollback<bool> busy(connecting, true);
         connectButton->setEnabled(false);
 
-        auto* waitBox = new QMessageBox(this);
-        waitBox->setText(tr("Connecting test equipment, please wait.."));
-        waitBox->setStandardButtons(QMessageBox::NoButton);
-        waitBox->setModal(true);
-        waitBox->show();
-        QCoreApplication::processEvents();
+        // Every box and dialog that Connect raises goes past the wait box, which steps aside.
+        WaitBox waitBox(this, tr("Connecting test equipment, please wait.."));
 
         connectDut();
         for (int i = 0; i < kActiveStandardCount; ++i) {
@@ -354,8 +363,6 @@ void EquipmentEntry::handleConnectBtn()
         }
 
         emit equipmentUpdated();
-        waitBox->close();
-        delete waitBox;
     }
     updateBenchAccess();
 }
@@ -380,10 +387,32 @@ void EquipmentEntry::connectDut()
             askPhaseNoiseSystemComponents();
         return;
     }
-    // A failed open has reported through the wrapper's own boxes; a wrong model is silent.
+    // A failed open has reported through the wrapper's own boxes; the page keeps the reason in
+    // view, and names the model that answered when it is the wrong one.
+    const QString reason =
+        opened ? QStringLiteral("wrong model, %1 found").arg(modelOfDeviceType(dut.deviceType()))
+               : dut.openFailure();
     dut.close();
-    dutStatusLabel->setText(kNotConnected);
+    showDutNotConnected(reason);
+}
+
+QString EquipmentEntry::modelOfDeviceType(int32_t type) const
+{
+    Device& family = dutWrapperFor(*bench, deviceName);
+    for (int kind = 0; kind < int(std::size(kRequiredDeviceType)); ++kind) {
+        const auto other = static_cast<DeviceName>(kind);
+        if (kRequiredDeviceType[kind] == type && &dutWrapperFor(*bench, other) == &family)
+            return deviceModelName(other);
+    }
+    return QStringLiteral("device type %1").arg(type);
+}
+
+void EquipmentEntry::showDutNotConnected(const QString& reason)
+{
+    dutStatusLabel->setText(reason.isEmpty() ? kNotConnected
+                                             : kNotConnected + QStringLiteral(": ") + reason);
     dutSerialLabel->setText(kNotConnected);
+    dutStatusLabel->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
 }
 
 bool EquipmentEntry::checkDutModel(Device& wrapper) const
@@ -398,14 +427,18 @@ bool EquipmentEntry::checkDutModel(Device& wrapper) const
 void EquipmentEntry::connectFixture()
 {
     bool connected = false;
+    // The fixture library answers only yes or no; the reason says which part did not answer.
+    QString reason;
     switch (deviceName) {
     case DeviceName::VortaForward:
     case DeviceName::VortaReverse:
         connected = bench->switchMatrix.FTDIInitialized() || bench->switchMatrix.InitializeFTDI();
+        reason = QStringLiteral("the switch matrix did not initialise");
         break;
     case DeviceName::SP6TMZ700:
     case DeviceName::SP6TXKD900: {
         connected = bench->sixWaySwitch.FTDIInitialized() || bench->sixWaySwitch.Initialize();
+        reason = QStringLiteral("the six-way switch did not initialise");
         break;
     }
     case DeviceName::Agilent8769MMZ860:
@@ -414,6 +447,7 @@ void EquipmentEntry::connectFixture()
         const int address = askSwitchAddress();
         connected = bench->ag8769mSwitch.isOpen() ||
                     bench->ag8769mSwitch.open(static_cast<unsigned int>(address));
+        reason = QStringLiteral("no AG8769M switch answered at GPIB address %1").arg(address);
         break;
     }
     default:
@@ -421,8 +455,7 @@ void EquipmentEntry::connectFixture()
     }
 
     if (!connected) {
-        dutStatusLabel->setText(kNotConnected);
-        dutSerialLabel->setText(kNotConnected);
+        showDutNotConnected(reason);
         return;
     }
     dutStatusLabel->setText(kConnected);
@@ -453,30 +486,56 @@ void EquipmentEntry::setDutConnected(bool connected)
         dutStatusLabel->setText(kConnected);
         return;
     }
-    dutStatusLabel->setText(kNotConnected);
-    dutSerialLabel->setText(kNotConnected);
-    dutStatusLabel->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
+    showDutNotConnected(QString());
 }
 
 void EquipmentEntry::askJDLT7Serial()
 {
-    QDialog dialog(this);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(tr("Enter DUT information for JDLT-7:")));
-    auto* form = new QFormLayout;
-    auto* serialField = new QLineEdit;
-    form->addRow(tr("Serial Number"), serialField);
-    layout->addLayout(form);
-    auto* ok = new QPushButton(tr("OK"));
-    layout->addWidget(ok);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(serialField, &QLineEdit::textChanged, this, &EquipmentEntry::setJDLT7Serial);
-    prompts().exec(&dialog);
+    // The serial names the unit on the report, the certificate and the session files: only a
+    // serial number is taken, and a dialog closed without one leaves the serial as it was.
+    for (;;) {
+        QDialog dialog(this);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(tr("Enter DUT information for JDLT-7:")));
+        auto* form = new QFormLayout;
+        auto* serialField = new QLineEdit;
+        if (bench->jdltDevice.serial > 0)
+            serialField->setText(QString::number(bench->jdltDevice.serial));
+        form->addRow(tr("Serial Number"), serialField);
+        layout->addLayout(form);
+        auto* ok = new QPushButton(tr("OK"));
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        if (prompts().exec(&dialog) != QDialog::Accepted)
+            return;
+        const QString typed = serialField->text().trimmed();
+        if (isJDLT7Serial(typed)) {
+            setJDLT7Serial(typed);
+            return;
+        }
+        prompts().warning(this, QStringLiteral("JDLT-7 Serial Number"),
+                          QStringLiteral("\"%1\" is not a serial number. Enter the number on the "
+                                         "JDLT-7's label, digits only (1 to %2).")
+                              .arg(typed)
+                              .arg(INT32_MAX));
+    }
+}
+
+bool EquipmentEntry::isJDLT7Serial(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const qint64 value = text.toLongLong();
+    return value >= 1 && value <= INT32_MAX;
 }
 
 void EquipmentEntry::setJDLT7Serial(const QString& text)
 {
-    bench->jdltDevice.serial = text.toInt();
+    bench->jdltDevice.serial = text.trimmed().toInt();
 }
 
 void EquipmentEntry::askPhaseNoiseSystemComponents()

@@ -19,8 +19,10 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ActiveEquipmentEntry;
 class Bench;
@@ -69,8 +71,15 @@ public:
     bool connectSignalGenerator(int address);
     bool connectUsbPowerSensor1(const QString& serial);
     bool connectUsbPowerSensor2(const QString& serial);
+    // Asks until a serial number is typed or the dialog is closed (the serial then stays).
     void askJDLT7Serial();
+    // Digits only, 1 to 2147483647.
+    static bool isJDLT7Serial(const QString& text);
     void askPhaseNoiseSystemComponents();
+
+    // The model of this page's DUT family that reports the device type; "device type <n>" when
+    // none of the family does.
+    QString modelOfDeviceType(int32_t type) const;
 
     QString dutStatusText() const;
     QString dutSerialText() const;
@@ -111,8 +120,12 @@ private:
     // The bench slot of a role points to the driver, which the page keeps.
     void adoptEquipment(StandardType role, std::unique_ptr<CTestEquipment> driver);
     bool connectUsbPowerSensor(StandardType role, const QString& serial);
+    // Keeps the model of a driver that did not connect because its due date was refused.
+    void noteRefusal(const CTestEquipment& driver);
     void colourRole(QListWidget* list, StandardType role, const QColor& colour);
     void showMessage(const QString& text);
+    // "Not Connected" in status and serial, with the reason beside the status when there is one.
+    void showDutNotConnected(const QString& reason);
 
     // Passive equipment.
     void loadPassiveDevices();
@@ -151,6 +164,8 @@ private:
     QTimer* benchAccessTimer = nullptr;
     bool benchBusy = false;
     bool connecting = false;
+    // The model of the role being connected when it was found but its due date refused.
+    std::optional<QString> refusedModel;
     // Serial edits made while a test ran reach the bench once it has ended.
     bool serialsPending = false;
     // The shared power-sensor list has been read from the file.

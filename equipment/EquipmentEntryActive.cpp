@@ -4,6 +4,7 @@
 
 #include "core/PromptService.h"
 #include "equipment/ActiveEquipmentEntry.h"
+#include "instruments/Bench.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSignalSourceAnalyzer.h"
@@ -11,7 +12,6 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "instruments/lab/CVectorNetworkAnalyzer.h"
 #include "instruments/lab/DigitalMultimeter.h"
-#include "instruments/Bench.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +58,7 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
     std::unique_ptr<CTestEquipment> driver;
     std::optional<ServingDevice> served;
     bool connected = false;
+    refusedModel.reset();
     switch (role) {
     case StandardType::SigGen:
         if (deviceName == DeviceName::PhaseNoiseTestSystem)
@@ -115,7 +116,7 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
         if (connected)
             adoptEquipment(role, std::move(driver));
         else
-            driver.reset();
+            noteRefusal(*driver);
     }
 
     ServingDevice shown;
@@ -126,7 +127,15 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
         shown = {true, equipment->model, equipment->serial, equipment->calDueDate};
     }
     if (!shown.serves) {
-        entry->statusLabel->setText(QStringLiteral("No Device Found"));
+        // An instrument that answered but whose due date was refused is there to be fixed,
+        // not missing.
+        if (refusedModel) {
+            entry->statusLabel->setText(QStringLiteral("Found, Cal Due Date Refused"));
+            entry->modelLabel->setText(refusedModel->isEmpty() ? QStringLiteral("N/A")
+                                                               : *refusedModel);
+        } else {
+            entry->statusLabel->setText(QStringLiteral("No Device Found"));
+        }
         return;
     }
     entry->statusLabel->setText(kConnected);
@@ -209,8 +218,10 @@ bool EquipmentEntry::connectSignalGenerator(int address)
     const int modelId = entry != nullptr ? entry->suggestedModelId() : int(EquipmentModelId::None);
     auto generator = std::make_unique<CSignalGenerator>(
         modelId, static_cast<unsigned int>(address), QString(), QStringLiteral("Signal Generator"));
-    if (!generator->connected)
+    if (!generator->connected) {
+        noteRefusal(*generator);
         return false;
+    }
     if (deviceName == DeviceName::LT12B) {
         const double maxFrequency = generator->maxFrequency();
         if (maxFrequency < kLt12bFullRangeHz) {
@@ -245,13 +256,21 @@ bool EquipmentEntry::connectUsbPowerSensor(StandardType role, const QString& ser
     auto sensor = std::make_unique<CUSBPowerSensor>(modelId, serial.toLocal8Bit().constData(),
                                                     first ? QStringLiteral("USB Power Sensor")
                                                           : QStringLiteral("USB Power Sensor 2"));
-    if (!sensor->connected)
+    if (!sensor->connected) {
+        noteRefusal(*sensor);
         return false;
+    }
     // A sensor whose zeroing failed is still used; the operator finds its readings checked.
     if (!sensor->zeroAndCalibrate())
         qWarning(first ? "USB Power Sensor 1 cal failed." : "USB Power Sensor 2 cal failed.");
     adoptEquipment(role, std::move(sensor));
     return true;
+}
+
+void EquipmentEntry::noteRefusal(const CTestEquipment& driver)
+{
+    if (driver.calDueRefused)
+        refusedModel = driver.model;
 }
 
 void EquipmentEntry::colourRole(QListWidget* list, StandardType role, const QColor& colour)

@@ -103,9 +103,16 @@ void EquipmentEntry::readPassiveList(StandardType role, const QJsonObject& store
     const QJsonArray items = stored.value(key).toArray();
     for (const QJsonValue& value : items) {
         const PassiveDevice item = PassiveDeviceFile::itemFromJson(value.toObject());
+        // A date this station cannot read says nothing about the item being due: it stays.
+        const bool unread = !item.noCalRequired && !item.unreadCalDate.isEmpty();
         const bool current = item.noCalRequired || (item.calDate.isValid() && item.calDate > today);
-        if (!dropPastDue || current) {
+        if (!dropPastDue || current || unread) {
             list.append(item);
+            if (dropPastDue && unread)
+                showMessage(QStringLiteral("The calibration due date of passive device \"") +
+                            item.model + QStringLiteral("\" (\"") + item.unreadCalDate +
+                            QStringLiteral("\") cannot be read. The device has been kept; check "
+                                           "its due date."));
             continue;
         }
         showMessage(QStringLiteral("Passive device \"") + item.model +
@@ -188,8 +195,9 @@ bool EquipmentEntry::activatePassiveDevice(StandardType role, int index)
     if (QLabel* label = labels.value(QStringLiteral("model")))
         label->setText(item.model);
     if (QLabel* label = labels.value(QStringLiteral("calDue")))
-        label->setText(item.noCalRequired ? QStringLiteral("NCR")
-                                          : item.calDate.toString(Qt::TextDate));
+        label->setText(item.noCalRequired       ? QStringLiteral("NCR")
+                       : item.calDate.isValid() ? item.calDate.toString(Qt::TextDate)
+                                                : item.unreadCalDate);
     emit equipmentUpdated();
     return true;
 }

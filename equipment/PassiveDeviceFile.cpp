@@ -7,6 +7,12 @@
 
 namespace PassiveDeviceFile {
 
+namespace {
+
+const QString kDateFormat = QStringLiteral("ddd MMM d yyyy");
+
+} // namespace
+
 QString fileName()
 {
     return QStringLiteral("passiveDevices.json");
@@ -55,13 +61,27 @@ bool write(const QString& path, const QJsonObject& lists, QString* error)
     return true;
 }
 
-PassiveDevice itemFromJson(const QJsonObject& object)
+QString dateText(const QDate& date)
+{
+    return date.isValid() ? QLocale::c().toString(date, kDateFormat) : QString();
+}
+
+QDate readDate(const QString& text, const QLocale& locale)
+{
+    const QString trimmed = text.trimmed();
+    const QDate english = QLocale::c().toDate(trimmed, kDateFormat);
+    return english.isValid() ? english : locale.toDate(trimmed, kDateFormat);
+}
+
+PassiveDevice itemFromJson(const QJsonObject& object, const QLocale& locale)
 {
     PassiveDevice item;
     item.model = object.value(QStringLiteral("modelString")).toString();
     item.serial = object.value(QStringLiteral("serialString")).toString();
-    item.calDate =
-        QDate::fromString(object.value(QStringLiteral("calDate")).toString(), Qt::TextDate);
+    const QString date = object.value(QStringLiteral("calDate")).toString();
+    item.calDate = readDate(date, locale);
+    if (!item.calDate.isValid() && !date.trimmed().isEmpty())
+        item.unreadCalDate = date;
     item.noCalRequired = object.value(QStringLiteral("noCalRequired")).toBool(false);
     return item;
 }
@@ -71,8 +91,9 @@ QJsonObject itemToJson(const PassiveDevice& item)
     QJsonObject object;
     object.insert(QStringLiteral("modelString"), item.model);
     object.insert(QStringLiteral("serialString"), item.serial);
-    // An invalid date gives an empty text.
-    object.insert(QStringLiteral("calDate"), item.calDate.toString(Qt::TextDate));
+    // An invalid date gives an empty text, or the text that could not be read.
+    object.insert(QStringLiteral("calDate"),
+                  item.calDate.isValid() ? dateText(item.calDate) : item.unreadCalDate);
     object.insert(QStringLiteral("noCalRequired"), item.noCalRequired);
     return object;
 }
@@ -80,7 +101,7 @@ QJsonObject itemToJson(const PassiveDevice& item)
 bool sameItem(const PassiveDevice& a, const PassiveDevice& b)
 {
     return a.model == b.model && a.serial == b.serial && a.calDate == b.calDate &&
-           a.noCalRequired == b.noCalRequired;
+           a.noCalRequired == b.noCalRequired && a.unreadCalDate == b.unreadCalDate;
 }
 
 } // namespace PassiveDeviceFile

@@ -5,6 +5,7 @@
 #include "instruments/PassiveDevice.h"
 
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
 namespace PassiveDeviceFile {
@@ -31,11 +32,19 @@ ReadResult read(const QString& path);
 // with the reason when the file could not be written.
 bool write(const QString& path, const QJsonObject& lists, QString* error);
 
-// One item of a list; a missing member reads as empty text, an invalid date or false.
-PassiveDevice itemFromJson(const QJsonObject& object);
+// The due date as every station writes it, whatever the operator's language: the form an English
+// station has always written ("Mon Mar 4 2030"); empty for an invalid date.
+QString dateText(const QDate& date);
+// Reads that form first, then the form `locale` writes (older files hold the date in the
+// language of the station that wrote them); an invalid date when neither reads.
+QDate readDate(const QString& text, const QLocale& locale = QLocale());
+
+// One item of a list; a missing member reads as empty text, an invalid date or false. A due
+// date that does not read is kept as text in unreadCalDate and written back as it was.
+PassiveDevice itemFromJson(const QJsonObject& object, const QLocale& locale = QLocale());
 QJsonObject itemToJson(const PassiveDevice& item);
 
-// The same item in all four fields.
+// The same item in all its fields.
 bool sameItem(const PassiveDevice& a, const PassiveDevice& b);
 
 } // namespace PassiveDeviceFile

@@ -43,11 +43,14 @@ PassiveEquipmentEntry::PassiveEquipmentEntry(StandardType role, EquipmentRequire
     form->addRow(tr("&Additional Equipment:"), categoryLabel);
     form->addRow(tr("&Description:"), rangeLabel);
     form->addRow(tr("&Model Suggested:"), suggestedModelCombo);
-    form->addRow(tr("&Device Used:"), deviceUsedCombo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(removeButton);
-    form->addRow(QString(), buttons);
+    // The list and what changes it share one row.
+    auto* deviceUsedRow = new QHBoxLayout;
+    deviceUsedRow->addWidget(deviceUsedCombo, 1);
+    deviceUsedRow->addWidget(addButton);
+    deviceUsedRow->addWidget(removeButton);
+    auto* deviceUsedLabel = new QLabel(tr("&Device Used:"));
+    deviceUsedLabel->setBuddy(deviceUsedCombo);
+    form->addRow(deviceUsedLabel, deviceUsedRow);
     form->addRow(tr("&Model:"), modelLabel);
     form->addRow(tr("&Serial Number:"), serialLabel);
     form->addRow(tr("&Cal Due:"), calDueLabel);

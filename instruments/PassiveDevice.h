@@ -15,4 +15,7 @@ struct PassiveDevice
     QDate calDate;
     // The item needs no calibration.
     bool noCalRequired = false;
+    // The stored due date as it stood in the file when it could not be read as a date; written
+    // back unchanged so that the operator's entry is never lost.
+    QString unreadCalDate;
 };

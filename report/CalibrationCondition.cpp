@@ -9,8 +9,11 @@ CalibrationCondition CalibrationCondition::of(const QList<CalTest*>& tests)
         if (test == nullptr || !isCounted(*test))
             continue;
         // A test that was not performed has not passed either.
-        if (!test->passed)
+        if (!test->passed) {
             condition.allPassed = false;
+            if (test->testPerformed)
+                condition.allPerformedPassed = false;
+        }
         if (!test->testPerformed && test->required)
             condition.allRequiredDone = false;
         if (test->isFrequencyLimited) {
@@ -41,7 +44,7 @@ QString CalibrationCondition::reportText(bool newDevice, bool unitAdjusted) cons
 
 QString CalibrationCondition::certificateText() const
 {
-    if (!isLimited() && allPassed)
+    if (!isLimited() && allPerformedPassed)
         return QStringLiteral("In Tolerance");
     return reportText(false, false);
 }

@@ -24,14 +24,18 @@ public:
     QString reportText(bool newDevice, bool unitAdjusted) const;
 
     // The certificate's condition of the unit as completed: "In Tolerance" only when every
-    // required test was done, none is limited and every test passed; otherwise the report's
-    // own text for a unit that is neither new nor adjusted.
+    // required test was done, none is limited and every test that was performed passed (an
+    // optional test left out says nothing against the unit); otherwise the report's own text for
+    // a unit that is neither new nor adjusted.
     QString certificateText() const;
 
     bool isLimited() const { return !allRequiredDone || frequencyLimited; }
 
     bool allRequiredDone = true;
+    // Every counted test passed; one that was not performed has not passed.
     bool allPassed = true;
+    // Every counted test that was performed passed.
+    bool allPerformedPassed = true;
     bool frequencyLimited = false;
     double limitHz = 0.0;
 };

@@ -1,5 +1,6 @@
 #include "report/ReportDocument.h"
 #include "report/ReportFonts.h"
+#include "report/ReportPages.h"
 
 #include "core/PromptService.h"
 
@@ -17,6 +18,7 @@
 #include <QTextTableFormat>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -49,7 +51,12 @@ QByteArray renderPdf(const QTextDocument& doc, QString* reason)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        doc.print(&printer);
+        // Printed from a copy: the page ends are the printer's, and a page with nothing on it
+        // is taken out before printing.
+        const std::unique_ptr<QTextDocument> pages(doc.clone());
+        pages->setUndoRedoEnabled(false);
+        ReportPages::dropEmptyPages(*pages, printer);
+        pages->print(&printer);
         if (printer.printerState() == QPrinter::Error) {
             *reason = QStringLiteral("The printer could not write the document.");
             return {};

@@ -108,6 +108,29 @@ void CalNavigation::buildPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabScrollArea, 0);
     layout->addWidget(m_pages, 1);
+
+    // What a new page shows is nothing to save.
+    m_session->rememberSavedWork(m_informationPage);
+}
+
+bool CalNavigation::hasUnsavedWork() const
+{
+    return m_session->hasUnsavedWork(m_informationPage);
+}
+
+bool CalNavigation::maySessionEnd()
+{
+    if (!hasUnsavedWork())
+        return true;
+    const QMessageBox::StandardButton answer = prompts().message(
+        this, QMessageBox::Warning, QStringLiteral("Unsaved Session"),
+        QStringLiteral("This session holds results or Information entered since it was last "
+                       "saved.\n\nSave the session before it ends?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard)
+        return true;
+    // A cancelled save dialog or a failed save keeps the page.
+    return answer == QMessageBox::Save && m_session->manualSaveSession(m_informationPage);
 }
 
 int CalNavigation::addTab(const QString& text, QWidget* page)

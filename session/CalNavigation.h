@@ -47,6 +47,13 @@ public:
     int informationTabId() const { return m_informationTabId; }
     int equipmentTabId() const { return m_equipmentTabId; }
 
+    // Results or Information entered since the session was last saved or loaded.
+    bool hasUnsavedWork() const;
+    // Before the page ends (the window closes, another session starts): with unsaved work, asks
+    // whether to save it first. True when the page may end: nothing to save, Discard, or Save
+    // and the session was saved.
+    bool maySessionEnd();
+
 public slots:
     void enableTests();
     void preparePrintPage();

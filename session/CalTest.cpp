@@ -291,10 +291,20 @@ void CalTest::askWorkerWarning(const QString& title, const QString& text)
         prompts().warning(page, title, text);
 }
 
+void CalTest::finishRun()
+{
+    QString error;
+    if (writesResultsRecord && saveResultsRecord && !saveResultsRecord(&error))
+        emit addText(error);
+    emit testJustFinished();
+}
+
 void CalTest::runOnWorker()
 {
-    // Device waits and device warnings of this worker end, or answer by default, on an abort.
-    vtos::setThreadCancel([this] { return !promptsAllowed(); });
+    // Every device wait of the run (sleeps, instrument reads) ends early on Abort or a closing
+    // page; the operation then returns its failure value and the run sees the request. Device
+    // warnings raised on this worker are asked on the page, or answered by default after an abort.
+    const vtos::ThreadCancelScope cancel([this] { return !promptsAllowed(); });
     WorkerPrompts::setThreadAsker(
         [this](const QString& title, const QString& text) { emit workerWarning(title, text); });
     try {
@@ -307,7 +317,6 @@ void CalTest::runOnWorker()
         emit testJustFinished();
     }
     WorkerPrompts::setThreadAsker({});
-    vtos::setThreadCancel({});
     {
         std::lock_guard<std::mutex> lock(threadMutex);
         workerDone = true;

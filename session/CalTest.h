@@ -56,7 +56,7 @@ public:
     virtual void writeReport(ReportDocument* document) = 0;
     // The measurement, on the worker thread. Before each point: when consumeAbortRequest() is
     // true, return at once without touching testPoints and without testJustFinished. At the
-    // normal end: assign the collected points to testPoints, then emit testJustFinished() last.
+    // normal end: assign the collected points to testPoints, then call finishRun() last.
     virtual void run() = 0;
 
     // Writes the test's object of a session file.
@@ -98,6 +98,12 @@ public:
     bool reviewOnFail = false;
     bool required = false;
     Preferences* prefs = nullptr;
+    // Whether a run of this test that ends normally stores the session's raw results record
+    // (see TestClassInfo::writesRecord); a test that fills none of it never touches the file.
+    bool writesResultsRecord = false;
+    // Set by the session that holds a raw results record: stores it whole, on the worker; false
+    // with the reason in `error` when the file could not be written.
+    std::function<bool(QString* error)> saveResultsRecord;
     QString limitsName;
     int nLimits = 0;
     QVector<double> limits;
@@ -131,6 +137,10 @@ protected:
     // ends early when an abort or a shutdown is requested; true when it waited the whole time.
     // The request is left for the next consumeAbortRequest().
     bool waitMs(double ms);
+    // For run(), at its normal end once testPoints holds the run's points: a test that writes
+    // the raw results record stores it (a failed write goes to the output pane, the run goes
+    // on), then testJustFinished() is emitted. Runs that stop early call neither.
+    void finishRun();
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};

@@ -1,9 +1,9 @@
 #include "session/CalibrationSession.h"
 
 #include "core/PromptService.h"
+#include "instruments/DutWrapper.h"
 #include "report/ReportRequests.h"
 #include "session/CalTest.h"
-#include "instruments/DutWrapper.h"
 #include "session/RizovOziData.h"
 #include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"
@@ -59,11 +59,14 @@ void CalibrationSession::testsCreated()
         return;
     m_testsCreated = true;
     if (resultsRecord() != nullptr) {
-        // Queued behind the test's own completion slot, which waits for the worker first: the
-        // record then holds everything the run stored.
-        for (CalTest* test : qAsConst(tests))
-            QObject::connect(test, &CalTest::testJustFinished, test,
-                             [this, test] { writeResultsRecord(test); });
+        // Called by the run on its worker at its normal end, before it signals that it finished:
+        // the record then holds everything the run stored, and the serial is the DUT's now.
+        for (CalTest* test : qAsConst(tests)) {
+            if (test->writesResultsRecord)
+                test->saveResultsRecord = [this](QString* error) {
+                    return writeResultsRecord(error);
+                };
+        }
     }
     const SessionInfo* info = SessionCatalogue::find(deviceName);
     if (info != nullptr && info->runsCalFileCleanup)
@@ -80,31 +83,54 @@ RizovOziData* CalibrationSession::resultsRecord()
     return nullptr;
 }
 
-void CalibrationSession::writeResultsRecord(CalTest* test)
+bool CalibrationSession::writeResultsRecord(QString* error)
 {
     RizovOziData* record = resultsRecord();
-    QString errorText;
-    if (record != nullptr && !saveResultsTable(dutSerialNumber(), *record, &errorText))
-        test->appendTestText(errorText);
+    return record == nullptr || saveResultsTable(dutSerialNumber(), *record, error);
 }
 
 bool CalibrationSession::saveSessionFile(FacilityEntry* facility, const QString& path)
 {
-    return facility != nullptr && SessionFile::save(sessionFileTarget(*this, *facility), path);
+    if (facility == nullptr || !SessionFile::save(sessionFileTarget(*this, *facility), path))
+        return false;
+    rememberSavedWork(facility);
+    return true;
 }
 
 bool CalibrationSession::loadSessionFile(FacilityEntry* facility, const QString& path)
 {
-    return facility != nullptr && SessionFile::load(sessionFileTarget(*this, *facility), path);
+    bool whole = false;
+    if (facility == nullptr ||
+        !SessionFile::load(sessionFileTarget(*this, *facility), path, &whole))
+        return false;
+    // Information loaded without its tests leaves the tests' results as unsaved as they were.
+    if (whole)
+        rememberSavedWork(facility);
+    return true;
 }
 
-void CalibrationSession::manualSaveSession(FacilityEntry* facility)
+bool CalibrationSession::hasUnsavedWork(FacilityEntry* facility)
+{
+    // A running test's points are the worker's until it ends; its run is not saved anyway.
+    if (isAnyTestRunning())
+        return true;
+    return facility != nullptr &&
+           SessionFile::workState(sessionFileTarget(*this, *facility)) != m_savedWork;
+}
+
+void CalibrationSession::rememberSavedWork(FacilityEntry* facility)
+{
+    if (facility != nullptr && !isAnyTestRunning())
+        m_savedWork = SessionFile::workState(sessionFileTarget(*this, *facility));
+}
+
+bool CalibrationSession::manualSaveSession(FacilityEntry* facility)
 {
     const QString path =
         prompts().getSaveFileName(nullptr, QStringLiteral("Save calibration session"),
                                   SessionFile::sessionsFolder() + defaultSessionFileName(),
                                   QStringLiteral("JSON Files (*.json)"));
-    saveSessionFile(facility, path);
+    return saveSessionFile(facility, path);
 }
 
 void CalibrationSession::manualLoadSession(FacilityEntry* facility)

@@ -6,6 +6,7 @@
 #include "core/DeviceName.h"
 #include "instruments/Bench.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -40,9 +41,10 @@ public:
     int limitedTestCount() const;
 
     // To be called once the tests exist, by whoever appended them (later calls do nothing): from
-    // then on the raw results record, if the session holds one, is written whole after each
-    // completed test (a failed write is shown in that test's output pane), and the sessions whose
-    // device libraries keep calibration files remove the stale ones now.
+    // then on the raw results record, if the session holds one, is written whole at the normal
+    // end of each run of a test that writes it, before the test signals that it finished
+    // (CalTest::finishRun; a failed write is shown in that test's output pane), and the sessions
+    // whose device libraries keep calibration files remove the stale ones now.
     void testsCreated();
     // Whether the worker of any of the session's tests is still running.
     bool isAnyTestRunning() const;
@@ -54,7 +56,8 @@ public:
     // except a cancelled dialog.
     bool saveSessionFile(FacilityEntry* facility, const QString& path);
     bool loadSessionFile(FacilityEntry* facility, const QString& path);
-    void manualSaveSession(FacilityEntry* facility);
+    // Returns whether the session was saved (false also for a cancelled dialog).
+    bool manualSaveSession(FacilityEntry* facility);
     void manualLoadSession(FacilityEntry* facility);
     // Saves under the session's autosave name, fixed at its first autosave.
     void autoSaveSession(FacilityEntry* facility);
@@ -64,6 +67,12 @@ public:
     // Empty before the first autosave.
     QString autosaveFileName() const { return m_autosaveFileName; }
 
+    // Whether the Information page or a test's results changed since the session was last saved
+    // or wholly loaded, or since rememberSavedWork(); a running test counts as work not saved.
+    bool hasUnsavedWork(FacilityEntry* facility);
+    // Takes the present state as the saved one (for a page that has just been built).
+    void rememberSavedWork(FacilityEntry* facility);
+
     // Owned; filled once by the subclass constructor.
     QList<CalTest*> tests;
     Bench bench;
@@ -71,8 +80,11 @@ public:
     DeviceName deviceName;
 
 private:
-    void writeResultsRecord(CalTest* test);
+    // On the worker of the test that ends; false with the reason when the file was not written.
+    bool writeResultsRecord(QString* error);
 
     QString m_autosaveFileName;
     bool m_testsCreated = false;
+    // SessionFile::workState at the last save or whole load.
+    QJsonObject m_savedWork;
 };

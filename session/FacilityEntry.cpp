@@ -9,9 +9,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +71,51 @@ const JsonText kJsonTexts[] = {
     {&FacilityInfo::temperature, "celcius"},
     {&FacilityInfo::relativeHumidity, "relative_humidity"},
 };
+
+// The environment fields that are printed on the certificate as numbers.
+struct NumberRule
+{
+    QString FacilityInfo::*member;
+    const char* label;
+    int minimum;
+    int maximum;
+};
+
+const NumberRule kNumberRules[] = {
+    {&FacilityInfo::temperature, "Temperature (C)", -100, 100},
+    {&FacilityInfo::relativeHumidity, "Relative Humidity (%)", 0, 100},
+};
+
+// What a number field lets the operator type: digits with one decimal point or comma, and a sign
+// where the range goes below zero.
+QRegularExpression numberPattern(const NumberRule& rule)
+{
+    return QRegularExpression(rule.minimum < 0 ? QStringLiteral("[+-]?\\d{0,3}([.,]\\d*)?")
+                                               : QStringLiteral("\\+?\\d{0,3}([.,]\\d*)?"));
+}
+
+// True for an empty field or a complete number within the rule's range.
+bool holdsNumber(const NumberRule& rule, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    QString normalised = text;
+    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(normalised, &ok);
+    const QRegularExpression whole(
+        QRegularExpression::anchoredPattern(numberPattern(rule).pattern()));
+    return ok && whole.match(text).hasMatch() && value >= rule.minimum && value <= rule.maximum;
+}
+
+QString numberMessage(const NumberRule& rule)
+{
+    return QStringLiteral("%1 takes a number from %2 to %3, for example %4.")
+        .arg(QLatin1String(rule.label))
+        .arg(rule.minimum)
+        .arg(rule.maximum)
+        .arg(rule.minimum < 0 ? QStringLiteral("23.5") : QStringLiteral("45"));
+}
 
 QGroupBox* makeGroup(const char* title, QWidget* parent)
 {
@@ -145,9 +194,16 @@ FacilityEntry::FacilityEntry(QWidget* parent) : QWidget(parent)
     addLine(environmentForm, QStringLiteral("Temperature (C)"), &F::temperature, "celcius");
     addLine(environmentForm, QStringLiteral("Relative Humidity (%)"), &F::relativeHumidity,
             "relative_humidity");
+    m_numberMessage = new QLabel(this);
+    m_numberMessage->setObjectName(QStringLiteral("numberMessage"));
+    m_numberMessage->setWordWrap(true);
+    m_numberMessage->setStyleSheet(QStringLiteral("QLabel { color: rgb(200,0,0); }"));
+    m_numberMessage->hide();
+    environmentForm->addRow(m_numberMessage);
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QLatin1String(kNotesKey));
     environmentForm->addRow(QStringLiteral("Notes"), m_notes);
+    acceptNumbersOnly();
 
     auto* labRow = new QHBoxLayout;
     labRow->addLayout(labColumn);
@@ -155,9 +211,18 @@ FacilityEntry::FacilityEntry(QWidget* parent) : QWidget(parent)
     labRow->addLayout(environmentForm);
     lab->setLayout(labRow);
 
-    auto* page = new QVBoxLayout(this);
+    // The fields scroll when the window is too low for them.
+    auto* content = new QWidget;
+    auto* page = new QVBoxLayout(content);
     page->addLayout(topRow);
     page->addWidget(lab);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(saveButton, &QPushButton::clicked, this, &FacilityEntry::saveInfo);
     connect(loadButton, &QPushButton::clicked, this, &FacilityEntry::loadInfo);
@@ -172,6 +237,41 @@ QLineEdit* FacilityEntry::addLine(QFormLayout* form, const QString& label,
     form->addRow(label, edit);
     m_textFields.push_back({member, jsonKey, edit});
     return edit;
+}
+
+void FacilityEntry::acceptNumbersOnly()
+{
+    for (const NumberRule& rule : kNumberRules) {
+        QLineEdit* edit = lineFor(rule.member);
+        edit->setValidator(new QRegularExpressionValidator(numberPattern(rule), edit));
+        // A key the field refuses says why at once; a text that is not a number yet (typed
+        // half, or read from an older session file, where it is kept) says so until mended.
+        connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+            m_rejectedInput = edit;
+            updateNumberMessage();
+        });
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            m_rejectedInput = nullptr;
+            updateNumberMessage();
+        });
+    }
+}
+
+void FacilityEntry::updateNumberMessage()
+{
+    QStringList problems;
+    for (const NumberRule& rule : kNumberRules) {
+        QLineEdit* edit = lineFor(rule.member);
+        if (edit == m_rejectedInput || !holdsNumber(rule, edit->text()))
+            problems << numberMessage(rule);
+    }
+    m_numberMessage->setText(problems.join(QLatin1Char('\n')));
+    m_numberMessage->setVisible(!problems.isEmpty());
+}
+
+QString FacilityEntry::numberMessageText() const
+{
+    return m_numberMessage->isHidden() ? QString() : m_numberMessage->text();
 }
 
 QLineEdit* FacilityEntry::lineFor(QString FacilityInfo::*member) const

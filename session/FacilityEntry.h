@@ -10,6 +10,7 @@
 
 class QDateEdit;
 class QJsonObject;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -23,6 +24,10 @@ public:
     FacilityInfo facilityInfo() const;
     void readFacilityJson(const QJsonObject& facility);
     void writeFacilityJson(QJsonObject& facility) const;
+
+    // What the page says about a temperature or humidity that is not a number; empty when both
+    // are numbers or empty.
+    QString numberMessageText() const;
 
 public slots:
     void saveInfo();
@@ -40,8 +45,14 @@ private:
     QLineEdit* addLine(class QFormLayout* form, const QString& label, QString FacilityInfo::*member,
                        const char* jsonKey, const QString& initial = QString());
     QLineEdit* lineFor(QString FacilityInfo::*member) const;
+    // Temperature and humidity take numbers only, and the page says so beside them.
+    void acceptNumbersOnly();
+    void updateNumberMessage();
 
     std::vector<TextField> m_textFields;
     QDateEdit* m_dueDate = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QLabel* m_numberMessage = nullptr;
+    // The number field whose last key was refused, until its text changes.
+    QLineEdit* m_rejectedInput = nullptr;
 };

@@ -384,8 +384,10 @@ bool SessionFile::save(const Target& target, const QString& path)
     return false;
 }
 
-bool SessionFile::load(const Target& target, const QString& path)
+bool SessionFile::load(const Target& target, const QString& path, bool* testsRestored)
 {
+    if (testsRestored != nullptr)
+        *testsRestored = false;
     if (path.isEmpty()) {
         qWarning() << kCannotRead;
         return false;
@@ -439,16 +441,6 @@ bool SessionFile::load(const Target& target, const QString& path)
         return false;
     }
 
-    const QJsonArray tests = root.value(QStringLiteral("tests")).toArray();
-    if (tests.size() != target.tests.size()) {
-        refuse(path, QMessageBox::Warning,
-               QStringLiteral("it holds %1 tests and this %2 session has %3")
-                   .arg(tests.size())
-                   .arg(target.modelText)
-                   .arg(target.tests.size()));
-        return false;
-    }
-
     QString difference;
     if (fileSerial(root) != target.serial)
         difference = QStringLiteral("The connected device is not the device from this session.");
@@ -465,6 +457,23 @@ bool SessionFile::load(const Target& target, const QString& path)
     }
 
     target.facility.readFacilityJson(root.value(QStringLiteral("facility")).toObject());
+    // Tests are matched by position: another test list (a model with an option, an older
+    // program) cannot be restored, but the Information page can.
+    const QJsonArray tests = root.value(QStringLiteral("tests")).toArray();
+    if (tests.size() != target.tests.size()) {
+        const QString why = QStringLiteral("the file holds %1 tests and this %2 session has %3")
+                                .arg(tests.size())
+                                .arg(target.modelText)
+                                .arg(target.tests.size());
+        qWarning().noquote() << "Session file" << path << "tests not restored:" << why;
+        prompts().warning(activeWindow(), QStringLiteral("Warning"),
+                          QStringLiteral("The Information page was loaded from %1, but the tests "
+                                         "were not restored: %2.")
+                              .arg(QDir::toNativeSeparators(path), why));
+        if (testsRestored != nullptr)
+            *testsRestored = false;
+        return true;
+    }
     for (int i = 0; i < tests.size(); ++i) {
         CalTest* test = target.tests.at(i);
         const QJsonObject object = tests.at(i).toObject();
@@ -473,7 +482,23 @@ bool SessionFile::load(const Target& target, const QString& path)
         test->loadErrorTerms(object);
         test->loadDeltaTest(object);
     }
+    if (testsRestored != nullptr)
+        *testsRestored = true;
     return true;
+}
+
+QJsonObject SessionFile::workState(const Target& target)
+{
+    const QJsonObject file = toJson(target);
+    QJsonArray tests;
+    for (const QJsonValue& value : file.value(QStringLiteral("tests")).toArray()) {
+        QJsonObject test = value.toObject();
+        // Printing a report joins the lines of a test's name; that is no work of the operator.
+        test.remove(QStringLiteral("name"));
+        tests.append(test);
+    }
+    return {{QStringLiteral("facility"), file.value(QStringLiteral("facility"))},
+            {QStringLiteral("tests"), tests}};
 }
 
 bool SessionFile::checkTypes(const QJsonObject& root, QString* why)

@@ -46,11 +46,18 @@ public:
     // logged.
     static bool save(const Target& target, const QString& path);
     // Reads the file at `path` into the Information page and the tests when it is a session file
-    // of this model with this session's number of tests, every value of the type the program
-    // writes, and the operator agrees to load another unit's or another computer's session.
-    // Returns false when nothing was loaded; every refusal but a cancelled dialog (empty path)
-    // is shown in a message box.
-    static bool load(const Target& target, const QString& path);
+    // of this model, every value of the type the program writes, and the operator agrees to
+    // load another unit's or another computer's session. A file with another number of tests
+    // restores the Information page only, and the operator is told that the tests were not
+    // restored and why. Returns false when nothing was loaded; every refusal but a cancelled
+    // dialog (empty path) is shown in a message box. testsRestored, when given, tells whether
+    // the tests were loaded too.
+    static bool load(const Target& target, const QString& path, bool* testsRestored = nullptr);
+
+    // What the operator would lose if the page closed unsaved: the Information page and every
+    // test's saved state, as the file holds them (without the test names, which printing a
+    // report rewrites). Two equal states hold the same work.
+    static QJsonObject workState(const Target& target);
 
     // Whether every value the loader reads from `root` has the type the program writes (a
     // missing value reads as its default); otherwise false with where and what in `why`.

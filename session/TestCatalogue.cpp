@@ -10,8 +10,19 @@ TestClassInfo test(const char* className, const char* title, const char* limitsK
                    TestArguments arguments, const char* picture, const char* time,
                    const char* description)
 {
-    return TestClassInfo{className, title, limitsKey, limitCount, false, false,      false,
-                         true,      0.0,   arguments, picture,    time,  description};
+    return TestClassInfo{className,   title,
+                         limitsKey,   limitCount,
+                         false,       false,
+                         false,       true,
+                         0.0,         arguments,
+                         picture,     time,
+                         description, TestCatalogue::takesRecord(arguments)};
+}
+
+TestClassInfo writesNoRecord(TestClassInfo info)
+{
+    info.writesRecord = false;
+    return info;
 }
 
 TestClassInfo internalNotRequired(TestClassInfo info)

@@ -42,6 +42,10 @@ struct TestClassInfo
     const char* setupPicture; // resource path as the page shows it first, may hold "%d"
     const char* estimatedTime;
     const char* description; // may hold "%d"
+    // Whether a run that ends normally stores the session's raw results record: the classes
+    // that fill a section of it. Those that take the record without filling it (the GPS and DDR
+    // tests) leave the file alone.
+    bool writesRecord;
 };
 
 class TestCatalogue

@@ -8,13 +8,16 @@
 
 namespace testcatalogue {
 
-// A test with the usual flags: not internal, no review on fail, not frequency-limited, required.
+// A test with the usual flags: not internal, no review on fail, not frequency-limited, required,
+// and writing the raw results record when it takes one.
 TestClassInfo test(const char* className, const char* title, const char* limitsKey, int limitCount,
                    TestArguments arguments, const char* picture, const char* time,
                    const char* description);
 TestClassInfo internalNotRequired(TestClassInfo info);
 TestClassInfo notRequired(TestClassInfo info);
 TestClassInfo reviewOnFail(TestClassInfo info);
+// A test given the session's raw results record that fills none of it.
+TestClassInfo writesNoRecord(TestClassInfo info);
 
 std::vector<TestClassInfo> analyzerTests();
 std::vector<TestClassInfo> receiverTests();

@@ -37,10 +37,13 @@ CalTest* TestFactory::create(const TestConstruction& c)
 {
     const QString className = QString::fromLatin1(c.entry->testClass->className);
     if (TestMaker make = makerFor(className)) {
-        if (CalTest* test = make(c))
+        if (CalTest* test = make(c)) {
+            test->writesResultsRecord = c.entry->testClass->writesRecord;
             return test;
+        }
         // A registered class whose constructor does not match its catalogue row.
         qWarning() << "Test class" << className << "has no constructor for its arguments";
     }
+    // A stand-in measures nothing, so it never writes the record.
     return new UnavailableTest(c.bench, c.prefs, *c.entry, c.kind);
 }

@@ -1,5 +1,6 @@
 #include "session/TestLimitsFile.h"
 
+#include "core/Paths.h"
 #include "session/CalTest.h"
 #include "session/SessionCatalogue.h"
 
@@ -32,7 +33,7 @@ int firstEntryNamed(const QJsonArray& entries, const QString& name)
 
 QString TestLimitsFile::path(DeviceName kind)
 {
-    return QStringLiteral("test_limits/") + SessionCatalogue::limitsFileName(kind);
+    return Paths::testLimitsFolder() + SessionCatalogue::limitsFileName(kind);
 }
 
 int TestLimitsFile::limitedTestCount(const QList<CalTest*>& tests)

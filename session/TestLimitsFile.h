@@ -12,7 +12,7 @@ class CalTest;
 class TestLimitsFile
 {
 public:
-    // "test_limits/<model>.json", relative to the working directory.
+    // "<model>.json" in the test-limits folder beside the program (Paths::testLimitsFolder).
     static QString path(DeviceName kind);
 
     // The number of distinct limits names among the tests that take limits.

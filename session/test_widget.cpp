@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -98,11 +99,22 @@ test_widget::test_widget(QWidget* parent) : QWidget(parent)
     leftLayout->setContentsMargins(0, 10, 10, 5);
     leftLayout->addWidget(outputGroup);
 
+    // The picture and the description scroll when the window is too low for them; the
+    // buttons stay in sight below.
+    auto* about = new QWidget;
+    auto* aboutLayout = new QVBoxLayout(about);
+    aboutLayout->setContentsMargins(0, 0, 0, 0);
+    aboutLayout->addWidget(setupGroup);
+    aboutLayout->addWidget(formGroup);
+    auto* aboutScroll = new QScrollArea;
+    aboutScroll->setFrameShape(QFrame::NoFrame);
+    aboutScroll->setWidgetResizable(true);
+    aboutScroll->setWidget(about);
+
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(10, 10, 10, 5);
-    rightLayout->addWidget(setupGroup);
-    rightLayout->addWidget(formGroup);
+    rightLayout->addWidget(aboutScroll, 1);
     rightLayout->addWidget(buttonGroup);
 
     auto* splitter = new QSplitter(Qt::Horizontal);

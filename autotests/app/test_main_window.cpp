@@ -1,18 +1,23 @@
 // The application shell: menus, preferences written at once, the Advanced dialog's interlock,
 // starting and keeping session pages, and the About text.
 #include "app/AboutText.h"
-#include "core/AppSettings.h"
 #include "app/MainWindow.h"
-#include "core/Paths.h"
 #include "app/intro_screen.h"
+#include "core/AppSettings.h"
+#include "core/Paths.h"
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/EquipmentEntry.h"
 #include "equipment/PassiveDialog.h"
 #include "session/CalNavigation.h"
+#include "session/CalTest.h"
+#include "session/FacilityEntry.h"
+#include "session/ModelSession.h"
 
+#include "../session/CaseName.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
 #include "TestLimitsFolder.h"
+#include "Wait.h"
 
 #include <QActionGroup>
 #include <QCalendarWidget>
@@ -386,6 +391,217 @@ TEST(MainWindowSessions, TheNextPageFindsTheEquipmentThePreviousPageHeld)
     ASSERT_EQ(splitters.size(), 1);
     EXPECT_EQ(splitters[0].toObject().value(QStringLiteral("serialString")).toString(), "S1");
 }
+
+// --- work not saved when the page would end ---------------------------------------------------
+
+namespace {
+
+// What the operator did on the JDLT-7 page before closing the window or starting another session.
+enum class Work
+{
+    None,
+    TypedInformation,
+    TypedAndUndone,
+    TypedThenSaved,
+    TypedThenLoadedWhole,
+    RanATest,
+};
+
+struct UnsavedCase
+{
+    const char* what;
+    Work work;
+    bool startAnother; // else the window is closed
+    std::vector<QMessageBox::StandardButton> answers;
+    const char* savedAs; // the save dialog's answer; empty: cancelled or not asked
+    bool asked;          // the question to save was put
+    bool ends;           // the window closed or the new page replaced the old
+};
+
+void PrintTo(const UnsavedCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class UnsavedWork : public ::testing::TestWithParam<UnsavedCase>
+{
+protected:
+    QString sessionFile(const char* name) const
+    {
+        return TestEnvironment::current().root() + QStringLiteral("/") + QLatin1String(name);
+    }
+    ScriptedPrompts script;
+    TestLimitsFolder limits;
+};
+
+QLineEdit* reportNumberField(CalNavigation* page)
+{
+    return page->informationPage()->findChildren<QLineEdit*>().value(0);
+}
+
+} // namespace
+
+TEST_P(UnsavedWork, IsOfferedForSavingBeforeThePageEnds)
+{
+    const UnsavedCase& c = GetParam();
+    MainWindow window;
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.startCal(deviceAction(window, DeviceName::JDLT7));
+    CalNavigation* page = window.currentSession();
+    ASSERT_NE(page, nullptr);
+    QLineEdit* reportNumber = reportNumberField(page);
+    ASSERT_NE(reportNumber, nullptr);
+
+    switch (c.work) {
+    case Work::None:
+        break;
+    case Work::TypedInformation:
+        reportNumber->setText(QStringLiteral("R-17"));
+        break;
+    case Work::TypedAndUndone:
+        reportNumber->setText(QStringLiteral("R-17"));
+        reportNumber->clear();
+        break;
+    case Work::TypedThenSaved:
+        reportNumber->setText(QStringLiteral("R-17"));
+        script.answerText(sessionFile("saved.json"));
+        window.saveSession();
+        break;
+    case Work::TypedThenLoadedWhole: {
+        reportNumber->setText(QStringLiteral("R-17"));
+        ASSERT_TRUE(
+            page->session()->saveSessionFile(page->informationPage(), sessionFile("other.json")));
+        reportNumber->setText(QStringLiteral("R-18"));
+        script.answerText(sessionFile("other.json"));
+        window.loadSession();
+        ASSERT_EQ(reportNumber->text(), QStringLiteral("R-17"));
+        break;
+    }
+    case Work::RanATest: {
+        CalTest* test = page->session()->tests.first();
+        test->startTest();
+        ASSERT_TRUE(waitUntil([test] { return test->testPerformed && !test->isRunning(); }));
+        break;
+    }
+    }
+    script.clear();
+    for (QMessageBox::StandardButton answer : c.answers)
+        script.answer(answer);
+    if (*c.savedAs != '\0')
+        script.answerText(sessionFile(c.savedAs));
+    else
+        script.answerText(QString(), false); // a save dialog, if any, is cancelled
+
+    bool ended = false;
+    if (c.startAnother) {
+        window.startCal(deviceAction(window, DeviceName::JDLT7));
+        ended = window.currentSession() != page;
+    } else {
+        ended = window.close();
+    }
+
+    EXPECT_EQ(ended, c.ends);
+    const std::vector<ScriptedPrompts::Prompt>& prompts = script.asked();
+    const ScriptedPrompts::Prompt* question = prompts.empty() ? nullptr : &prompts.front();
+    if (c.asked) {
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->title, QStringLiteral("Unsaved Session"));
+        EXPECT_EQ(question->text,
+                  QStringLiteral("This session holds results or Information entered since it was "
+                                 "last saved.\n\nSave the session before it ends?"));
+        EXPECT_EQ(question->buttons,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(question->defaultButton, QMessageBox::Save);
+    } else if (c.startAnother) {
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text,
+                  QStringLiteral("Are you sure you want to end the current test session?"));
+    } else {
+        EXPECT_EQ(question, nullptr);
+    }
+    if (*c.savedAs != '\0') {
+        QFile saved(sessionFile(c.savedAs));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(saved.readAll()).object();
+        const QJsonObject facility = root.value(QStringLiteral("facility")).toObject();
+        EXPECT_EQ(facility.value(QStringLiteral("report_number")).toString(),
+                  c.work == Work::TypedInformation ? QStringLiteral("R-17") : QString());
+        const QJsonObject first = root.value(QStringLiteral("tests")).toArray()[0].toObject();
+        EXPECT_EQ(first.value(QStringLiteral("testPerformed")).toBool(), c.work == Work::RanATest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsavedWork,
+    ::testing::Values(
+        UnsavedCase{"closing a page with nothing entered", Work::None, false, {}, "", false, true},
+        UnsavedCase{"closing with Information typed, cancelled",
+                    Work::TypedInformation,
+                    false,
+                    {QMessageBox::Cancel},
+                    "",
+                    true,
+                    false},
+        UnsavedCase{"closing with Information typed, discarded",
+                    Work::TypedInformation,
+                    false,
+                    {QMessageBox::Discard},
+                    "",
+                    true,
+                    true},
+        UnsavedCase{"closing with Information typed, saved",
+                    Work::TypedInformation,
+                    false,
+                    {QMessageBox::Save},
+                    "on-close.json",
+                    true,
+                    true},
+        UnsavedCase{"closing with Information typed, save dialog cancelled",
+                    Work::TypedInformation,
+                    false,
+                    {QMessageBox::Save},
+                    "",
+                    true,
+                    false},
+        UnsavedCase{"closing after a test ran, saved",
+                    Work::RanATest,
+                    false,
+                    {QMessageBox::Save},
+                    "after-test.json",
+                    true,
+                    true},
+        UnsavedCase{"closing after typing and undoing it",
+                    Work::TypedAndUndone,
+                    false,
+                    {},
+                    "",
+                    false,
+                    true},
+        UnsavedCase{"closing after a save", Work::TypedThenSaved, false, {}, "", false, true},
+        UnsavedCase{
+            "closing after a whole load", Work::TypedThenLoadedWhole, false, {}, "", false, true},
+        UnsavedCase{"another session with nothing entered asks the usual question",
+                    Work::None,
+                    true,
+                    {QMessageBox::Ok},
+                    "",
+                    false,
+                    true},
+        UnsavedCase{"another session after a test ran, cancelled",
+                    Work::RanATest,
+                    true,
+                    {QMessageBox::Cancel},
+                    "",
+                    true,
+                    false},
+        UnsavedCase{"another session with Information typed, discarded",
+                    Work::TypedInformation,
+                    true,
+                    {QMessageBox::Discard},
+                    "",
+                    true,
+                    true}),
+    caseName<UnsavedCase>);
 
 TEST(AboutBox, FifteenLinesWithoutTrailingBreak)
 {

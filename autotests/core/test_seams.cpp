@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/Paths.h"
 #include "core/PromptService.h"
+#include "core/WaitBox.h"
 
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -70,6 +71,40 @@ TEST(PromptSeam, RemovingTheScriptRestoresTheQtDialogs)
         EXPECT_EQ(&prompts(), &script);
     }
     EXPECT_NE(dynamic_cast<QtPromptService*>(&prompts()), nullptr);
+}
+
+TEST(PromptSeam, AWaitBoxStepsAsideForEveryPromptAndHandsThemBack)
+{
+    ScriptedPrompts script;
+    QWidget page;
+    bool boxShownDuringPrompt = true;
+    {
+        WaitBox wait(&page, QStringLiteral("Working, please wait.."));
+        QMessageBox* box = wait.box();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isModal());
+        EXPECT_EQ(box->text(), QStringLiteral("Working, please wait.."));
+
+        // A prompt aimed at the box (the active window while it shows) goes to its owner.
+        prompts().warning(box, QStringLiteral("W"), QStringLiteral("Heads up"));
+        EXPECT_EQ(script.last().parent, &page);
+        EXPECT_TRUE(box->isVisible());
+
+        // A custom dialog made over the box is moved to its owner; the box is out of sight
+        // while the dialog is open and comes back afterwards.
+        QDialog dialog(box);
+        script.answerDialog([&](QDialog* shown) {
+            boxShownDuringPrompt = box->isVisible();
+            EXPECT_EQ(shown->parentWidget(), &page);
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(prompts().exec(&dialog), QDialog::Accepted);
+        EXPECT_FALSE(boxShownDuringPrompt);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(script.count(), 2);
+    }
+    EXPECT_EQ(&prompts(), &script);
+    EXPECT_TRUE(page.findChildren<QMessageBox*>().isEmpty());
 }
 
 TEST(PathsSeam, FoldersLieUnderThePrivateHome)

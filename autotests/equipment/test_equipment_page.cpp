@@ -1,5 +1,6 @@
 #include "equipment/EquipmentEntry.h"
 
+#include "../session/CaseName.h"
 #include "EquipmentOperator.h"
 #include "SimBench.h"
 #include "TestEnvironment.h"
@@ -7,13 +8,22 @@
 #include "core/Paths.h"
 #include "core/Preferences.h"
 #include "equipment/ActiveEquipmentEntry.h"
-#include "instruments/lab/CTestEquipment.h"
-#include "instruments/EquipmentRequirementTable.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "instruments/DutWrapper.h"
+#include "instruments/EquipmentRequirementTable.h"
+#include "instruments/lab/CPowerMeter.h"
+#include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CSignalSourceAnalyzer.h"
+#include "instruments/lab/CSpectrumAnalyzer.h"
+#include "instruments/lab/CTestEquipment.h"
+#include "instruments/lab/CUSBPowerSensor.h"
+#include "instruments/lab/CVectorNetworkAnalyzer.h"
+#include "instruments/lab/DigitalMultimeter.h"
 #include "mz_api.h"
 #include "nv_api.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,10 +39,14 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 using vtsim::SimBench;
 
 namespace {
+
+// What a DUT family that this build does not open yet says on the page.
+const char* const kNotInThisBuild = "Not Connected: this build cannot open this device family yet";
 
 StandardType roleOf(int value)
 {
@@ -84,6 +98,8 @@ protected:
     }
     void TearDown() override
     {
+        // The page asks its probe while it is destroyed; a pretend run ends first.
+        testRunning = false;
         page.reset();
         SimBench::instance().reset();
     }
@@ -116,6 +132,7 @@ protected:
     }
 
     Preferences prefs;
+    bool testRunning = false; // what a probe set by a case answers; outlives the page
     std::unique_ptr<Bench> bench;
     std::unique_ptr<EquipmentEntry> page;
 };
@@ -190,7 +207,7 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
         // The MZ family's analyzer role takes the lab analyzer.
         {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::NV290, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
-        {DeviceName::ZD600, {7, 9}, {}, "Not Connected"},
+        {DeviceName::ZD600, {7, 9}, {}, kNotInThisBuild},
         // The JDLT-7 has no control interface and always counts as connected; its analyzer is
         // the MZ unit.
         {DeviceName::JDLT7, {3, 8}, {}, "Connected", {6}},
@@ -282,7 +299,9 @@ TEST_F(EquipmentPageTest, AnInstrumentThatNeverAnswersFailsOnlyItsRole)
     connectButton()->click();
 
     EXPECT_EQ(filledSlots(), (std::set<int>{0, 1, 2, 4, 6}));
-    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(), "No Device Found");
+    // It was there: what kept it out is the refused date, not a missing instrument.
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->statusLabel->text(),
+              "Found, Cal Due Date Refused");
     EXPECT_TRUE(connectButton()->isEnabled());
 }
 
@@ -290,7 +309,7 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
 {
     EquipmentOperator prompts;
     int asked = 0;
-    int address = 9; // where the default bench has the switch
+    int address = 28; // where the default bench has the switch
     prompts.dialogHandler = [&](QDialog* dialog) {
         auto* input = dynamic_cast<QInputDialog*>(dialog);
         if (input == nullptr)
@@ -336,7 +355,7 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
         EquipmentOperator prompts;
         prompts.dialogHandler = [](QDialog* dialog) {
             if (auto* input = dynamic_cast<QInputDialog*>(dialog))
-                input->setIntValue(9);
+                input->setIntValue(28);
             return int(QDialog::Accepted);
         };
         EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
@@ -369,10 +388,12 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
 
 TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
 {
-    EquipmentOperator prompts; // the address dialog is cancelled: the usual 28, where nothing is
+    EquipmentOperator prompts; // the address dialog is cancelled: the usual 28
+    SimBench::instance().setFault("missing", "GPIB0::28::INSTR");
     EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
     connectButton()->click();
-    EXPECT_EQ(shown.dutStatusText(), "Not Connected");
+    EXPECT_EQ(shown.dutStatusText(),
+              "Not Connected: no AG8769M switch answered at GPIB address 28");
     EXPECT_EQ(shown.dutSerialText(), "Not Connected");
     EXPECT_FALSE(bench->ag8769mSwitch.isOpen());
     EXPECT_FALSE(prompts.messageTexts().contains(
@@ -382,9 +403,9 @@ TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)
 TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
 {
     EquipmentOperator prompts;
-    bool running = true;
+    testRunning = true;
     EquipmentEntry& shown = makePage(DeviceName::MZ700A);
-    shown.setTestRunningProbe([&running] { return running; });
+    shown.setTestRunningProbe([this] { return testRunning; });
     ActiveEquipmentEntry* meter = shown.activeEntryFor(StandardType::PowMet);
     PassiveEquipmentEntry* sensor = shown.passiveEntryFor(StandardType::PowerSensor);
     ASSERT_NE(sensor, nullptr);
@@ -399,7 +420,7 @@ TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
     EXPECT_TRUE(filledSlots().empty());
     EXPECT_EQ(prompts.count(), 0);
 
-    running = false;
+    testRunning = false;
     shown.updateBenchAccess();
     EXPECT_TRUE(connectButton()->isEnabled());
     EXPECT_TRUE(meter->changeCalDueButton->isEnabled());
@@ -408,11 +429,11 @@ TEST_F(EquipmentPageTest, NothingTouchesTheBenchWhileATestRuns)
     ASSERT_NE(bench->equipment[3], nullptr);
 
     // A serial typed while a test runs reaches the driver once the test has ended.
-    running = true;
+    testRunning = true;
     meter->serialField->setText(QStringLiteral("GB-NEW"));
     emit meter->serialField->editingFinished();
     EXPECT_EQ(bench->equipment[3]->serial, "GB43312240");
-    running = false;
+    testRunning = false;
     shown.updateBenchAccess();
     EXPECT_EQ(bench->equipment[3]->serial, "GB-NEW");
 }
@@ -450,6 +471,104 @@ TEST_F(EquipmentPageTest, JdltSerialTypedOnThePageIsTheWrappers)
     shown.setJDLT7Serial(QStringLiteral("7x"));
     EXPECT_EQ(bench->jdltDevice.serialNumber(), 0);
 }
+
+// One answer of the operator to the JDLT-7 serial dialog: the text in the field and whether the
+// dialog was accepted (OK) or closed (Escape, the close box).
+struct Typed
+{
+    const char* text;
+    bool accepted;
+    bool refused = false; // the operator is told it is no serial number
+};
+
+struct SerialCase
+{
+    const char* what;
+    int before;
+    std::vector<Typed> answers;
+    int after;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class JdltSerialPrompt : public EquipmentPageTest, public ::testing::WithParamInterface<SerialCase>
+{
+};
+
+TEST_P(JdltSerialPrompt, TakesOnlyASerialNumberAndEscapeKeepsTheOldOne)
+{
+    const SerialCase& c = GetParam();
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::JDLT7);
+    bench->jdltDevice.serial = c.before;
+    QStringList shownFirst;
+    QStringList expectedRefusals;
+    for (const Typed& typed : c.answers) {
+        prompts.answerDialog([&shownFirst, typed](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>();
+            EXPECT_NE(field, nullptr);
+            if (field == nullptr)
+                return int(QDialog::Rejected);
+            shownFirst << field->text();
+            field->setText(QString::fromUtf8(typed.text));
+            return int(typed.accepted ? QDialog::Accepted : QDialog::Rejected);
+        });
+        if (typed.refused) {
+            prompts.answer(QMessageBox::Ok);
+            expectedRefusals << QString::fromUtf8(typed.text).trimmed();
+        }
+    }
+
+    shown.askJDLT7Serial();
+
+    EXPECT_EQ(prompts.pending(), 0) << "asked once per answer";
+    EXPECT_EQ(bench->jdltDevice.serialNumber(), c.after);
+    QStringList refused;
+    for (const QString& text : prompts.messageTexts())
+        refused << text.section(QLatin1Char('"'), 1, 1);
+    EXPECT_EQ(refused, expectedRefusals);
+    for (const ScriptedPrompts::Prompt& prompt : prompts.asked()) {
+        if (prompt.kind == ScriptedPrompts::Kind::Message) {
+            EXPECT_EQ(prompt.title, QStringLiteral("JDLT-7 Serial Number"));
+            EXPECT_TRUE(prompt.text.endsWith(QStringLiteral("digits only (1 to 2147483647).")))
+                << prompt.text.toStdString();
+        }
+    }
+    // The dialog offers the serial the wrapper holds, if any.
+    ASSERT_FALSE(shownFirst.isEmpty());
+    EXPECT_EQ(shownFirst.first(), c.before > 0 ? QString::number(c.before) : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, JdltSerialPrompt,
+    ::testing::Values(SerialCase{"digits", 0, {{"1042", true}}, 1042},
+                      SerialCase{"blanks around the digits", 0, {{" 1042 ", true}}, 1042},
+                      SerialCase{"the label text is refused and asked again",
+                                 0,
+                                 {{"JD7-1042", true, true}, {"1042", true}},
+                                 1042},
+                      SerialCase{"escape keeps the serial", 77, {{"JD7-1042", false}}, 77},
+                      SerialCase{"escape after a refusal keeps the serial",
+                                 77,
+                                 {{"JD7-1042", true, true}, {"", false}},
+                                 77},
+                      SerialCase{
+                          "escape on a new unit leaves it without a serial", 0, {{"", false}}, 0},
+                      SerialCase{"OK on the offered serial keeps it", 77, {{"77", true}}, 77},
+                      SerialCase{"zero, signs, letters, nothing and too large are refused",
+                                 5,
+                                 {{"0", true, true},
+                                  {"-5", true, true},
+                                  {"+5", true, true},
+                                  {"12a", true, true},
+                                  {"", true, true},
+                                  {"2147483648", true, true},
+                                  {"2147483647", true}},
+                                 2147483647}),
+    caseName<SerialCase>);
 
 namespace {
 
@@ -556,8 +675,9 @@ TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
     }
 }
 
-// The analyzer DUTs connect with their serial; a missing unit stays "Not Connected"; the page
-// leaves no library handle open behind it.
+// The analyzer DUTs connect with their serial; a missing unit stays "Not Connected" with the
+// library's reason, which a later successful connect clears; the page leaves no library handle
+// open behind it.
 TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithThePage)
 {
     const struct
@@ -565,20 +685,131 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
         DeviceName kind;
         const char* family;
         const char* serial;
-    } rows[] = {{DeviceName::MZ700A, "MZ", "70342"}, {DeviceName::NV290, "NV", "29011"}};
+        QString reason; // of an open that finds no unit
+    } rows[] = {{DeviceName::MZ700A, "MZ", "70342", "No MZ device found"},
+                {DeviceName::NV290, "NV", "29011", "No NV290 device found"}};
     for (const auto& row : rows) {
-        for (const bool missing : {false, true}) {
-            SCOPED_TRACE(deviceModelName(row.kind).toStdString() + (missing ? " missing" : ""));
-            SetUp();
-            if (missing)
-                SimBench::instance().setFault("missing", row.family);
-            EquipmentOperator prompts;
-            EquipmentEntry& shown = makePage(row.kind);
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        SimBench::instance().setFault("missing", row.family);
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        EXPECT_TRUE(shown.dutStatusText().startsWith(QStringLiteral("Not Connected: ")))
+            << shown.dutStatusText().toStdString();
+        EXPECT_TRUE(shown.dutStatusText().endsWith(row.reason))
+            << shown.dutStatusText().toStdString();
+        EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+
+        SimBench::instance().clearFault("missing", row.family);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(shown.dutSerialText(), row.serial);
+        EXPECT_TRUE(dutWrapperFor(*bench, row.kind).openFailure().isEmpty());
+        page.reset();
+        EXPECT_EQ(mzSimOpenHandleCount() + nvSimOpenHandleCount(), 0);
+    }
+}
+
+TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
+{
+    struct Row
+    {
+        DeviceName kind;
+        const char* fixtureFault; // "missing" on this fixture, or none
+        QString status;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::KR80C, nullptr, kNotInThisBuild},
+        {DeviceName::XKD900A, nullptr, kNotInThisBuild},
+        {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
+        {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
+        // The address dialog is cancelled: the usual 28, where the switch is missing today.
+        {DeviceName::Agilent8769MMZ700, "GPIB0::28::INSTR",
+         "Not Connected: no AG8769M switch answered at GPIB address 28"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        if (row.fixtureFault != nullptr)
+            SimBench::instance().setFault("missing", row.fixtureFault);
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        // A status left from an earlier connection is not shown in its colour any more.
+        shown.setDutConnected(true);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), row.status);
+        EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+        EXPECT_FALSE(shown.findChild<QLabel*>(QStringLiteral("dutStatus"))
+                         ->styleSheet()
+                         .contains(QStringLiteral("rgba(0, 99, 37")));
+    }
+}
+
+TEST_F(EquipmentPageTest, AWrongModelIsNamedByTheTypeItReports)
+{
+    struct Row
+    {
+        DeviceName kind;
+        int32_t reportedType;
+        QString model;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::KR80C, 1, "KR80A"},         {DeviceName::KR80A, 3, "KR80D"},
+        {DeviceName::MZ700A, 3, "MZ860B"},       {DeviceName::MZ860COptIF, 0, "MZ700A"},
+        {DeviceName::LT12B, 1, "LT12A"},         {DeviceName::TWX3, 1, "TWX70"},
+        {DeviceName::HW17A, 2, "HW380A"},        {DeviceName::XKD80A, 1, "XKD900A"},
+        {DeviceName::KR80C, 7, "device type 7"}, {DeviceName::NV290, 0, "device type 0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        EXPECT_EQ(makePage(row.kind).modelOfDeviceType(row.reportedType), row.model);
+    }
+}
+
+TEST_F(EquipmentPageTest, AnInstrumentFoundButRefusedForItsDueDateSaysSo)
+{
+    struct Row
+    {
+        DeviceName kind;
+        StandardType role;
+        const char* missing;     // an address the bench lacks, or none
+        const char* refusedDate; // the title of the date dialog the operator refuses, or none
+        QString status;
+        QString model;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::MZ700A, StandardType::PowMet, nullptr, "Enter Cal Due Date for Power Meter",
+         "Found, Cal Due Date Refused", "E4418B"},
+        {DeviceName::MZ700A, StandardType::SigGen, nullptr,
+         // Its identity has blanks after the commas, which the model keeps.
+         "Enter Cal Due Date for Signal Generator", "Found, Cal Due Date Refused", " N5181A"},
+        {DeviceName::MZ700A, StandardType::UsbPowSens, nullptr,
+         "Enter Cal Due Date for USB Power Sensor", "Found, Cal Due Date Refused", "U2002A"},
+        {DeviceName::ZD600, StandardType::Vna, nullptr,
+         "Enter Cal Due Date for Vector Network Analyzer", "Found, Cal Due Date Refused", "E8364A"},
+        {DeviceName::MZ700A, StandardType::PowMet, "GPIB0::13::INSTR", nullptr, "No Device Found",
+         "N/A"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(standardTypeName(row.role).toStdString());
+        SetUp();
+        if (row.missing != nullptr)
+            SimBench::instance().setFault("missing", row.missing);
+        EquipmentOperator prompts;
+        if (row.refusedDate != nullptr)
+            prompts.refusedDateDialogs << QString::fromLatin1(row.refusedDate);
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        ActiveEquipmentEntry* entry = shown.activeEntryFor(row.role);
+        EXPECT_EQ(entry->statusLabel->text(), row.status);
+        EXPECT_EQ(entry->modelLabel->text(), row.model);
+        EXPECT_EQ(bench->equipment[static_cast<std::size_t>(row.role)], nullptr);
+        // Given a date the next time, the same instrument connects.
+        if (row.refusedDate != nullptr) {
+            prompts.refusedDateDialogs.clear();
             connectButton()->click();
-            EXPECT_EQ(shown.dutStatusText(), missing ? "Not Connected" : "Connected");
-            EXPECT_EQ(shown.dutSerialText(), missing ? "Not Connected" : row.serial);
-            page.reset();
-            EXPECT_EQ(mzSimOpenHandleCount() + nvSimOpenHandleCount(), 0);
+            EXPECT_EQ(entry->statusLabel->text(), "Connected");
         }
     }
 }
@@ -598,4 +829,125 @@ TEST_F(EquipmentPageTest, AnXkd80aSessionsSpectrumAnalyzerIsTheMz700a)
     EXPECT_EQ(mzSimOpenHandleCount(), 1);
     page.reset();
     EXPECT_EQ(mzSimOpenHandleCount(), 0);
+}
+
+TEST_F(EquipmentPageTest, TheWaitBoxIsOutOfTheWayOfEveryPromptOfConnect)
+{
+    // Records, at each prompt, whether the wait box was showing and whether it was the owner.
+    class WatchingOperator : public EquipmentOperator
+    {
+    public:
+        QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton def) override
+        {
+            look(parent);
+            return EquipmentOperator::message(parent, icon, title, text, buttons, def);
+        }
+        int exec(QDialog* dialog) override
+        {
+            look(dialog->parentWidget());
+            return EquipmentOperator::exec(dialog);
+        }
+        void look(QWidget* owner)
+        {
+            ++seen;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box != nullptr && box->text().startsWith(QStringLiteral("Connecting")) &&
+                    (box->isVisible() || box == owner))
+                    ++inTheWay;
+            }
+        }
+        int seen = 0;
+        int inTheWay = 0;
+    };
+    WatchingOperator watcher;
+    watcher.dialogHandler = [](QDialog* dialog) {
+        if (auto* input = dynamic_cast<QInputDialog*>(dialog))
+            input->setIntValue(28); // where the default bench has the switch
+        return int(QDialog::Accepted);
+    };
+    // Every instrument asks for its due date; the Agilent line adds its address and two notes.
+    EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ700);
+    shown.show();
+    connectButton()->click();
+    EXPECT_EQ(shown.dutStatusText(), "Connected");
+    ASSERT_GT(watcher.seen, 0);
+    EXPECT_EQ(watcher.inTheWay, 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            EXPECT_FALSE(box->text().startsWith(QStringLiteral("Connecting")));
+    }
+}
+
+TEST_F(EquipmentPageTest, ANewStationsFirstConnectFindsTheInstrumentsOfTheBench)
+{
+    const std::vector<std::pair<DeviceName, std::set<int>>> rows = {
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}},
+        {DeviceName::ZD600, {7, 9}},
+        {DeviceName::VortaForward, {0, 4, 5}},
+    };
+    for (const auto& [kind, filled] : rows) {
+        SCOPED_TRACE(deviceModelName(kind).toStdString());
+        SetUp();
+        PresetSettings().clear(); // nothing typed on this station yet
+        EquipmentOperator prompts;
+        makePage(kind);
+        connectButton()->click();
+        EXPECT_EQ(filledSlots(), filled);
+    }
+}
+
+TEST_F(EquipmentPageTest, EveryLabRoleConnectsAndItsDriverReadsTheBench)
+{
+    // The generator's carrier reaches the meters and the analyzer; the JDLT-7's the phase-noise
+    // analyzer.
+    auto& sim = SimBench::instance();
+    sim.connect("sigGen", "powMet", 6.0);
+    sim.connect("sigGen", "usbPowSens", 6.0);
+    sim.connect("sigGen", "usbPowSens2", 6.0);
+    sim.connect("sigGen", "specAn", 1.0);
+    sim.connect("jdlt", "pna", 0.5);
+    std::set<int> read;
+    for (const DeviceName kind :
+         {DeviceName::MZ700A, DeviceName::ZD600, DeviceName::JDLT7, DeviceName::VortaForward}) {
+        SCOPED_TRACE(deviceModelName(kind).toStdString());
+        EquipmentOperator prompts;
+        makePage(kind);
+        connectButton()->click();
+        if (auto* generator = dynamic_cast<CSignalGenerator*>(bench->equipment[0]))
+            generator->setFrequencyAndLevel(1e9F, -10.0F);
+        for (int role = 0; role < kActiveStandardCount; ++role) {
+            CTestEquipment* driver = bench->equipment[static_cast<std::size_t>(role)];
+            if (driver == nullptr)
+                continue;
+            SCOPED_TRACE(role);
+            ASSERT_TRUE(driver->connected);
+            if (auto* g = dynamic_cast<CSignalGenerator*>(driver)) {
+                EXPECT_GT(g->maxFrequency(), 1e6);
+            } else if (auto* m = dynamic_cast<CPowerMeter*>(driver)) {
+                EXPECT_NEAR(m->measurePower(1, 1e9, -16.0, true), -16.0, 0.2);
+            } else if (auto* s = dynamic_cast<CUSBPowerSensor*>(driver)) {
+                EXPECT_NEAR(s->readPower(1e9, -16.0), -16.0, 0.2);
+            } else if (auto* a = dynamic_cast<CSpectrumAnalyzer*>(driver)) {
+                EXPECT_NEAR(a->measurePeak(1e9, 10e6, 100e3, 100e3, 0, 10, false).first, -11.0,
+                            1.0);
+            } else if (auto* v = dynamic_cast<CVectorNetworkAnalyzer*>(driver)) {
+                EXPECT_DOUBLE_EQ(v->maxStopFrequency(), 50e9);
+            } else if (auto* p = dynamic_cast<CSignalSourceAnalyzer*>(driver)) {
+                std::vector<std::pair<double, double>> pairs(6);
+                p->measurePhaseNoise(pairs);
+                EXPECT_NEAR(pairs[0].second, -110.0, 0.2);
+            } else if (auto* d = dynamic_cast<DigitalMultimeter*>(driver)) {
+                EXPECT_NE(d->measureVoltageDC(), DigitalMultimeter::kNoReading);
+            } else {
+                ADD_FAILURE() << "a driver of no known kind";
+            }
+            read.insert(role);
+        }
+        page.reset();
+    }
+    EXPECT_EQ(read.size(), std::size_t(kActiveStandardCount));
 }

@@ -1,6 +1,7 @@
 #include "equipment/ActiveEquipmentEntry.h"
 
 #include "ScriptedPrompts.h"
+#include "SimBench.h"
 #include "core/AppSettings.h"
 #include "core/Preferences.h"
 #include "equipment/EquipmentEntry.h"
@@ -11,14 +12,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 class EquipmentPresetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { PresetSettings().clear(); }
-    void TearDown() override { page.reset(); }
+    void SetUp() override
+    {
+        PresetSettings().clear();
+        vtsim::SimBench::instance().reset();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        vtsim::SimBench::instance().reset();
+    }
 
     EquipmentEntry& openPage(DeviceName kind)
     {
@@ -73,9 +83,61 @@ TEST_F(EquipmentPresetTest, AddressesSerialsAndTheSensorModelComeBackInTheNextSe
     EXPECT_EQ(second.activeEntryFor(StandardType::UsbPowSens)->suggestedModelId(),
               EquipmentModelId::KeysightU2055XA);
     EXPECT_EQ(second.activeEntryFor(StandardType::UsbPowSens)->serialField->text(), "MY56110001");
-    // Without a preset the address reads 0 and the serial is empty.
-    EXPECT_EQ(second.activeEntryFor(StandardType::PowMet)->gpibField->text(), "0");
+    // An address nobody typed started as the bench's and was kept like a typed one.
+    EXPECT_EQ(second.activeEntryFor(StandardType::PowMet)->gpibField->text(), "13");
     EXPECT_EQ(second.activeEntryFor(StandardType::PowMet)->serialField->text(), "");
+}
+
+TEST_F(EquipmentPresetTest, ANewStationStartsFromWhereTheBenchHasEachInstrument)
+{
+    struct Row
+    {
+        DeviceName kind;
+        StandardType role;
+        QString address;
+        QString serial;
+    };
+    const std::vector<Row> rows = {
+        {DeviceName::MZ700A, StandardType::SigGen, "19", ""},
+        {DeviceName::MZ700A, StandardType::SigGen2, "20", ""},
+        {DeviceName::MZ700A, StandardType::FuncGen, "10", ""},
+        {DeviceName::MZ700A, StandardType::PowMet, "13", ""},
+        {DeviceName::MZ700A, StandardType::SpecAn, "18", ""},
+        {DeviceName::ZD600, StandardType::Vna, "16", ""},
+        {DeviceName::ZD600, StandardType::Mm, "22", ""},
+        {DeviceName::JDLT7, StandardType::Pna, "17", ""},
+        // The USB sensors are named by serial, of the suggested model that is chosen.
+        {DeviceName::MZ700A, StandardType::UsbPowSens, "0", "MY55410001"},
+        {DeviceName::MZ860B, StandardType::UsbPowSens, "0", "MY56110001"},
+        {DeviceName::VortaForward, StandardType::UsbPowSens2, "0", "MY55410002"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString() + " " +
+                     standardTypeName(row.role).toStdString());
+        PresetSettings().clear();
+        ActiveEquipmentEntry* entry = openPage(row.kind).activeEntryFor(row.role);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->gpibField->text(), row.address);
+        EXPECT_EQ(entry->serialField->text(), row.serial);
+        closePage();
+    }
+}
+
+TEST_F(EquipmentPresetTest, StoredPresetsAndAMissingInstrumentLeaveTheBenchOut)
+{
+    store("gpibAddresses/sigGen", 5);
+    store("presets_kr/powMetSerial", "GB1");
+    // A sensor model the bench does not have, and an instrument gone from the bench.
+    store("suggestedModels/usbPowSens", EquipmentModelId::KeysightU2066XA);
+    vtsim::SimBench::instance().setFault("missing", "GPIB0::18::INSTR");
+
+    EquipmentEntry& shown = openPage(DeviceName::MZ700A);
+    EXPECT_EQ(shown.activeEntryFor(StandardType::SigGen)->gpibField->text(), "5");
+    // A stored serial alone keeps the serial; the address still comes from the bench.
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->gpibField->text(), "13");
+    EXPECT_EQ(shown.activeEntryFor(StandardType::PowMet)->serialField->text(), "GB1");
+    EXPECT_EQ(shown.activeEntryFor(StandardType::UsbPowSens)->serialField->text(), "");
+    EXPECT_EQ(shown.activeEntryFor(StandardType::SpecAn)->gpibField->text(), "0");
 }
 
 TEST_F(EquipmentPresetTest, OlderKeysWinUntilTheirFieldIsSaved)

@@ -1,5 +1,6 @@
 #include "equipment/EquipmentEntry.h"
 
+#include "../session/CaseName.h"
 #include "EquipmentOperator.h"
 #include "core/AppSettings.h"
 #include "core/Paths.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ const QDate kToday = QDate::currentDate();
 
 QJsonObject item(const QString& model, const QString& serial, const QDate& due, bool noCal = false)
 {
-    return PassiveDeviceFile::itemToJson({model, serial, due, noCal});
+    return PassiveDeviceFile::itemToJson({model, serial, due, noCal, QString()});
 }
 
 QStringList models(const QList<PassiveDevice>& items)
@@ -64,7 +66,13 @@ protected:
         PresetSettings().clear();
         QFile::remove(path());
     }
-    void TearDown() override { page.reset(); }
+    void TearDown() override
+    {
+        // A page destroyed while a test runs keeps its copies for the worker: end any pretend
+        // run first.
+        testRunning = false;
+        page.reset();
+    }
 
     static QString path() { return Paths::appDataFolder() + "passiveDevices.json"; }
 
@@ -110,6 +118,7 @@ protected:
 
     EquipmentOperator prompts;
     Preferences prefs;
+    bool testRunning = false; // what the page's probe answers; outlives the page
     Bench bench;
     std::unique_ptr<EquipmentEntry> page;
 };
@@ -158,6 +167,142 @@ TEST_F(PassiveEquipmentTest, StoredItemsComeBackAndPastDueOnesOfShownRolesAreDro
         PassiveDeviceFile::itemFromJson(written["powerSensors"].toArray()[0].toObject()).calDate,
         kToday.addDays(1));
 }
+
+// The language the program formats and reads dates in, for one scope (what the operator's
+// station would give it).
+class ProgramLocale
+{
+public:
+    explicit ProgramLocale(QLocale::Language language) : m_before(QLocale())
+    {
+        QLocale::setDefault(QLocale(language));
+    }
+    ~ProgramLocale() { QLocale::setDefault(m_before); }
+    ProgramLocale(const ProgramLocale&) = delete;
+    ProgramLocale& operator=(const ProgramLocale&) = delete;
+
+private:
+    QLocale m_before;
+};
+
+TEST_F(PassiveEquipmentTest, DueDatesWrittenUnderTwoLanguagesReadUnderAThird)
+{
+    const auto addSplitter = [this](const QString& serial, const QDate& due) {
+        prompts.answerDialog([=](QDialog* dialog) {
+            auto* entry = dynamic_cast<PassiveDialog*>(dialog);
+            EXPECT_NE(entry, nullptr);
+            if (entry == nullptr)
+                return int(QDialog::Rejected);
+            entry->modelField->setText(QStringLiteral("11667B"));
+            entry->serialField->setText(serial);
+            entry->calendar->setSelectedDate(due);
+            return int(QDialog::Accepted);
+        });
+        page->handleAddPassiveDevice(StandardType::Splitter);
+        page.reset(); // the file is written when the page closes
+    };
+    {
+        ProgramLocale german(QLocale::German);
+        openPage(DeviceName::KR80A);
+        addSplitter(QStringLiteral("S-DE"), QDate(2090, 3, 4));
+    }
+    {
+        ProgramLocale french(QLocale::French);
+        openPage(DeviceName::KR80A);
+        addSplitter(QStringLiteral("S-FR"), QDate(2090, 11, 20));
+    }
+    QStringList stored;
+    for (const QJsonValue& value : fileObject()["splitters"].toArray())
+        stored << value.toObject()["calDate"].toString();
+    EXPECT_EQ(stored, (QStringList{"Sat Mar 4 2090", "Mon Nov 20 2090"}));
+
+    ProgramLocale russian(QLocale::Russian);
+    openPage(DeviceName::KR80A);
+    const QList<PassiveDevice> items = page->passiveItems(StandardType::Splitter);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].calDate, QDate(2090, 3, 4));
+    EXPECT_EQ(items[1].calDate, QDate(2090, 11, 20));
+    EXPECT_TRUE(prompts.messageTexts().isEmpty());
+}
+
+struct StoredDateCase
+{
+    const char* what;
+    QLocale::Language writtenIn; // AnyLanguage: the text below as it stands
+    const char* text; // the stored text, or the date "yyyy-MM-dd" written in that language
+    bool noCalRequired;
+    QLocale::Language readIn;
+    QDate read;          // invalid: the date does not read
+    bool kept;           // still in the list after the page is built
+    const char* message; // the start of the one message expected, empty: none
+};
+
+void PrintTo(const StoredDateCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class StoredDueDate : public PassiveEquipmentTest,
+                      public ::testing::WithParamInterface<StoredDateCase>
+{
+};
+
+TEST_P(StoredDueDate, ReadsTheFixedFormFirstThenTheLanguagesAndKeepsWhatItCannotRead)
+{
+    const StoredDateCase& c = GetParam();
+    QString text = QString::fromUtf8(c.text);
+    if (c.writtenIn != QLocale::AnyLanguage)
+        text =
+            QLocale(c.writtenIn)
+                .toString(QDate::fromString(text, Qt::ISODate), QStringLiteral("ddd MMM d yyyy"));
+    QJsonObject stored = item("11667B", "S1", QDate(), c.noCalRequired);
+    stored["calDate"] = text;
+    QJsonObject lists;
+    lists["splitters"] = QJsonArray{stored};
+    writeFile(lists);
+
+    ProgramLocale locale(c.readIn);
+    openPage(DeviceName::KR80A);
+    const QList<PassiveDevice> items = page->passiveItems(StandardType::Splitter);
+    ASSERT_EQ(items.size(), c.kept ? 1 : 0);
+    const QStringList messages = prompts.messageTexts();
+    if (*c.message == '\0') {
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(c.message)))
+            << messages[0].toStdString();
+    }
+    if (!c.kept)
+        return;
+    EXPECT_EQ(items[0].calDate, c.read);
+
+    // Written back in the fixed form, or as it stood when it could not be read.
+    page.reset();
+    const QString written = fileObject()["splitters"].toArray()[0].toObject()["calDate"].toString();
+    EXPECT_EQ(written, c.read.isValid() ? QStringLiteral("Sat Mar 4 2090") : text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StoredDueDate,
+    ::testing::Values(
+        StoredDateCase{"the fixed form under German", QLocale::AnyLanguage, "Sat Mar 4 2090", false,
+                       QLocale::German, QDate(2090, 3, 4), true, ""},
+        StoredDateCase{"an English station's older file under Japanese", QLocale::English,
+                       "2090-03-04", false, QLocale::Japanese, QDate(2090, 3, 4), true, ""},
+        StoredDateCase{"a German station's older file under German", QLocale::German, "2090-03-04",
+                       false, QLocale::German, QDate(2090, 3, 4), true, ""},
+        StoredDateCase{"a German station's older file under French", QLocale::German, "2090-03-04",
+                       false, QLocale::French, QDate(), true,
+                       "The calibration due date of passive device \"11667B\""},
+        StoredDateCase{"no date at all", QLocale::AnyLanguage, "soon", false, QLocale::English,
+                       QDate(), true, "The calibration due date of passive device \"11667B\""},
+        StoredDateCase{"an unread date of an item needing no calibration", QLocale::AnyLanguage,
+                       "bald", true, QLocale::English, QDate(), true, ""},
+        StoredDateCase{"a past date in the fixed form is due", QLocale::AnyLanguage,
+                       "Mon Mar 4 2024", false, QLocale::German, QDate(), false,
+                       "Passive device \"11667B\" is past due for calibration"}),
+    caseName<StoredDateCase>);
 
 TEST_F(PassiveEquipmentTest, TheSharedSensorListIsReadByTheFirstPowerSensorRole)
 {
@@ -246,7 +391,8 @@ TEST_F(PassiveEquipmentTest, ChoosingAnItemPutsACopyOnTheBench)
               kToday.addDays(10).toString(Qt::TextDate));
 
     // Not while a test runs.
-    shown.setTestRunningProbe([] { return true; });
+    testRunning = true;
+    shown.setTestRunningProbe([this] { return testRunning; });
     shown.handleActivatePassiveDevice(StandardType::PowerSensor, 2);
     EXPECT_EQ(bench.passiveDeviceForType(StandardType::PowerSensor)->model, "E9304A");
 }

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using vtsim::SimBench;
 
 namespace {
@@ -58,7 +61,7 @@ TEST_F(MicrowaveSwitchTest, OpensAtItsAddressAndLoadsEveryPathLossTable)
     writeAllTables();
     AG8769MSwitch sw;
     EXPECT_FALSE(sw.isOpen());
-    ASSERT_TRUE(sw.open(9));
+    ASSERT_TRUE(sw.open(28));
     EXPECT_TRUE(sw.isOpen());
     EXPECT_TRUE(sw.ready);
     EXPECT_TRUE(sw.errorText.isEmpty());
@@ -90,7 +93,7 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         else
             writeTable(row.dut, row.lines);
         AG8769MSwitch sw;
-        EXPECT_TRUE(sw.open(9));
+        EXPECT_TRUE(sw.open(28));
         EXPECT_FALSE(sw.ready);
         // The count check follows the missing-file finding of the same table.
         EXPECT_EQ(sw.errorText, kInvalidPoints);
@@ -100,16 +103,57 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
 TEST_F(MicrowaveSwitchTest, NoInstrumentAtTheAddressIsTriedAgainLater)
 {
     AG8769MSwitch sw;
-    EXPECT_FALSE(sw.open(28));
+    EXPECT_FALSE(sw.open(27));
     EXPECT_FALSE(sw.isOpen());
     EXPECT_EQ(sw.session, -1);
     EXPECT_NE(sw.resourceManager, -1);
 
-    EXPECT_TRUE(sw.open(9));
+    EXPECT_TRUE(sw.open(28));
     EXPECT_TRUE(sw.isOpen());
     // Open already: true at once, without reading the tables again.
     writeAllTables();
-    EXPECT_TRUE(sw.open(9));
+    EXPECT_TRUE(sw.open(28));
     EXPECT_FALSE(sw.ready);
     EXPECT_TRUE(sw.pathLossTables[0].empty());
+}
+
+TEST_F(MicrowaveSwitchTest, EachPathOpensEveryChannelAndClosesItsOwn)
+{
+    auto& bench = SimBench::instance();
+    AG8769MSwitch sw;
+    // Not open: nothing is sent and the selection fails.
+    EXPECT_FALSE(sw.selectPath(0));
+    ASSERT_TRUE(sw.open(28));
+
+    struct Case
+    {
+        int path;
+        bool selected;
+        std::vector<std::string> commands;
+        int closedChannel;
+    };
+    const Case cases[] = {
+        {0, true, {"B1234567890\n", "A4\n"}, 4},
+        {1, true, {"B1234567890\n", "A2\n"}, 2},
+        {2, true, {"B1234567890\n", "A3\n"}, 3},
+        {3, true, {"B1234567890\n", "A1\n"}, 1},
+        {4, true, {"B1234567890\n", "A9\n"}, 9},
+        {5, true, {"B1234567890\n"}, 0},
+        {6, false, {}, 0},
+        {-1, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bench.selectThrow("ag8769m", 7);
+        bench.clearCommands();
+        EXPECT_EQ(sw.selectPath(c.path), c.selected);
+        EXPECT_EQ(bench.commands("GPIB0::28::INSTR"), c.commands);
+        if (c.selected) {
+            EXPECT_EQ(bench.selectedThrow("ag8769m"), c.closedChannel);
+        }
+    }
+
+    // A command that does not reach the switch fails the selection.
+    bench.setFault("offline", "GPIB0::28::INSTR");
+    EXPECT_FALSE(sw.selectPath(0));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 TEST(OsLayer, SleepsAreScaledByTheTimeScale)
@@ -41,4 +43,43 @@ TEST(OsLayer, ProgramDataFolderComesFromTheEnvironment)
 {
     EXPECT_EQ(QString::fromStdString(vtos::programDataFolder()),
               TestEnvironment::current().programData());
+}
+
+TEST(OsLayer, AThreadsCancelEndsItsSleepsAndNoOtherThreads)
+{
+    const double saved = vtos::timeScale();
+    vtos::setTimeScale(1.0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> slept{true};
+    std::chrono::steady_clock::duration took{};
+    std::thread worker([&] {
+        const vtos::ThreadCancelScope scope([&stop] { return stop.load(); });
+        const auto start = std::chrono::steady_clock::now();
+        slept = vtos::sleepMs(60000.0);
+        took = std::chrono::steady_clock::now() - start;
+        // Once cancelled, a further wait does not start.
+        EXPECT_FALSE(vtos::sleepMs(60000.0));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(slept);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // This thread registered nothing: its waits run whole.
+    EXPECT_FALSE(vtos::cancelled());
+    EXPECT_TRUE(vtos::sleepMs(1.0));
+    vtos::setTimeScale(saved);
+}
+
+TEST(OsLayer, TheTickCountCanBeReplacedByATestClock)
+{
+    uint32_t now = 0xFFFFFFF0u;
+    vtos::setTickSource([&now] { return now; });
+    EXPECT_EQ(vtos::tickMs(), 0xFFFFFFF0u);
+    now += 0x20u; // wraps
+    EXPECT_EQ(vtos::tickMs(), 0x10u);
+    vtos::setTickSource({});
+    const uint32_t a = vtos::tickMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(uint32_t(vtos::tickMs() - a), 15u);
 }

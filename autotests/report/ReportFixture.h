@@ -7,8 +7,8 @@
 #include "ScriptedPrompts.h"
 
 #include "core/Preferences.h"
-#include "instruments/lab/CTestEquipment.h"
 #include "instruments/PassiveDevice.h"
+#include "instruments/lab/CTestEquipment.h"
 #include "session/CalibrationSession.h"
 #include "session/FacilityInfo.h"
 
@@ -53,8 +53,8 @@ protected:
     PassiveDevice* putPassive(int role, const QString& model, const QString& serial,
                               const QDate& due, bool noCalRequired = false)
     {
-        passive.push_back(
-            std::make_unique<PassiveDevice>(PassiveDevice{model, serial, due, noCalRequired}));
+        passive.push_back(std::make_unique<PassiveDevice>(
+            PassiveDevice{model, serial, due, noCalRequired, QString()}));
         session->bench.passiveDevices[role - 10] = passive.back().get();
         return passive.back().get();
     }

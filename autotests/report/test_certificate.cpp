@@ -23,6 +23,12 @@ Profile test(const char* name, bool performed, bool passed)
     return profile;
 }
 
+Profile optional(Profile profile)
+{
+    profile.required = false;
+    return profile;
+}
+
 } // namespace
 
 struct SuffixCase
@@ -137,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Data as Received"},
                       CompletedCase{"a required test not performed",
                                     {test("A", true, true), test("B", false, false)},
-                                    "Limited Calibration"}),
+                                    "Limited Calibration"},
+                      CompletedCase{"an optional test not performed",
+                                    {test("A", true, true), optional(test("B", false, false))},
+                                    "In Tolerance"}),
     caseName<CompletedCase>);
 
 TEST_F(CertificatePdf, ChamberLineHasNoCertificate)

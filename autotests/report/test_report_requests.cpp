@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextsCase{"NV290", D::NV290, "NV290", "0", "0.0.0"},
                       TextsCase{"HW17A", D::HW17A, "HW17A", "0", "1"},
                       TextsCase{"HW380A", D::HW380A, "HW380A", "0", "1"},
-                      TextsCase{"YLM700", D::YLM700, "YLM700", "0", "-1"},
+                      TextsCase{"YLM700", D::YLM700, "YLM700", "4294967295", "-1"},
                       TextsCase{"XKD37A", D::XKD37A, "XKD37A", "0", "0"},
                       TextsCase{"XKD80A", D::XKD80A, "No Device Attached", "0", "0"},
                       TextsCase{"XKD900A", D::XKD900A, "No Device Attached", "0", "0"},

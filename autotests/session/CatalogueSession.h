@@ -1,6 +1,6 @@
 // A session of any kind as the catalogue builds it (same record, same number of tests in the same
-// tab order, with the catalogue's titles and flags), but with scripted tests in place of the
-// model's own so that they can run.
+// tab order, with the catalogue's titles and flags, the record's writers among them), but with
+// scripted tests in place of the model's own so that they can run.
 #pragma once
 
 #include "ScriptedTest.h"
@@ -18,6 +18,8 @@ public:
             auto* test = new ScriptedTest(&bench, prefs, {ScriptedTest::Step::Pass},
                                           entry.reviewOnFail, entry.isInternal, entry.title);
             test->tabId = tests.size();
+            // As the test factory gives a measuring class its catalogue row's fact.
+            test->writesResultsRecord = entry.testClass->writesRecord;
             tests.append(test);
         }
     }

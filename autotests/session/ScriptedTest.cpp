@@ -92,7 +92,7 @@ void ScriptedTest::run()
         holdUntil(abortRequested);
     }
     testPoints = collected;
-    emit testJustFinished();
+    finishRun();
 }
 
 void ScriptedTest::onAskOperator(const QString& question)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +117,58 @@ TEST(FacilityEntryPage, ReadingMissingOrMistypedKeys)
         page.readFacilityJson(QJsonObject{{QStringLiteral("cal_due"), d.value}});
         EXPECT_EQ(page.facilityInfo().calibrationDueDate, d.expected);
     }
+}
+
+TEST(FacilityEntryPage, TemperatureAndHumidityTakeNumbersOnlyAndSaySo)
+{
+    struct Case
+    {
+        const char* key;
+        const char* typed;
+        const char* kept; // what the field holds after the keys
+        bool told;        // whether the page says what the field takes
+    };
+    const Case cases[] = {
+        {"celcius", "23.5", "23.5", false},
+        {"celcius", "-5", "-5", false},
+        {"celcius", "21,5", "21,5", false},
+        {"celcius", "warm", "", true},
+        {"celcius", "2x", "2", true},    // the refused key is told...
+        {"celcius", "2x3", "23", false}, // ...until the field holds a number again
+        {"celcius", "-", "-", true},     // not a number yet
+        {"celcius", "1000", "100", true},
+        {"relative_humidity", "45", "45", false},
+        {"relative_humidity", "-", "", true},      // no sign: it cannot be below 0 %
+        {"relative_humidity", "150", "150", true}, // beyond 100 %
+        {"relative_humidity", "45%", "45", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " <- " + c.typed);
+        FacilityEntry page;
+        QTest::keyClicks(line(page, c.key), QString::fromLatin1(c.typed));
+        EXPECT_EQ(line(page, c.key)->text(), QString::fromLatin1(c.kept));
+        const QString message = page.numberMessageText();
+        EXPECT_EQ(!message.isEmpty(), c.told) << message.toStdString();
+        if (c.told) {
+            const bool temperature = QLatin1String(c.key) == QLatin1String("celcius");
+            EXPECT_TRUE(message.startsWith(
+                temperature ? QStringLiteral("Temperature (C) takes a number")
+                            : QStringLiteral("Relative Humidity (%) takes a number")))
+                << message.toStdString();
+        }
+    }
+}
+
+TEST(FacilityEntryPage, AnEnvironmentTextFromAnOlderSessionIsKeptAndQuestioned)
+{
+    FacilityEntry page;
+    page.readFacilityJson(QJsonObject{{QStringLiteral("celcius"), QStringLiteral("about 22")},
+                                      {QStringLiteral("relative_humidity"), QStringLiteral("40")}});
+    EXPECT_EQ(page.facilityInfo().temperature, QStringLiteral("about 22"));
+    EXPECT_TRUE(page.numberMessageText().startsWith(QStringLiteral("Temperature (C)")));
+    // Mended by the operator, the page says nothing more.
+    line(page, "celcius")->setText(QStringLiteral("22"));
+    EXPECT_TRUE(page.numberMessageText().isEmpty());
 }
 
 TEST(FacilityEntryPage, SaveThenLoadInfoRestoresTheLaboratory)

@@ -13,16 +13,20 @@
 #include "core/Preferences.h"
 #include "session/DeltaTestJson.h"
 #include "session/FacilityEntry.h"
+#include "session/ModelSession.h"
+#include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"
 #include "session/StaleCalFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -582,21 +586,6 @@ INSTANTIATE_TEST_SUITE_P(
                       r.insert("serial", -17);
                   },
                   QMessageBox::Yes, "Warning", kOtherComputer, true},
-        CheckCase{"fewer tests",
-                  [](QJsonObject& r) {
-                      QJsonArray tests = r.value("tests").toArray();
-                      tests.removeLast();
-                      r.insert("tests", tests);
-                  },
-                  QMessageBox::NoButton, "Warning",
-                  "The session file %1 cannot be loaded: it holds 10 tests and this NV290 "
-                  "session has 11.\n\nNothing was loaded.",
-                  false},
-        CheckCase{"no tests", [](QJsonObject& r) { r.remove("tests"); }, QMessageBox::NoButton,
-                  "Warning",
-                  "The session file %1 cannot be loaded: it holds 0 tests and this NV290 session "
-                  "has 11.\n\nNothing was loaded.",
-                  false},
         CheckCase{"a mistyped point",
                   [](QJsonObject& r) { setFirstPoint(r, 3, "pass", QStringLiteral("yes")); },
                   QMessageBox::NoButton, "Error",
@@ -608,19 +597,94 @@ INSTANTIATE_TEST_SUITE_P(
                   QMessageBox::NoButton, "", "", true}),
     caseName<CheckCase>);
 
-TEST_F(SessionFiles, AnMZ860BFileIsRefusedByTheOptionPageForItsTestCount)
+// A file with another number of tests (the option's page, an older program) restores the
+// Information page and says why the tests were not restored; the tests stay as they were.
+struct CountCase
 {
-    savedFile(DeviceName::MZ860B, path("mz860b.json"));
-    CatalogueSession session(DeviceName::MZ860BOptIF, &prefs);
+    const char* what;
+    DeviceName written;
+    DeviceName loadedInto;
+    std::function<void(QJsonObject&)> edit;
+    QMessageBox::StandardButton answer; // to the other-computer question; NoButton: none asked
+    const char* why;                    // empty: nothing is loaded
+};
+
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CountMismatch : public SessionFiles, public ::testing::WithParamInterface<CountCase>
+{
+};
+
+TEST_P(CountMismatch, RestoresTheInformationPageAndSaysWhyTheTestsWereNot)
+{
+    const CountCase& c = GetParam();
+    QJsonObject root = savedFile(c.written, path("count.json"));
+    c.edit(root);
+    writeJson(path("count.json"), root);
+
+    CatalogueSession session(c.loadedInto, &prefs);
     FacilityEntry facility;
     const QString before = snapshot(session, facility);
-    EXPECT_FALSE(session.loadSessionFile(&facility, path("mz860b.json")));
-    ASSERT_EQ(asked.count(), 1);
-    EXPECT_TRUE(asked.last().text.contains(
-        QStringLiteral("it holds 15 tests and this MZ860B session has 17")))
-        << asked.last().text.toStdString();
-    EXPECT_EQ(snapshot(session, facility), before);
+    const QJsonValue testsBefore = SessionFile::toJson(targetOf(session, facility)).value("tests");
+    if (c.answer != QMessageBox::NoButton)
+        asked.answer(c.answer);
+    const bool loads = *c.why != '\0';
+    EXPECT_EQ(session.loadSessionFile(&facility, path("count.json")), loads);
+
+    EXPECT_EQ(SessionFile::toJson(targetOf(session, facility)).value("tests"), testsBefore);
+    const int questions = c.answer != QMessageBox::NoButton ? 1 : 0;
+    if (!loads) {
+        EXPECT_EQ(asked.count(), questions);
+        EXPECT_EQ(snapshot(session, facility), before);
+        return;
+    }
+    EXPECT_EQ(facility.facilityInfo().customerName, QStringLiteral("customer_name of the unit"));
+    EXPECT_EQ(facility.facilityInfo().calibrationDueDate, QDate(2026, 3, 31));
+    ASSERT_EQ(asked.count(), questions + 1);
+    EXPECT_EQ(asked.last().title, QStringLiteral("Warning"));
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("The Information page was loaded from %1, but the tests were not "
+                             "restored: %2.")
+                  .arg(path("count.json"), QString::fromUtf8(c.why)));
 }
+
+QJsonObject fromAnotherComputer(QJsonObject root)
+{
+    QJsonArray tests = root.value("tests").toArray();
+    tests.removeLast();
+    root.insert("tests", tests);
+    root.insert("computerName", QStringLiteral("LAB-PC-7"));
+    return root;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountMismatch,
+    ::testing::Values(
+        CountCase{"an MZ860B file in the page of the MZ860B with the option", DeviceName::MZ860B,
+                  DeviceName::MZ860BOptIF, [](QJsonObject&) {}, QMessageBox::NoButton,
+                  "the file holds 15 tests and this MZ860B session has 17"},
+        CountCase{"an MZ860C option file in the page without the option", DeviceName::MZ860COptIF,
+                  DeviceName::MZ860C, [](QJsonObject&) {}, QMessageBox::NoButton,
+                  "the file holds 16 tests and this MZ860C session has 14"},
+        CountCase{"fewer tests", DeviceName::NV290, DeviceName::NV290,
+                  [](QJsonObject& r) {
+                      QJsonArray tests = r.value("tests").toArray();
+                      tests.removeLast();
+                      r.insert("tests", tests);
+                  },
+                  QMessageBox::NoButton, "the file holds 10 tests and this NV290 session has 11"},
+        CountCase{"no tests", DeviceName::NV290, DeviceName::NV290,
+                  [](QJsonObject& r) { r.remove("tests"); }, QMessageBox::NoButton,
+                  "the file holds 0 tests and this NV290 session has 11"},
+        CountCase{"another computer's file, loaded", DeviceName::NV290, DeviceName::NV290,
+                  [](QJsonObject& r) { r = fromAnotherComputer(r); }, QMessageBox::Yes,
+                  "the file holds 10 tests and this NV290 session has 11"},
+        CountCase{"another computer's file, not loaded", DeviceName::NV290, DeviceName::NV290,
+                  [](QJsonObject& r) { r = fromAnotherComputer(r); }, QMessageBox::No, ""}),
+    caseName<CountCase>);
 
 TEST_F(SessionFiles, AChamberLineFileHoldsSerialZeroAndNeverAsksAboutTheUnit)
 {
@@ -763,15 +827,49 @@ TEST_F(SessionFiles, BrokenFilesChangeNothingAndAreReportedEachTime)
 class ResultsRecordAfterTests : public SessionFiles
 {
 protected:
+    void SetUp() override
+    {
+        SessionFiles::SetUp();
+        // A folder of this case's own: only what this case's session writes is in it.
+        folder = records.path();
+    }
     void runToCompletion(ScriptedTest* test)
     {
         const int runs = test->state->runs;
         test->startTest();
         ASSERT_TRUE(waitUntil([&] { return test->state->runs > runs && !test->isRunning(); }));
-        // The record is written by the slot queued behind the test's completion.
         QCoreApplication::processEvents();
     }
+
+    QTemporaryDir records{TestEnvironment::current().root() + QStringLiteral("/records-XXXXXX")};
 };
+
+// The run stores the record before it signals that it finished, so whoever the signal reaches
+// finds the file written; a run ended by Abort stores nothing.
+TEST_F(ResultsRecordAfterTests, TheRunStoresTheRecordBeforeItSignalsTheEndAndAnAbortStoresNothing)
+{
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    const QString data = folder + QStringLiteral("/data");
+    session.record->resultsFile().setRoots(data, folder + QStringLiteral("/documents"));
+    session.testsCreated();
+    ScriptedTest* test = session.test(0);
+
+    test->script = {ScriptedTest::Step::Pass, ScriptedTest::Step::HoldUntilAbort,
+                    ScriptedTest::Step::Pass};
+    test->startTest();
+    ASSERT_TRUE(waitUntil([&] { return test->state->holding.load(); }));
+    test->abortTest();
+    ASSERT_TRUE(waitUntil([&] { return !test->isRunning(); }));
+    EXPECT_FALSE(QFileInfo::exists(data));
+
+    test->script = {ScriptedTest::Step::Pass};
+    QStringList atTheSignal;
+    QObject::connect(
+        test, &CalTest::testJustFinished, test,
+        [&] { atTheSignal = filesIn(data + QStringLiteral("/nv290")); }, Qt::DirectConnection);
+    runToCompletion(test);
+    EXPECT_EQ(atTheSignal.size(), 1);
+}
 
 TEST_F(ResultsRecordAfterTests, TheRecordIsRewrittenWholeAfterEachTest)
 {
@@ -813,6 +911,118 @@ TEST_F(ResultsRecordAfterTests, AFailedWriteShowsInTheTestsOutputAndTheTestGoesO
     EXPECT_EQ(page.status(), QStringLiteral("Passed"));
     EXPECT_TRUE(session.test(2)->testPerformed);
     EXPECT_EQ(asked.count(), 0);
+}
+
+// Which tests store the record: those that fill a section of it. The GPS and DDR tests take the
+// record without filling it; they must neither create the file (an all-zero file would reach the
+// factory) nor rewrite one that a writer left.
+struct RecordWriterCase
+{
+    const char* what;
+    DeviceName kind;
+    const char* className;
+    bool writes;
+};
+
+void PrintTo(const RecordWriterCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RecordWriters : public ResultsRecordAfterTests,
+                      public ::testing::WithParamInterface<RecordWriterCase>
+{
+protected:
+    static int tabOf(DeviceName kind, const char* className)
+    {
+        const std::vector<SessionTestEntry> entries = SessionCatalogue::testEntries(kind);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (QLatin1String(entries[i].testClass->className) == QLatin1String(className))
+                return int(i);
+        }
+        return -1;
+    }
+    QStringList writtenFiles() const
+    {
+        QStringList files;
+        QDirIterator it(folder + QStringLiteral("/data"), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+    QByteArray fileBytes() const
+    {
+        const QStringList files = writtenFiles();
+        QFile file(files.value(0));
+        return files.size() == 1 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_P(RecordWriters, OnlyATestThatFillsTheRecordStoresIt)
+{
+    const RecordWriterCase& c = GetParam();
+    CatalogueSession session(c.kind, &prefs);
+    ASSERT_NE(session.record, nullptr);
+    session.record->resultsFile().setRoots(folder + QStringLiteral("/data"),
+                                           folder + QStringLiteral("/documents"));
+    session.testsCreated();
+    const int tab = tabOf(c.kind, c.className);
+    ASSERT_GE(tab, 0) << c.className;
+
+    runToCompletion(session.test(tab));
+    EXPECT_EQ(writtenFiles().size(), c.writes ? 1 : 0);
+    if (c.writes)
+        return;
+
+    // After a writer has stored the record, a test that fills none of it leaves the file alone.
+    int writer = 0;
+    while (writer < session.tests.size() && !session.tests[writer]->writesResultsRecord)
+        ++writer;
+    ASSERT_LT(writer, session.tests.size());
+    runToCompletion(session.test(writer));
+    const QByteArray stored = fileBytes();
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(session.record->setValue(session.record->section("Timebase"), 0, 7.5));
+    runToCompletion(session.test(tab));
+    EXPECT_EQ(fileBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordWriters,
+    ::testing::Values(
+        RecordWriterCase{"QDX7800 GPS", DeviceName::QDX7800, "TestGPS_QDX7800", false},
+        RecordWriterCase{"MZ700A GPS", DeviceName::MZ700A, "TestGPS_MZ700", false},
+        RecordWriterCase{"MZ700B DDR memory", DeviceName::MZ700B, "TestDDRMemory_MZ700", false},
+        RecordWriterCase{"MZ860B IF option GPS", DeviceName::MZ860BOptIF, "TestGPS_MZ860", false},
+        RecordWriterCase{"MZ860B DDR memory", DeviceName::MZ860B, "TestDDRMemory_MZ860", false},
+        RecordWriterCase{"NV290 GPS", DeviceName::NV290, "TestGPS_NV290", false},
+        RecordWriterCase{"NV290 timebase", DeviceName::NV290, "TestTimebase_NV290", true},
+        RecordWriterCase{"QDX7800 DANL", DeviceName::QDX7800, "TestDANL_QDX7800", true},
+        RecordWriterCase{"YLM700 harmonics", DeviceName::YLM700, "CollectHarmonicData_YLM700",
+                         true},
+        RecordWriterCase{"XKD80A EVM", DeviceName::XKD80A, "TestEVM_XKD80A", true},
+        RecordWriterCase{"TWX3 port", DeviceName::TWX3, "TestPort_TWX3", true}),
+    caseName<RecordWriterCase>);
+
+// A stand-in for a measurement this build lacks completes without points: it has nothing to store.
+TEST_F(ResultsRecordAfterTests, AStandInTestNeverWritesTheRecord)
+{
+    for (DeviceName kind : {DeviceName::QDX7800, DeviceName::MZ700A, DeviceName::MZ860B,
+                            DeviceName::NV290, DeviceName::YLM700, DeviceName::XKD80A,
+                            DeviceName::XKD900A, DeviceName::TWX3, DeviceName::TWX70}) {
+        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
+        ASSERT_NE(session->rawResults(), nullptr);
+        session->rawResults()->resultsFile().setRoots(folder + QStringLiteral("/data"),
+                                                      folder + QStringLiteral("/documents"));
+        for (CalTest* test : qAsConst(session->tests)) {
+            EXPECT_FALSE(test->writesResultsRecord) << test->name.toStdString();
+            emit test->testJustFinished(); // what its run does
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/documents")));
 }
 
 // --- Stale device calibration files

@@ -606,11 +606,13 @@ TEST_F(SessionPage, ChoosingAnotherDeviceOrQuittingWhileATestRunsReturnsPromptly
         if (quit) {
             window.reset();
         } else {
-            prompts.answer(QMessageBox::Ok);
+            // A running test is work not saved yet: the page asks to save it first.
+            prompts.answer(QMessageBox::Discard);
             window->startCal(deviceAction(*window, DeviceName::MZ700A));
         }
         EXPECT_LT(stopping.elapsed(), 1000) << quit;
         if (!quit) {
+            EXPECT_EQ(prompts.last().title, QStringLiteral("Unsaved Session"));
             ASSERT_EQ(window->currentSession()->kind(), DeviceName::MZ700A);
             // The next round starts over a session page: its question is answered too.
             prompts.answer(QMessageBox::Ok);

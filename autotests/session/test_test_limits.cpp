@@ -12,6 +12,9 @@
 #include "TestLimitsFolder.h"
 #include "WarningLog.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,13 +68,14 @@ protected:
 
 } // namespace
 
-TEST_F(LimitsFile, FileNameIsTheModelTextUnderTheLimitsFolder)
+TEST_F(LimitsFile, FileNameIsTheModelTextUnderTheLimitsFolderBesideTheProgram)
 {
-    EXPECT_EQ(TestLimitsFile::path(DeviceName::KR80A), QStringLiteral("test_limits/kr80a.json"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/test_limits/");
+    EXPECT_EQ(TestLimitsFile::path(DeviceName::KR80A), folder + QStringLiteral("kr80a.json"));
     EXPECT_EQ(TestLimitsFile::path(DeviceName::PhaseNoiseTestSystem),
-              QStringLiteral("test_limits/phase_noise_test_system.json"));
+              folder + QStringLiteral("phase_noise_test_system.json"));
     EXPECT_EQ(TestLimitsFile::path(DeviceName::MZ860BOptIF),
-              QStringLiteral("test_limits/mz860b.json"));
+              folder + QStringLiteral("mz860b.json"));
 }
 
 TEST_F(LimitsFile, SharedNamesCountOnceAndLoadTheSameEntry)
@@ -205,6 +209,26 @@ TEST(ShippedLimitFiles, EverySessionLoadsItsFile)
                   int(SessionCatalogue::limitRequirements(kind).size()));
         for (const CalTest* test : session->tests)
             EXPECT_EQ(test->limits.size(), qMax(test->nLimits, 0)) << test->name.toStdString();
+    }
+}
+
+TEST(ShippedLimitFiles, AreFoundBesideTheProgramFromAnyWorkingDirectory)
+{
+    // The build puts the shipped files beside the program; a station started from another
+    // folder must still find them there.
+    struct RestoreFolder
+    {
+        ~RestoreFolder() { QDir::setCurrent(path); }
+        QString path;
+    } restore{QDir::currentPath()};
+    QTemporaryDir elsewhere(TestEnvironment::current().root() +
+                            QStringLiteral("/elsewhere-XXXXXX"));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    Preferences prefs;
+    for (DeviceName kind : {DeviceName::KR80A, DeviceName::MZ860BOptIF, DeviceName::JDLT7}) {
+        std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
+        WarningLog log;
+        EXPECT_TRUE(session->loadTestLimits()) << log.lines.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QSettings>
 
 #include <cstdlib>
@@ -7,8 +8,15 @@
 #include <stdexcept>
 
 namespace {
+
 TestEnvironment* currentEnvironment = nullptr;
-}
+
+// The folders of the private tree; the runtime folder stays as it is, it belongs to the running
+// platform plugin rather than to the program.
+const char* const kEmptiedFolders[] = {"/home", "/config", "/config-system", "/data",
+                                       "/programdata"};
+
+} // namespace
 
 TestEnvironment::TestEnvironment()
 {
@@ -16,8 +24,8 @@ TestEnvironment::TestEnvironment()
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder for the test");
     m_root = pattern;
-    for (const char* sub : {"/home", "/config", "/data", "/programdata", "/runtime"})
-        std::filesystem::create_directories(m_root + sub);
+    createFolders();
+    std::filesystem::create_directories(m_root + "/runtime");
     std::filesystem::permissions(m_root + "/runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
 
@@ -39,12 +47,38 @@ TestEnvironment::~TestEnvironment()
     std::filesystem::remove_all(m_root, ignored);
 }
 
+void TestEnvironment::createFolders() const
+{
+    for (const char* sub : kEmptiedFolders)
+        std::filesystem::create_directories(m_root + sub);
+}
+
 void TestEnvironment::applyToQt() const
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(m_root + "/config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope,
                        QString::fromStdString(m_root + "/config-system"));
+}
+
+void TestEnvironment::reset() const
+{
+    // Qt keeps what it read of a settings file after the file is gone; clearing each store
+    // through QSettings empties that copy too.
+    for (const char* sub : {"/config", "/config-system"}) {
+        QDirIterator files(QString::fromStdString(m_root + sub), {QStringLiteral("*.ini")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QSettings store(files.next(), QSettings::IniFormat);
+            store.clear();
+            store.sync();
+        }
+    }
+    for (const char* sub : kEmptiedFolders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root + sub, ignored);
+    }
+    createFolders();
 }
 
 const TestEnvironment& TestEnvironment::current()

@@ -1,5 +1,6 @@
 // Points HOME, the settings store, the program-data folder and the time scale of a test process
-// at a fresh temporary folder, before Qt starts, and removes the folder at exit.
+// at a fresh temporary folder, before Qt starts, empties it again before every test case so that
+// no case sees what another left behind, and removes it at exit.
 #pragma once
 
 #include <QString>
@@ -17,11 +18,16 @@ public:
     // Call once the QCoreApplication exists.
     void applyToQt() const;
 
+    // Empty settings and empty folders again, as at the start of the process.
+    void reset() const;
+
     static const TestEnvironment& current();
     QString root() const { return QString::fromStdString(m_root); }
     QString home() const { return QString::fromStdString(m_root + "/home"); }
     QString programData() const { return QString::fromStdString(m_root + "/programdata"); }
 
 private:
+    void createFolders() const;
+
     std::string m_root;
 };

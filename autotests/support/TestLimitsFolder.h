@@ -1,9 +1,10 @@
-// Puts the working directory of a test at a private folder for as long as it lives, the way the
-// program runs beside its "test_limits" folder: with a copy of the shipped limit files, or with
-// none, and with room for files a test writes itself.
+// Points the program's test-limits folder, and the working directory of a test, at a private folder
+// for as long as it lives: with a copy of the shipped limit files, or with none, and with room for
+// files a test writes itself.
 #pragma once
 
 #include "TestEnvironment.h"
+#include "core/Paths.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -32,8 +33,13 @@ public:
                 QFile::copy(shipped.filePath(name), limitsPath(name));
         }
         QDir::setCurrent(m_folder.path());
+        Paths::setTestLimitsFolder(m_folder.path() + QStringLiteral("/test_limits/"));
     }
-    ~TestLimitsFolder() { QDir::setCurrent(m_previous); }
+    ~TestLimitsFolder()
+    {
+        Paths::setTestLimitsFolder(QString());
+        QDir::setCurrent(m_previous);
+    }
     TestLimitsFolder(const TestLimitsFolder&) = delete;
     TestLimitsFolder& operator=(const TestLimitsFolder&) = delete;
 

@@ -79,7 +79,12 @@ int32_t AnalyzerDevice::check(int32_t status)
 
 bool AnalyzerDevice::acceptOpenStatus(int32_t status)
 {
-    return AnalyzerStatus::acceptOpenStatus(calls.family, status);
+    if (AnalyzerStatus::acceptOpenStatus(calls.family, status))
+        return true;
+    // The Equipment page shows why: the library's status and its text, on one line.
+    setOpenFailure(AnalyzerStatus::openErrorText(calls.family, status)
+                       .replace(QLatin1Char('\n'), QStringLiteral(": ")));
+    return false;
 }
 
 void AnalyzerDevice::warnRejectedIq(int32_t status)

@@ -106,7 +106,8 @@ protected:
     // The family's status rule for a measurement call: overflow flag, close on the statuses that
     // close, and the failure of the running measurement on a negative status.
     int32_t check(int32_t status);
-    // The open's non-zero status box; true when the open may go on.
+    // The open's non-zero status box; true when the open may go on. A refusal records the
+    // library's reason as the open failure.
     bool acceptOpenStatus(int32_t status);
     // After a refused open that left a library handle: release it.
     void releaseHandle();

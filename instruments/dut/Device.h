@@ -5,6 +5,8 @@
 
 #include "core/DeviceName.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -22,14 +24,29 @@ public:
     // The family library's device-type code, or 0.
     virtual int32_t deviceType() = 0;
 
+    // Why the last open failed, in the words the wrapper or its library gave (refused, not
+    // found, firmware too old...), for the Equipment page to show; empty when none was given.
+    QString openFailure() const { return failureReason; }
+
     // The DUT kind the wrapper was last selected for; only the Bench's DUT selection writes it.
     DeviceName kind{};
 
 protected:
+    // An open records its reason when it fails and clears it when it succeeds.
+    void setOpenFailure(const QString& reason) { failureReason = reason; }
+    // The reason of a wrapper that does not reach its family's library in this build.
+    static QString notInThisBuild()
+    {
+        return QStringLiteral("this build cannot open this device family yet");
+    }
+
     Device() = default;
     ~Device() = default;
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
+
+private:
+    QString failureReason;
 };
 
 // Asks each wrapper in turn whether it is connected and closes the ones that are. A wrapper

@@ -3,6 +3,7 @@
 bool HWDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

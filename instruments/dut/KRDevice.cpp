@@ -5,6 +5,7 @@
 bool KRDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

@@ -3,6 +3,7 @@
 bool LTDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

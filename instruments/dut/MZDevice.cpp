@@ -99,6 +99,7 @@ bool MZDevice::open()
                                              "Open a new session by selecting this device from "
                                              "Start New Test menu."));
     }
+    setOpenFailure(QString());
     opened = true;
     return true;
 }

@@ -69,8 +69,13 @@ bool NVDevice::open()
                               .arg(firmwareRevision));
         // The program cannot work with the unit: it is released as well.
         releaseHandle();
+        setOpenFailure(QStringLiteral("firmware %1.%2.%3 is older than 3.3.7")
+                           .arg(firmwareMajor)
+                           .arg(firmwareMinor)
+                           .arg(firmwareRevision));
         return false;
     }
+    setOpenFailure(QString());
     opened = true;
     return true;
 }

@@ -3,6 +3,7 @@
 bool QDXDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

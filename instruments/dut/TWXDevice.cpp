@@ -3,6 +3,7 @@
 bool TWXDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

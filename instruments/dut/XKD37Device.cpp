@@ -3,6 +3,7 @@
 bool XKD37Device::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

@@ -3,6 +3,7 @@
 bool XKDDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

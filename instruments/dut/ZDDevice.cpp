@@ -3,6 +3,7 @@
 bool ZDDevice::open()
 {
     opened = false;
+    setOpenFailure(notInThisBuild());
     return opened;
 }
 

@@ -1,11 +1,17 @@
 #include "instruments/lab/AG8769MSwitch.h"
 
 #include "visa.h"
+#include "vt_os.h"
+
+#include <iterator>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// The channel each DUT path closes; 0: none (the path is all channels open).
+constexpr int kPathChannels[] = {4, 2, 3, 1, 9, 0};
 
 // The files live beside the program's working directory, one per DUT path.
 QByteArray pathLossFileName(int dut)
@@ -53,6 +59,23 @@ bool AG8769MSwitch::open(unsigned int address)
 bool AG8769MSwitch::isOpen() const
 {
     return resourceManager != -1 && session != -1;
+}
+
+bool AG8769MSwitch::selectPath(int path)
+{
+    if (path < 0 || path >= static_cast<int>(std::size(kPathChannels)) || !isOpen())
+        return false;
+    const auto instrument = static_cast<ViSession>(session);
+    if (viPrintf(instrument, "B1234567890\n") < 0)
+        return false;
+    vtos::sleepMs(100);
+    const int channel = kPathChannels[path];
+    if (channel == 0)
+        return true;
+    if (viPrintf(instrument, "A%d\n", channel) < 0)
+        return false;
+    vtos::sleepMs(100);
+    return true;
 }
 
 void AG8769MSwitch::loadPathLossTables()

@@ -1,6 +1,6 @@
 // The bench's record of the Agilent 8769M microwave switch of two chamber lines: its own VISA
 // resource manager and instrument session, and the path-loss table of every DUT path, loaded
-// when the switch is opened. Selecting paths comes with the chamber-line tests' driver.
+// when the switch is opened; the chamber-line tests select DUT paths through it.
 #pragma once
 
 #include <QString>
@@ -24,6 +24,9 @@ public:
     bool open(unsigned int address);
     // Both handles are open.
     bool isOpen() const;
+    // Opens every channel, then closes the one of DUT path 0-4 (path 5: none). False for any
+    // other path, when the switch is not open, or when a command does not reach it.
+    bool selectPath(int path);
 
     // The switch's own VISA default resource manager; -1 when not open.
     int32_t resourceManager = -1;

@@ -5,6 +5,9 @@
 
 #include "instruments/lab/CTestEquipment.h"
 
+#include <utility>
+#include <vector>
+
 class CSignalSourceAnalyzer : public CTestEquipment
 {
 public:
@@ -15,5 +18,15 @@ public:
     // stored, as the station cannot read its serial.
     bool connectResource(const char* resource);
 
+    // Presets the analyzer and sets up a phase-noise measurement from 10 Hz to 1 MHz with
+    // markers at the six decade offsets 10 Hz .. 1 MHz.
+    void setupPhaseNoise();
+    // Takes one measurement and reads the six markers into the values of the pairs (dBc/Hz, in
+    // the order of the offsets 10 Hz .. 1 MHz); a marker not read is NaN.
+    void measurePhaseNoise(std::vector<std::pair<double, double>>& pairs);
+
     int modelId;
+
+private:
+    bool isE5052B() const;
 };

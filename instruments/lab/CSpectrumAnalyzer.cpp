@@ -2,6 +2,8 @@
 
 #include "vt_os.h"
 
+#include <cmath>
+
 namespace {
 
 // The analyzer holds its "DONE?" answer until the operation ends, so a read may time out
@@ -33,7 +35,7 @@ bool CSpectrumAnalyzer::sendAndWait(const QString& command)
         vtos::sleepMs(50);
     int empty = 0;
     int other = 0;
-    while (empty < kMaxEmptyDoneReads && other < kMaxOtherDoneReplies) {
+    while (empty < kMaxEmptyDoneReads && other < kMaxOtherDoneReplies && !vtos::cancelled()) {
         ViStatus status = VI_SUCCESS;
         ViUInt32 count = 0;
         const QByteArray reply = readReply(100, &status, &count);
@@ -46,6 +48,74 @@ bool CSpectrumAnalyzer::sendAndWait(const QString& command)
         ++other;
     }
     return false;
+}
+
+void CSpectrumAnalyzer::send(const QByteArray& command, int waitMs)
+{
+    if (writeCommand(command) >= 0)
+        vtos::sleepMs(waitMs);
+}
+
+void CSpectrumAnalyzer::setSpan(double referenceDbm, double attenuationDb, double centreHz,
+                                double spanHz, double rbwHz, double vbwHz)
+{
+    send(formatCommand("RL %.0fDBM;", referenceDbm));
+    send(formatCommand("AT %.0fDB;", attenuationDb));
+    send(formatCommand("FA %.3fMZ;", (centreHz - spanHz / 2.0) / 1e6));
+    send(formatCommand("FB %.3fMZ;", (centreHz + spanHz / 2.0) / 1e6));
+    send(formatCommand("RB %.0fHZ;", rbwHz));
+    send(formatCommand("VB %.0fHZ;", vbwHz));
+}
+
+bool CSpectrumAnalyzer::configure(double referenceDbm, double attenuationDb, double centreHz,
+                                  double spanHz, double rbwHz, double vbwHz)
+{
+    send(QByteArrayLiteral("SNGLS;"));
+    setSpan(referenceDbm, attenuationDb, centreHz, spanHz, rbwHz, vbwHz);
+    return true;
+}
+
+std::pair<double, double> CSpectrumAnalyzer::measurePeak(double centreHz, double spanHz,
+                                                         double rbwHz, double vbwHz,
+                                                         double referenceDbm, double attenuationDb,
+                                                         bool preselect)
+{
+    constexpr double kPreselectedAboveHz = 2.9e9;
+    const double nan = std::nan("");
+    send(QByteArrayLiteral("SNGLS;"));
+    send(QByteArrayLiteral("DET POS;"));
+    setSpan(referenceDbm, attenuationDb, centreHz, spanHz, rbwHz, vbwHz);
+    vtos::sleepMs(200);
+    // A sweep that never completed leaves the markers of an older one: no reading.
+    if (!sendAndWait(QStringLiteral("TS;")))
+        return {nan, nan};
+    send(QByteArrayLiteral("MKPK;"), 50);
+    if (preselect && centreHz - spanHz / 2.0 > kPreselectedAboveHz &&
+        !sendAndWait(QStringLiteral("MKCF;TS;PP;")))
+        return {nan, nan};
+    return readMarker();
+}
+
+std::pair<double, double> CSpectrumAnalyzer::peakSearch()
+{
+    send(QByteArrayLiteral("TS;"), 50);
+    send(QByteArrayLiteral("MKPK;"), 50);
+    return readMarker();
+}
+
+std::pair<double, double> CSpectrumAnalyzer::readMarker()
+{
+    send(QByteArrayLiteral("MKA?;"), 50);
+    const double amplitude = readReading(100);
+    send(QByteArrayLiteral("MKF?;"), 50);
+    const double frequency = readReading(100);
+    return {amplitude, frequency};
+}
+
+bool CSpectrumAnalyzer::setCenterFrequency(double frequencyHz)
+{
+    send(formatCommand("CF %.3fMZ;", frequencyHz / 1e6));
+    return true;
 }
 
 void CSpectrumAnalyzer::identify()

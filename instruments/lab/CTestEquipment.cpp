@@ -1,15 +1,18 @@
 #include "instruments/lab/CTestEquipment.h"
 
-#include "instruments/lab/QDateDialog.h"
 #include "core/AppSettings.h"
 #include "core/PromptService.h"
+#include "instruments/lab/QDateDialog.h"
+#include "vt_os.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 
 ViSession defaultResourceManager = 0;
 ViStatus resourceManagerStatus = -1;
@@ -51,6 +54,7 @@ bool CTestEquipment::connectResource(const char* resource)
         return true;
     }
 
+    calDueRefused = false;
     lastStatus = viOpen(defaultResourceManager, resource, VI_NULL, VI_NULL, &session);
     if (lastStatus != 0)
         return false;
@@ -77,8 +81,7 @@ bool CTestEquipment::connectResource(const char* resource)
         storeCalDueDate(serial, calDueDate);
         return true;
     }
-    warnInvalidCalDueDate();
-    connected = false;
+    refuseCalDueDate();
     return false;
 }
 
@@ -89,10 +92,12 @@ void CTestEquipment::warnNoCalDueDate() const
                           QStringLiteral(". You will need to enter one to continue."));
 }
 
-void CTestEquipment::warnInvalidCalDueDate()
+void CTestEquipment::refuseCalDueDate()
 {
     prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
                       QStringLiteral("The Cal Due date provided is invalid or expired."));
+    connected = false;
+    calDueRefused = true;
 }
 
 bool CTestEquipment::connectGpib(unsigned int address)
@@ -157,6 +162,53 @@ QByteArray CTestEquipment::readReply(ViUInt32 maxBytes, ViStatus* status, ViUInt
     if (count != nullptr)
         *count = got;
     return QByteArray(buffer.constData());
+}
+
+double CTestEquipment::readReading(ViUInt32 maxBytes)
+{
+    ViStatus status = VI_SUCCESS;
+    ViUInt32 count = 0;
+    const QByteArray reply = readReply(maxBytes, &status, &count);
+    const std::optional<double> value =
+        (status < 0 || count == 0) ? std::nullopt : leadingNumber(reply);
+    if (!value || isInvalidDataValue(*value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return *value;
+}
+
+bool CTestEquipment::calibrationPassed()
+{
+    for (int i = 0; i < kCalibrationReads; ++i) {
+        ViStatus status = VI_SUCCESS;
+        ViUInt32 count = 0;
+        const QByteArray reply = readReply(100, &status, &count);
+        if (vtos::cancelled())
+            return false;
+        if (status < 0 || count == 0)
+            continue;
+        // An answer that is no number is no pass; nor is any other than 0.
+        return leadingNumber(reply) == 0.0;
+    }
+    return false;
+}
+
+std::optional<double> CTestEquipment::readLineNumber()
+{
+    ViStatus status = VI_SUCCESS;
+    ViUInt32 count = 0;
+    QByteArray reply = readReply(255, &status, &count);
+    if (status != VI_SUCCESS || count == 0)
+        return std::nullopt;
+    reply.truncate(int(count) - 1);
+    const std::optional<double> value = leadingNumber(reply);
+    if (value && isInvalidDataValue(*value))
+        return std::nullopt;
+    return value;
+}
+
+bool isInvalidDataValue(double value)
+{
+    return std::fabs(value) >= 9.9e37;
 }
 
 std::optional<double> leadingNumber(const QByteArray& text)

@@ -50,11 +50,14 @@ public:
     QString firmware;
     QDate calDueDate;
     QString displayName;
+    // The instrument answered, but the connection was refused for its calibration due date.
+    bool calDueRefused = false;
 
 protected:
     // The boxes of the due-date check, naming this instrument by its display name.
     void warnNoCalDueDate() const;
-    static void warnInvalidCalDueDate();
+    // Says the date is invalid or expired and leaves the instrument found but not connected.
+    void refuseCalDueDate();
 
     // "GPIB0::<address>::INSTR", the resource of a GPIB instrument.
     static QByteArray gpibResource(unsigned int address);
@@ -67,7 +70,22 @@ protected:
     // Reads one reply of at most maxBytes into a zero-filled buffer and gives it as
     // zero-terminated text; the status and byte count when asked for.
     QByteArray readReply(ViUInt32 maxBytes, ViStatus* status = nullptr, ViUInt32* count = nullptr);
+    // The number of one reply of at most maxBytes; NaN when no reply came, it holds no number or
+    // it is the instruments' invalid-data value, so that it fails every limit.
+    double readReading(ViUInt32 maxBytes);
+    // After a zeroing and calibration query: re-reads (the instrument answers when it is done)
+    // until a reply comes, at most kCalibrationReads times; true when that reply is exactly 0.
+    bool calibrationPassed();
+
+    // One reply of at most 255 bytes read as a number after dropping its last byte (the line
+    // end); nothing when the read did not end cleanly, nothing came, or it holds no number.
+    std::optional<double> readLineNumber();
+
+    static constexpr int kCalibrationReads = 5;
 };
+
+// The number an instrument gives for invalid or missing data (9.91E37): no reading.
+bool isInvalidDataValue(double value);
 
 // The number a reply starts with, read as the C library reads it (leading blanks skipped, the
 // longest number taken) but always with a decimal point; nothing when no number starts it.

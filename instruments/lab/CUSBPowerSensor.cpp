@@ -19,10 +19,6 @@ const UsbSensorModel kUsbSensorModels[] = {
     {EquipmentModelId::KeysightU2066XA, "0x2A8D::0x4E01"},
 };
 
-// A zeroing answers once when done; a few more reads cover a sensor that is slower than the
-// wait before the first one.
-constexpr int kCalibrationReads = 5;
-
 } // namespace
 
 QByteArray CUSBPowerSensor::resourceString(int modelId, const char* serial)
@@ -50,20 +46,34 @@ CUSBPowerSensor::CUSBPowerSensor(int modelId, const char* serial, const QString&
     viPrintf(session, "MRAT NORM\r\n");
 }
 
+double CUSBPowerSensor::readPower(double frequencyHz, double expectedDbm)
+{
+    if (!connected)
+        return kNoReading;
+    if (expectedDbm < -30.0)
+        viPrintf(session, "FREQ %fMHZ; :CONF %fDBM, 1; :READ?\r\n", frequencyHz / 1e6, expectedDbm);
+    else
+        viPrintf(session, "FREQ %fMHZ; :CONF %fDBM; :READ?\r\n", frequencyHz / 1e6, expectedDbm);
+    return powerReply();
+}
+
+double CUSBPowerSensor::measurePower(double frequencyHz, double expectedDbm)
+{
+    if (!connected)
+        return kNoReading;
+    viPrintf(session, "FREQ %fMHZ; :MEAS? %f\r\n", frequencyHz / 1e6, expectedDbm);
+    return powerReply();
+}
+
+double CUSBPowerSensor::powerReply()
+{
+    return readLineNumber().value_or(kNoReading);
+}
+
 bool CUSBPowerSensor::zeroAndCalibrate()
 {
     writeCommand(QByteArrayLiteral("CAL:ALL?\r\n"));
-    vtos::sleepMs(20000);
-    // The sensor answers 0 when zeroing and calibration passed. No answer, or one that is no
-    // number, is no pass.
-    for (int i = 0; i < kCalibrationReads; ++i) {
-        ViStatus status = VI_SUCCESS;
-        ViUInt32 count = 0;
-        const QByteArray reply = readReply(100, &status, &count);
-        if (status < 0 || count == 0)
-            continue;
-        if (leadingNumber(reply) == 0.0)
-            return true;
-    }
-    return false;
+    if (!vtos::sleepMs(20000))
+        return false;
+    return calibrationPassed();
 }

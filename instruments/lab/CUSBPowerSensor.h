@@ -15,7 +15,19 @@ public:
     // no USB sensor.
     static QByteArray resourceString(int modelId, const char* serial);
 
+    // A triggered reading at the frequency (Hz) with the expected level (dBm) as range hint;
+    // below -30 dBm the sensor takes its lower range. kNoReading when it gives none.
+    double readPower(double frequencyHz, double expectedDbm);
+    // A measurement in one command, with the expected level as hint; kNoReading on failure.
+    double measurePower(double frequencyHz, double expectedDbm);
+
     // Zeroes and calibrates the sensor against its internal reference; false when the sensor
-    // never reports a pass.
+    // does not report a pass.
     bool zeroAndCalibrate();
+
+    // What the power reads give when no reading came.
+    static constexpr double kNoReading = 1000.0;
+
+private:
+    double powerReply();
 };

@@ -21,3 +21,21 @@ void DigitalMultimeter::identify()
                           QStringLiteral("Enter 34401A Multimeter Serial Number"), serial, nullptr);
     CTestEquipment::identify();
 }
+
+double DigitalMultimeter::measureCurrentDC()
+{
+    return measureDC("MEAS:CURR:DC?\r\n");
+}
+
+double DigitalMultimeter::measureVoltageDC()
+{
+    return measureDC("MEAS:VOLT:DC?\r\n");
+}
+
+double DigitalMultimeter::measureDC(const char* query)
+{
+    if (!connected)
+        return kNoReading;
+    viPrintf(session, query);
+    return readLineNumber().value_or(kNoReading);
+}

@@ -14,4 +14,13 @@ public:
     // The operator types the serial (the unit's identity carries none), then the identity
     // query fills the rest.
     void identify() override;
+
+    // DC current (A) and voltage (V); kNoReading when the meter gives none.
+    double measureCurrentDC();
+    double measureVoltageDC();
+
+    static constexpr double kNoReading = -1.0;
+
+private:
+    double measureDC(const char* query);
 };

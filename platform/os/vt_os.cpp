@@ -38,6 +38,20 @@ ToneObserver& observer()
     return o;
 }
 
+} // namespace
+
+double timeScale()
+{
+    return scaleValue().load();
+}
+
+void setTimeScale(double scale)
+{
+    scaleValue().store(scale < 0.0 ? 0.0 : scale);
+}
+
+namespace {
+
 CancelCheck& threadCancel()
 {
     thread_local CancelCheck check;
@@ -51,42 +65,74 @@ void setThreadCancel(CancelCheck check)
     threadCancel() = std::move(check);
 }
 
-bool threadCancelled()
+bool cancelled()
 {
     const CancelCheck& check = threadCancel();
     return check && check();
 }
 
-double timeScale()
-{
-    return scaleValue().load();
-}
-
-void setTimeScale(double scale)
-{
-    scaleValue().store(scale < 0.0 ? 0.0 : scale);
-}
-
 bool sleepMs(double ms)
 {
+    using Clock = std::chrono::steady_clock;
     const double scaled = ms * timeScale();
+    if (cancelled())
+        return false;
+    if (scaled <= 0.0)
+        return true;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(scaled));
     if (!threadCancel()) {
-        if (scaled > 0.0)
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(scaled));
+        std::this_thread::sleep_until(end);
         return true;
     }
     // Short slices, so that a cancel is seen within a few milliseconds.
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double, std::milli>(scaled));
     constexpr std::chrono::milliseconds kSlice{5};
-    while (!threadCancelled()) {
+    for (;;) {
         const auto now = Clock::now();
         if (now >= end)
             return true;
         std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kSlice));
+        if (cancelled())
+            return false;
     }
-    return false;
+}
+
+namespace {
+
+std::mutex& tickMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+namespace {
+
+std::function<uint32_t()>& tickSource()
+{
+    static std::function<uint32_t()> source;
+    return source;
+}
+
+} // namespace
+
+uint32_t tickMs()
+{
+    {
+        std::lock_guard<std::mutex> lock(tickMutex());
+        if (tickSource())
+            return tickSource()();
+    }
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+void setTickSource(std::function<uint32_t()> source)
+{
+    std::lock_guard<std::mutex> lock(tickMutex());
+    tickSource() = std::move(source);
 }
 
 void beep(unsigned frequencyHz, unsigned durationMs)

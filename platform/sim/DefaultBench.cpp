@@ -38,7 +38,7 @@ const char* BenchFile::builtInText()
     "HW":     [ { "serial": 17005, "type": 1, "firmware": "2.1.0" } ],
     "YLM700": [ { "serial": 70015, "firmware": "1.4.2" } ],
     "XKD37":  [ { "serial": 37008, "firmware": "1.2.0" } ],
-    "XKD":    [ { "serial": 80027, "type": 1, "firmware": "6.1.3" } ]
+    "XKD":    [ { "serial": 90080027, "type": 1, "firmware": "1030" } ]
   },
   "instruments": [
     { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",
@@ -54,16 +54,16 @@ const char* BenchFile::builtInText()
       "identity": "Agilent Technologies,E4418B,GB43312240,A1.08.00", "port": "powMet" },
     { "address": "GPIB0::18::INSTR", "kind": "spectrumAnalyzer", "model": "8563EC",
       "identity": "", "port": "specAn", "maxFrequencyHz": 26.5e9,
-      "properties": { "serial": "US43320318", "id": "HP8563EC" } },
+      "properties": { "serial": "US43320318", "id": "HP8563EC", "preselectorErrorDb": "3" } },
     { "address": "GPIB0::16::INSTR", "kind": "networkAnalyzer", "model": "E8364A",
       "identity": "Agilent Technologies,E8364A,US41000231,A.07.50.67", "port": "vna",
-      "maxFrequencyHz": 50e9 },
+      "maxFrequencyHz": 50e9, "properties": { "minFrequencyHz": "10e6" } },
     { "address": "GPIB0::17::INSTR", "kind": "phaseNoiseAnalyzer", "model": "E5052B",
       "identity": "Agilent Technologies,E5052B,MY46000612,A.03.00", "port": "pna" },
     { "address": "GPIB0::22::INSTR", "kind": "multimeter", "model": "34401A",
       "identity": "HEWLETT-PACKARD,34401A,0,11-5-2", "port": "mm",
       "properties": { "probe": "ZD:60021" } },
-    { "address": "GPIB0::9::INSTR", "kind": "microwaveSwitch", "model": "8769M",
+    { "address": "GPIB0::28::INSTR", "kind": "microwaveSwitch", "model": "8769M",
       "identity": "", "port": "switch" },
     { "address": "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR", "kind": "usbPowerSensor",
       "model": "U2002A", "identity": "Keysight Technologies,U2002A,MY55410001,A1.03.05",
@@ -87,7 +87,7 @@ const char* BenchFile::builtInText()
   "fixtures": {
     "vorta":   { "present": true, "number": 4 },
     "sp6t":    { "present": true },
-    "ag8769m": { "present": true, "properties": { "address": "GPIB0::9::INSTR" } }
+    "ag8769m": { "present": true, "properties": { "address": "GPIB0::28::INSTR" } }
   },
   "paths": [],
   "setups": {
@@ -117,7 +117,13 @@ const char* BenchFile::builtInText()
       "throws": [ { "port": "dut.throw1", "lossDb": 0.8 }, { "port": "dut.throw2", "lossDb": 0.8 },
                   { "port": "dut.throw3", "lossDb": 0.8 }, { "port": "dut.throw4", "lossDb": 0.8 },
                   { "port": "dut.throw5", "lossDb": 0.8 }, { "port": "dut.throw6", "lossDb": 0.8 },
-                  { "port": "dut.throw7", "lossDb": 0.8 }, { "port": "dut.throw8", "lossDb": 0.8 } ] }
+                  { "port": "dut.throw7", "lossDb": 0.8 }, { "port": "dut.throw8", "lossDb": 0.8 } ] },
+    { "name": "ag8769m", "common": "ag8769m.common",
+      "throws": [ { "port": "ag8769m.ch1", "lossDb": 0.4 }, { "port": "ag8769m.ch2", "lossDb": 0.4 },
+                  { "port": "ag8769m.ch3", "lossDb": 0.4 }, { "port": "ag8769m.ch4", "lossDb": 0.4 },
+                  { "port": "ag8769m.ch5", "lossDb": 0.4 }, { "port": "ag8769m.ch6", "lossDb": 0.4 },
+                  { "port": "ag8769m.ch7", "lossDb": 0.4 }, { "port": "ag8769m.ch8", "lossDb": 0.4 },
+                  { "port": "ag8769m.ch9", "lossDb": 0.4 } ] }
   ],
   "sources": [
     { "id": "JDLT:70007", "port": "jdlt", "frequencyHz": 100e6, "levelDbm": 7,
@@ -125,6 +131,16 @@ const char* BenchFile::builtInText()
   ],
   "supplies": { "ZD:60021": { "voltageV": 0, "currentA": 0 } },
   "noiseFloors": {},
+  "vnaCalSets": [
+    { "name": "ZD600_FC_Splitter_Test", "guid": "{5D1A6C2E-0001-4C1B-9A21-000000000001}",
+      "startHz": 10e6, "stopHz": 40e9, "points": 200, "ageDays": 1 },
+    { "name": "TWX70_FC_Port_Test", "guid": "{5D1A6C2E-0002-4C1B-9A21-000000000002}",
+      "startHz": 250e6, "stopHz": 44e9, "points": 176, "ageDays": 1 },
+    { "name": "TWX3_FC_Port_Test", "guid": "{5D1A6C2E-0003-4C1B-9A21-000000000003}",
+      "startHz": 50e6, "stopHz": 8e9, "points": 160, "ageDays": 1 },
+    { "name": "MZ860_FC_VSWR_Test", "guid": "{5D1A6C2E-0004-4C1B-9A21-000000000004}",
+      "startHz": 45e6, "stopHz": 43.5e9, "points": 801, "ageDays": 1 }
+  ],
   "faults": []
 })json";
 }

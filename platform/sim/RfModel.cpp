@@ -120,10 +120,18 @@ std::vector<Tone> RfModel::linesOf(const Source& s, double ppm)
     return lines;
 }
 
+std::vector<Source> RfModel::liveSources(const Context& context) const
+{
+    return m_live ? m_live(context) : std::vector<Source>{};
+}
+
 std::vector<Tone> RfModel::tonesAt(const Context& context, const std::string& port) const
 {
     std::vector<Tone> tones;
-    for (const Source& s : m_sources) {
+    std::vector<Source> all = m_sources;
+    for (Source& live : liveSources(context))
+        all.push_back(std::move(live));
+    for (const Source& s : all) {
         for (Tone& t : linesOf(s, context.timebasePpm(s.id))) {
             if (t.frequencyHz <= 0.0)
                 continue;

@@ -34,6 +34,11 @@ public:
     void removeSource(const std::string& id);
     std::optional<Source> source(const std::string& id) const;
     const std::vector<Source>& sources() const { return m_sources; }
+    // Sources worked out when the bench is read (the simulated XKD generators' outputs), which
+    // tonesAt takes after the fixed ones.
+    using LiveSources = std::function<std::vector<Source>(const Context& context)>;
+    void setLiveSources(LiveSources provider) { m_live = std::move(provider); }
+    std::vector<Source> liveSources(const Context& context) const;
 
     // The lines a source puts out at its own port, its timebase off by ppm.
     static std::vector<Tone> linesOf(const Source& source, double ppm);
@@ -52,6 +57,7 @@ public:
 
 private:
     std::vector<Source> m_sources;
+    LiveSources m_live;
 };
 
 double dbToLinear(double db);

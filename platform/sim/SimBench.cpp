@@ -24,6 +24,14 @@ SimBench& SimBench::instance()
 
 SimBench::SimBench()
 {
+    m_rf.setLiveSources([this](const RfModel::Context& context) {
+        std::vector<Source> live;
+        for (const auto& [serial, unit] : m_xkdUnits) {
+            if (auto s = unit->liveSource(context))
+                live.push_back(std::move(*s));
+        }
+        return live;
+    });
     reset();
 }
 
@@ -56,6 +64,7 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
     m_supplies = m_config.supplies;
     m_draws.clear();
     m_commands.clear();
+    m_xkdUnits.clear();
 }
 
 bool SimBench::load(const std::string& jsonText, std::string* error)
@@ -314,6 +323,33 @@ std::optional<SupplyNode> SimBench::supply(const std::string& node) const
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_supplies.find(node);
     return it != m_supplies.end() ? std::optional<SupplyNode>(it->second) : std::nullopt;
+}
+
+std::shared_ptr<SimXkdGenerator> SimBench::xkdGenerator(long long serial)
+{
+    const std::string id = dutId("XKD", serial);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const DutUnit* unit = unitLocked(id);
+    if (unit == nullptr)
+        return nullptr;
+    std::shared_ptr<SimXkdGenerator>& g = m_xkdUnits[serial];
+    if (!g)
+        g = std::make_shared<SimXkdGenerator>(*unit, m_faults.value("blankCal", id).has_value(),
+                                              m_faults.value("dacHistoryFull", id).has_value());
+    return g;
+}
+
+std::optional<SimXkdSnapshot> SimBench::xkdUnit(long long serial) const
+{
+    std::shared_ptr<SimXkdGenerator> g;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_xkdUnits.find(serial);
+        if (it == m_xkdUnits.end())
+            return std::nullopt;
+        g = it->second;
+    }
+    return g->snapshot();
 }
 
 void SimBench::recordCommand(const std::string& address, const std::string& text)

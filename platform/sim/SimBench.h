@@ -19,10 +19,14 @@
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
+//   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
+//   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
 //   "gpsNoLock"      an analyzer's GPS never gets a fix
 //   "ddrFail"        an analyzer's memory check fails
+//   "calFail"        a power meter's or sensor's zeroing and calibration fails
+//   "shortReply"     (values) a network analyzer's data reply holds only this many values
 #pragma once
 
 #include "BasebandRenderer.h"
@@ -30,8 +34,10 @@
 #include "NetworkModel.h"
 #include "RfModel.h"
 #include "SimRecords.h"
+#include "SimXkdGenerator.h"
 #include "StateStore.h"
 #include "SweptTraceRenderer.h"
+#include "VnaModel.h"
 #include "Wiring.h"
 
 #include <nlohmann/json.hpp>
@@ -39,6 +45,7 @@
 #include <cmath>
 #include <complex>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -150,6 +157,25 @@ public:
                                            double frequencyHz) const;
     std::complex<double> reflection(const std::string& port, double frequencyHz) const;
 
+    // The simulated XKD generators the USB stand-in reaches: one per "XKD" unit present, made
+    // at first use and kept across opens until reset or load; null for no such unit.
+    std::shared_ptr<SimXkdGenerator> xkdGenerator(long long serial);
+    std::optional<SimXkdSnapshot> xkdUnit(long long serial) const;
+
+    // The operator's calibration of the lab network analyzer at an address: a new cal set at its
+    // current stimulus, made active (see VnaCalSets). False when no such analyzer is there.
+    bool calibrateVna(const std::string& address);
+
+    // The network analyzer of a YLM700 unit ("YLM700:<serial>"): the bench file's "vnaModels"
+    // entry over the built-in model, with the unit's faults ("temperature", "directivityError",
+    // "isolationLeak", "traceJitter", "gainError", "factoryCalMissing", "factoryCalCorrupt");
+    // none when the unit is not on the bench.
+    std::optional<VnaModel> vnaModel(const std::string& unitId) const;
+    // What is connected to its ports (VnaModel::parseConnection; "load,load" until set). False,
+    // with the connection unchanged, for a text that names no connection.
+    bool setVnaConnection(const std::string& unitId, const std::string& text);
+    std::string vnaConnection(const std::string& unitId) const;
+
     // What was sent to each address, in order, for tests and diagnostics.
     void recordCommand(const std::string& address, const std::string& text);
     std::vector<std::string> commands(const std::string& address) const;
@@ -186,6 +212,7 @@ private:
     std::map<std::string, SupplyNode> m_supplies;
     std::map<std::string, std::uint64_t> m_draws; // next draw index per measurer and quantity
     std::vector<std::pair<std::string, std::string>> m_commands;
+    std::map<long long, std::shared_ptr<SimXkdGenerator>> m_xkdUnits;
 };
 
 // "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.

@@ -35,13 +35,20 @@ void SimBench::removeSource(const std::string& id)
 std::optional<Source> SimBench::source(const std::string& id) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (Source& live : m_rf.liveSources(contextLocked())) {
+        if (live.id == id)
+            return live;
+    }
     return m_rf.source(id);
 }
 
 std::vector<Source> SimBench::sources() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_rf.sources();
+    std::vector<Source> all = m_rf.sources();
+    for (Source& live : m_rf.liveSources(contextLocked()))
+        all.push_back(std::move(live));
+    return all;
 }
 
 std::optional<double> SimBench::pathLossDb(const std::string& from, const std::string& to,

@@ -82,7 +82,8 @@ std::optional<double> parseQuantity(const std::string& text)
     return value;
 }
 
-SimInstrument::SimInstrument(vtsim::LabInstrument instrument) : m_record(std::move(instrument))
+SimInstrument::SimInstrument(vtsim::LabInstrument instrument)
+    : m_record(std::move(instrument)), m_networkAnalyzer(m_record)
 {
     // A new session finds the instrument as the last one left it: a source stays on.
     if (const auto on = vtsim::SimBench::instance().source(m_record.address)) {
@@ -176,6 +177,12 @@ bool SimInstrument::run(const Command& c, std::vector<std::string>& replies)
         return runMultimeter(c, replies);
     if (kind == "spectrumAnalyzer")
         return runSweptAnalyzer(c, replies);
+    if (kind == "phaseNoiseAnalyzer")
+        return runPhaseNoiseAnalyzer(c, replies);
+    if (kind == "networkAnalyzer")
+        return m_networkAnalyzer.run(c.header, c.argument, replies);
+    if (kind == "microwaveSwitch")
+        return runMicrowaveSwitch(c);
     // The other kinds take their set-up commands; their queries come with their drivers.
     return c.header.back() != '?';
 }
@@ -290,7 +297,9 @@ bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& re
                h == "FETC1:POW:AC?" || h == "FETC:POW:AC?") {
         replies.push_back(power(m_meterFrequencyHz));
     } else if (h == "CAL1:ALL?" || h == "CAL:ALL?") {
-        replies.push_back("+0");
+        // 0: zeroing and calibration passed.
+        replies.push_back(vtsim::SimBench::instance().hasFault("calFail", m_record.address) ? "+1"
+                                                                                            : "+0");
     } else if (h.back() == '?') {
         return false;
     }
@@ -329,31 +338,150 @@ bool SimInstrument::runSweptAnalyzer(const Command& c, std::vector<std::string>&
         replies.push_back(property("serial", ""));
     } else if (h == "ID?") {
         replies.push_back(property("id", m_record.model));
+    } else if (h == "IP") {
+        m_startHz = 0.0;
+        m_stopHz = m_record.maxFrequencyHz;
+        m_rbwHz = 1e6;
+        m_preselectorPeaked = false;
     } else if (h == "FA" || h == "FB" || h == "CF") {
         const auto f = parseQuantity(c.argument);
-        if (f && h == "FA")
-            m_startHz = *f;
-        else if (f && h == "FB")
-            m_stopHz = *f;
-        else if (f)
-            m_markerHz = *f;
-    } else if (h == "MKPK") {
-        // The marker goes to the strongest line in the span, else to the noise at the centre.
-        m_markerHz = (m_startHz + m_stopHz) / 2.0;
-        m_markerDbm = bench.noiseFloorDbmHz(m_record.port) + 10.0 * std::log10(1e5);
-        for (const vtsim::Tone& t : bench.tonesAt(m_record.port)) {
-            if (t.frequencyHz >= m_startHz && t.frequencyHz <= m_stopHz &&
-                t.levelDbm > m_markerDbm) {
-                m_markerHz = t.frequencyHz;
-                m_markerDbm = t.levelDbm;
-            }
+        if (!f)
+            return false;
+        if (h == "CF") {
+            const double half = (m_stopHz - m_startHz) / 2.0;
+            m_startHz = *f - half;
+            m_stopHz = *f + half;
+        } else {
+            (h == "FA" ? m_startHz : m_stopHz) = *f;
         }
+        // Peaking holds for the frequency it was done at.
+        m_preselectorPeaked = false;
+    } else if (h == "RB") {
+        if (const auto f = parseQuantity(c.argument); f && *f > 0.0)
+            m_rbwHz = *f;
+    } else if (h == "TS") {
+        sweep();
+    } else if (h == "MKPK") {
+        m_markerHz = m_peakHz;
+        m_markerDbm = m_peakDbm;
+    } else if (h == "MKCF") {
+        // The span moves to centre on the marker.
+        const double half = (m_stopHz - m_startHz) / 2.0;
+        m_startHz = m_markerHz - half;
+        m_stopHz = m_markerHz + half;
+    } else if (h == "PP") {
+        // Peaking the preselector on the marker's signal, then a sweep with it peaked.
+        sweep();
+        m_preselectorPeaked = true;
+        sweep();
+        m_markerDbm = m_peakDbm;
+        m_markerHz = m_peakHz;
     } else if (h == "MKA?") {
-        replies.push_back(nr3(bench.reading(m_markerDbm, m_record.address)));
+        replies.push_back(nr3(bench.reading(m_markerDbm, m_record.address, m_markerHz)));
     } else if (h == "MKF?") {
         replies.push_back(nr3(m_markerHz));
     } else if (h.back() == '?') {
         return false;
     }
+    // Detector, levels, attenuation, video bandwidth and single-sweep mode change nothing the
+    // bench shows here.
+    return true;
+}
+
+void SimInstrument::sweep()
+{
+    // The highest point of the trace over [FA, FB] on the analyzer's 601 points: the strongest
+    // line there, else the noise floor in the resolution bandwidth at the centre. Above 2.9 GHz
+    // the preselector is off its peak until peaked.
+    auto& bench = vtsim::SimBench::instance();
+    constexpr int kPoints = 601;
+    constexpr double kPreselectedHz = 2.9e9;
+    const double binHz = (m_stopHz - m_startHz) / (kPoints - 1);
+    const double centreHz = (m_startHz + m_stopHz) / 2.0;
+    const double preselectorErrorDb = numberProperty("preselectorErrorDb", 0.0);
+    m_peakHz = centreHz;
+    m_peakDbm = bench.noiseFloorDbmHz(m_record.port, centreHz) + 10.0 * std::log10(m_rbwHz);
+    for (const vtsim::Tone& t : bench.tonesAt(m_record.port)) {
+        if (t.frequencyHz < m_startHz || t.frequencyHz > m_stopHz)
+            continue;
+        double level = t.levelDbm;
+        if (t.frequencyHz > kPreselectedHz && !m_preselectorPeaked)
+            level -= preselectorErrorDb;
+        if (level > m_peakDbm) {
+            m_peakDbm = level;
+            m_peakHz = binHz > 0.0
+                           ? m_startHz + std::round((t.frequencyHz - m_startHz) / binHz) * binHz
+                           : t.frequencyHz;
+        }
+    }
+}
+
+bool SimInstrument::runPhaseNoiseAnalyzer(const Command& c, std::vector<std::string>& replies)
+{
+    // Markers k = 1..6 in the long or short header form (":CALCulate:PN1:TRACe1:MARKer3:X",
+    // ":CALC:MEAS:MARK3:Y?"); the rest is set-up the bench does not show.
+    const std::string& h = c.header;
+    const size_t at = h.find(":MARK");
+    if (at == std::string::npos)
+        return h.back() != '?';
+    size_t i = at + 5;
+    if (h.compare(i, 2, "ER") == 0)
+        i += 2;
+    size_t digits = i;
+    while (digits < h.size() && std::isdigit(static_cast<unsigned char>(h[digits])))
+        ++digits;
+    if (digits == i)
+        return h.back() != '?';
+    const int marker = std::stoi(h.substr(i, digits - i));
+    const std::string what = h.substr(digits);
+    if (marker < 1 || marker > kPhaseNoiseMarkers)
+        return false;
+    double& x = m_markerOffsetsHz[static_cast<size_t>(marker - 1)];
+    if (what == ":X") {
+        if (const auto f = parseQuantity(c.argument))
+            x = *f;
+        return true;
+    }
+    if (what == ":Y?") {
+        replies.push_back(phaseNoiseAt(x > 0.0 ? x : std::pow(10.0, marker)));
+        return true;
+    }
+    return what.back() != '?';
+}
+
+std::string SimInstrument::phaseNoiseAt(double offsetHz)
+{
+    // L(f) of the strongest carrier at the input, from its own profile; no carrier: the
+    // analyzer's invalid-data value.
+    auto& bench = vtsim::SimBench::instance();
+    const std::vector<vtsim::Tone> tones = bench.tonesAt(m_record.port);
+    const auto carrier = std::max_element(
+        tones.begin(), tones.end(),
+        [](const vtsim::Tone& a, const vtsim::Tone& b) { return a.levelDbm < b.levelDbm; });
+    if (carrier == tones.end())
+        return "+9.91E+37";
+    const double dbcHz = carrier->phaseNoiseDbcHz.at(offsetHz);
+    return nr3(bench.reading(dbcHz, m_record.address, carrier->frequencyHz, "phaseNoise"));
+}
+
+bool SimInstrument::runMicrowaveSwitch(const Command& c)
+{
+    // "B<channels>" opens channels, "A<n>" closes channel n; the bench keeps one closed.
+    auto& bench = vtsim::SimBench::instance();
+    const std::string& h = c.header;
+    if (h.size() < 2 || (h[0] != 'A' && h[0] != 'B') ||
+        !std::all_of(h.begin() + 1, h.end(),
+                     [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }))
+        return false;
+    const std::string name = property("switch", "ag8769m");
+    if (h[0] == 'B') {
+        const auto closed = bench.selectedThrow(name);
+        if (closed && h.find(std::to_string(*closed % 10)) != std::string::npos)
+            bench.selectThrow(name, 0);
+        return true;
+    }
+    if (h.size() != 2)
+        return false;
+    bench.selectThrow(name, h[1] - '0');
     return true;
 }

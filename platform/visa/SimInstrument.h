@@ -3,8 +3,10 @@
 // mnemonics of the older swept analyzers). Sources it drives appear on the bench while on.
 #pragma once
 
+#include "SimNetworkAnalyzer.h"
 #include "SimRecords.h"
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ private:
     bool runPowerMeter(const Command& command, std::vector<std::string>& replies);
     bool runMultimeter(const Command& command, std::vector<std::string>& replies);
     bool runSweptAnalyzer(const Command& command, std::vector<std::string>& replies);
+    bool runPhaseNoiseAnalyzer(const Command& command, std::vector<std::string>& replies);
+    bool runMicrowaveSwitch(const Command& command);
+    void sweep();
+    std::string phaseNoiseAt(double offsetHz);
 
     void reset();
     void publishSource() const;
@@ -61,6 +67,15 @@ private:
     double m_stopHz = 0.0;
     double m_markerHz = 0.0;
     double m_markerDbm = -200.0;
+    double m_rbwHz = 1e6;
+    double m_peakHz = 0.0; // the highest point of the last sweep
+    double m_peakDbm = -200.0;
+    bool m_preselectorPeaked = false;
+
+    static constexpr int kPhaseNoiseMarkers = 6;
+    std::array<double, kPhaseNoiseMarkers> m_markerOffsetsHz{};
+
+    SimNetworkAnalyzer m_networkAnalyzer;
 };
 
 // Reads a number with an optional unit ("100.000 MHZ", "1000.0000MZ", "-15.0DB", "2.5 V");

@@ -1,5 +1,8 @@
 #include "SocketSession.h"
 
+#include "vt_os.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -94,12 +97,23 @@ ViStatus SocketSession::open(const std::string& host, const std::string& port, V
 
 bool SocketSession::waitFor(short events, long long remaining) const
 {
+    // In slices, so that a cancelled wait of the calling thread (an aborted test) ends soon.
+    constexpr long long kSliceMs = 20;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(remaining < 0 ? 0 : remaining);
     pollfd p{m_fd, events, 0};
     for (;;) {
-        const int r = ::poll(&p, 1, static_cast<int>(remaining));
+        if (vtos::cancelled())
+            return false;
+        long long slice = kSliceMs;
+        if (remaining >= 0)
+            slice = std::min(slice, remainingMs(deadline, false));
+        const int r = ::poll(&p, 1, static_cast<int>(slice));
         if (r < 0 && errno == EINTR)
             continue;
-        return r == 1;
+        if (r != 0)
+            return r == 1;
+        if (remaining >= 0 && Clock::now() >= deadline)
+            return false;
     }
 }
 

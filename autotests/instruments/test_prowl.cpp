@@ -1,0 +1,269 @@
+#include "instruments/lab/Prowl.h"
+
+#include "BenchFile.h"
+#include "ProwlServer.h"
+#include "ScriptedPrompts.h"
+#include "SimBench.h"
+#include "vt_os.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using vtsim::ProwlServer;
+using vtsim::SimBench;
+
+namespace {
+
+constexpr int kMzSerial = 70342; // the default bench's MZ unit
+
+// A Prowl of the bench on a free port, which the client is pointed at.
+class ProwlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SimBench::instance().reset();
+        ASSERT_TRUE(server.start(0));
+        qputenv("VT_PROWL_PORT", QByteArray::number(server.port()));
+    }
+    void TearDown() override
+    {
+        server.stop();
+        qunsetenv("VT_PROWL_PORT");
+        SimBench::instance().reset();
+    }
+
+    // The default bench with this "prowl" section.
+    static void useProwlSection(const nlohmann::json& section)
+    {
+        nlohmann::json bench = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+        bench["prowl"] = section;
+        ASSERT_TRUE(SimBench::instance().load(bench.dump()));
+    }
+
+    // Faults that change whether Prowl listens are seen by its thread within a poll.
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+    // Writes reach Prowl on its own thread: the count once the line has come (or 1 s passed).
+    int countOnceArrived(const std::string& line) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (count(line) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return count(line);
+    }
+
+    int count(const std::string& line) const
+    {
+        const auto lines = server.received();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    ProwlServer server;
+    ScriptedPrompts prompts;
+};
+
+} // namespace
+
+TEST_F(ProwlTest, ConnectsTheWantedAnalyzerAndReleasesItOnClose)
+{
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    EXPECT_TRUE(prowl.connected);
+    EXPECT_EQ(Prowl::resourceName(),
+              "TCPIP0::localhost::" + QByteArray::number(server.port()) + "::SOCKET");
+    // Prowl holds no analyzer: the identity does not carry the serial, the release answers 0
+    // (and is read, so the replies stay in step), and the analyzer is active on the 3rd poll.
+    EXPECT_FALSE(prowl.identify(kMzSerial));
+    EXPECT_TRUE(prowl.connectDevice(kMzSerial));
+    EXPECT_EQ(prowl.manufacturer, "Veltrace");
+    EXPECT_EQ(prowl.serial, kMzSerial);
+    EXPECT_EQ(count("SYSTEM:DEVICE:DISCONNECT?"), 1);
+    EXPECT_EQ(count(":SYSTem:DEVice:ACTive?"), 3);
+    // Already connected: nothing more is asked.
+    EXPECT_TRUE(prowl.connectDevice(kMzSerial));
+    EXPECT_EQ(count("SYSTEM:DEVICE:CONNECT? 70342"), 1);
+
+    prowl.setContinuous(false);
+    EXPECT_EQ(countOnceArrived("INIT:CONT OFF"), 1);
+    EXPECT_EQ(prowl.queryInt(QStringLiteral("*OPC?")), 1);
+    EXPECT_TRUE(prowl.queryBool(QStringLiteral("*OPC?")));
+    EXPECT_DOUBLE_EQ(prowl.queryDouble(QStringLiteral("*OPC?")), 1.0);
+
+    prowl.close();
+    EXPECT_EQ(countOnceArrived("SYSTEM:CLOSE"), 1);
+    EXPECT_EQ(server.answer("SYST:DEV:DISC?"), "0"); // released
+    EXPECT_EQ(prowl.session, 0u);
+    // A new session connects again.
+    ASSERT_TRUE(prowl.open());
+    EXPECT_TRUE(prowl.connectDevice(kMzSerial));
+    EXPECT_EQ(server.answer("SYST:DEV:DISC?"), "1");
+}
+
+TEST_F(ProwlTest, AnAnalyzerActiveOnlyAfterThe22ndPollIsNotConnected)
+{
+    for (const int polls : {22, 23}) {
+        SCOPED_TRACE(polls);
+        useProwlSection({{"activeAfterPolls", polls}});
+        const int before = count(":SYSTem:DEVice:ACTive?");
+        Prowl prowl;
+        ASSERT_TRUE(prowl.open());
+        EXPECT_EQ(prowl.connectDevice(kMzSerial), polls == 22);
+        EXPECT_EQ(count(":SYSTem:DEVice:ACTive?") - before, 22);
+        prowl.close();
+    }
+}
+
+TEST_F(ProwlTest, IdentitiesOfAnotherMakerOrWithFewFieldsAreRefused)
+{
+    struct Case
+    {
+        const char* identity;
+        QString manufacturer; // what the client keeps
+        int serial;
+    };
+    const Case cases[] = {
+        {"VELTRACE,MZ700,70342,5.3.0", "VELTRACE", kMzSerial},
+        {"Veltrace,MZ700,70342", "", 0},
+        {"Veltrace,MZ700,70343,5.3.0", "Veltrace", 70343},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
+        useProwlSection({{"identity", c.identity}});
+        Prowl prowl;
+        ASSERT_TRUE(prowl.open());
+        EXPECT_FALSE(prowl.identify(kMzSerial));
+        EXPECT_EQ(prowl.manufacturer, c.manufacturer);
+        EXPECT_EQ(prowl.serial, c.serial);
+    }
+}
+
+TEST_F(ProwlTest, ModesAreTakenOnlyWhenProwlAnswersTheirLowerCaseName)
+{
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    EXPECT_TRUE(prowl.setMode(ProwlModeHarmonics));
+    EXPECT_EQ(server.received().back(), ":INST HARMonics; :INST?");
+    EXPECT_TRUE(prowl.setMode(ProwlModeDDEMOD));
+    EXPECT_EQ(prompts.count(), 0);
+    EXPECT_EQ(Prowl::modeKeyword(11), QString());
+
+    useProwlSection({{"instReply", "Harmonics"}});
+    EXPECT_FALSE(prowl.setMode(ProwlModeHarmonics));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.last().title, "Error");
+    EXPECT_EQ(prompts.last().text, "Prowl could not switch to required mode.");
+}
+
+TEST_F(ProwlTest, DemodulationGivesTheEvmOfAModulatedCarrierAtTheCentre)
+{
+    SimBench::instance().useSetup("direct");
+    vtsim::Source carrier;
+    carrier.id = "GPIB0::19::INSTR";
+    carrier.port = "sigGen";
+    carrier.frequencyHz = 1e9;
+    carrier.levelDbm = -10.0;
+    carrier.modulation.kind = "QAM";
+    carrier.modulation.order = 16;
+    carrier.modulation.symbolRateHz = 1e6;
+    SimBench::instance().setSource(carrier);
+
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    ASSERT_TRUE(prowl.connectDevice(kMzSerial));
+    struct Case
+    {
+        double centreHz;
+        double evm;
+    };
+    for (const Case c : {Case{1e9, 1.2}, Case{1e9 + 0.9e6, 1.2}, Case{1.1e9, 99.0}}) {
+        SCOPED_TRACE(c.centreHz);
+        prowl.write(QString::asprintf("DDEMOD:FREQ:CENTER %f", c.centreHz));
+        double results[14];
+        prowl.fetchDdemod(results);
+        EXPECT_DOUBLE_EQ(results[0], c.evm);
+        EXPECT_FALSE(std::isnan(results[13]));
+    }
+    EXPECT_EQ(count(":INIT; *OPC?"), 6);
+
+    SimBench::instance().setFault("garble", "prowl");
+    double results[14];
+    prowl.fetchDdemod(results);
+    for (const double v : results)
+        EXPECT_TRUE(std::isnan(v));
+}
+
+TEST_F(ProwlTest, FaultsOfTheApplicationFailTheirStep)
+{
+    auto& bench = SimBench::instance();
+    {
+        bench.setFault("missing", "prowl");
+        settle();
+        Prowl prowl;
+        EXPECT_FALSE(prowl.open());
+        EXPECT_FALSE(prowl.connected);
+        bench.clearFaults();
+        settle();
+        EXPECT_TRUE(prowl.open());
+    }
+    {
+        bench.setFault("refuse", "prowl");
+        Prowl prowl;
+        ASSERT_TRUE(prowl.open());
+        EXPECT_FALSE(prowl.connectDevice(kMzSerial));
+        EXPECT_EQ(count(":SYSTem:DEVice:ACTive?"), 0);
+        bench.clearFaults();
+        // An analyzer the bench does not have is refused as well.
+        EXPECT_FALSE(prowl.connectDevice(12345));
+    }
+    {
+        bench.setFault("inactive", "prowl");
+        Prowl prowl;
+        ASSERT_TRUE(prowl.open());
+        EXPECT_FALSE(prowl.connectDevice(kMzSerial));
+        bench.clearFaults();
+    }
+    // An unknown query gets no reply: the read times out empty.
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    EXPECT_EQ(prowl.query(QStringLiteral("NO:SUCH?")), QString());
+    EXPECT_EQ(prowl.queryInt(QStringLiteral("*OPC?")), 1);
+}
+
+TEST_F(ProwlTest, AnAbortEndsTheWaitForAnActiveAnalyzerAndTheServerStopsAtOnce)
+{
+    SimBench::instance().setFault("inactive", "prowl");
+    const double scale = vtos::timeScale();
+    vtos::setTimeScale(1.0);
+    std::atomic<bool> abort{false};
+    bool connected = true;
+    std::chrono::steady_clock::time_point returned;
+    std::thread worker([&] {
+        const vtos::ThreadCancelScope cancel([&abort] { return abort.load(); });
+        Prowl prowl;
+        if (prowl.open())
+            connected = prowl.connectDevice(kMzSerial);
+        returned = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto aborted = std::chrono::steady_clock::now();
+    abort = true;
+    worker.join();
+    vtos::setTimeScale(scale);
+    EXPECT_LT(returned - aborted, std::chrono::seconds(1));
+    EXPECT_FALSE(connected);
+
+    // A client still connected does not hold the server up.
+    Prowl idle;
+    ASSERT_TRUE(idle.open());
+    const auto start = std::chrono::steady_clock::now();
+    server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}

@@ -1,0 +1,320 @@
+#include "SimXkdGenerator.h"
+
+#include "SimBench.h"
+#include "SimXkdLines.h"
+
+#include <vt_os.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vtsim {
+namespace {
+
+constexpr std::size_t kCalibrationPage = 512;
+constexpr std::size_t kPageReadBytes = 8192;
+// How long the bench still sees the output after the last transfer ended (real time).
+constexpr auto kOutputHold = std::chrono::milliseconds(250);
+
+int firmwareNumber(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+SimXkdGenerator::SimXkdGenerator(const DutUnit& unit, bool blankCal, bool dacHistoryFull)
+    : m_unit(unit), m_id(dutId(unit.family, unit.serial)), m_truth(SimXkdTruth::fromUnit(unit)),
+      m_firmware(firmwareNumber(unit.firmware)), m_bootLoader(m_truth.bootLoader),
+      m_flash(kFlashBytes, 0xFF), m_stream(m_truth.isXkd900())
+{
+    const std::vector<uint8_t> boot = SimXkdTruth::firmwareImage(unit.serial);
+    std::copy(boot.begin(), boot.end(), m_flash.begin());
+    if (!blankCal) {
+        const std::vector<uint8_t> image = m_truth.factoryImage(dacHistoryFull);
+        std::copy(image.begin(), image.end(), m_flash.begin() + kCalibrationPage * kPageBytes);
+    }
+}
+
+std::optional<double> SimXkdGenerator::fault(const std::string& name) const
+{
+    return SimBench::instance().fault(name, m_id);
+}
+
+bool SimXkdGenerator::bootLoaderRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bootLoader;
+}
+
+bool SimXkdGenerator::downloadFirmware(const uint8_t* data, std::size_t size)
+{
+    // The boot loader checks the image before it runs it.
+    if (data == nullptr || !SimXkdTruth::firmwareChecksumValid(data, size))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bootLoader)
+        return false;
+    m_bootLoader = false;
+    return true;
+}
+
+void SimXkdGenerator::attach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_openCount;
+}
+
+void SimXkdGenerator::detach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_openCount > 0 && --m_openCount == 0)
+        m_played = false;
+}
+
+uint16_t SimXkdGenerator::statusWordLocked() const
+{
+    const double t = m_truth.temperatureC;
+    const auto magnitude =
+        static_cast<uint16_t>(std::min(std::lround(std::fabs(t) * 16.0), 0xFFFL));
+    uint16_t word = magnitude;
+    if (t < 0.0)
+        word |= 1u << 12;
+    if (m_stream.toggleBit())
+        word |= 1u << 14;
+    return word;
+}
+
+bool SimXkdGenerator::programPageLocked(uint16_t page, const uint8_t* data, std::size_t length,
+                                        int stuckMask)
+{
+    if (!m_flashAccess || data == nullptr || length != kPageBytes ||
+        (std::size_t(page) + 1) * kPageBytes > kFlashBytes)
+        return false;
+    uint8_t* cell = m_flash.data() + std::size_t(page) * kPageBytes;
+    for (std::size_t i = 0; i < kPageBytes; ++i)
+        cell[i] &= data[i];
+    cell[0] |= static_cast<uint8_t>(stuckMask);
+    return true;
+}
+
+bool SimXkdGenerator::controlOut(uint8_t request, uint16_t value, const uint8_t* data,
+                                 std::size_t length)
+{
+    int stuckMask = 0;
+    if (request == 0xC2) {
+        if (const auto stuck = fault("stuckBits"))
+            stuckMask = *stuck > 0.0 ? (static_cast<int>(*stuck) & 0xFF) : 0x01;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_requests[request];
+    if (m_bootLoader)
+        return false;
+    switch (request) {
+    case 0xB2: {
+        if (data == nullptr || length != 4)
+            return false;
+        m_stream.writeClockRegister(static_cast<uint16_t>(data[0] | data[1] << 8),
+                                    static_cast<uint16_t>(data[2] | data[3] << 8));
+        return true;
+    }
+    case 0xB4:
+        m_flashAccess = value != 0;
+        return true;
+    case 0xC2:
+        return programPageLocked(value, data, length, stuckMask);
+    case 0xC3: {
+        if (!m_flashAccess || (std::size_t(value) + 1) * kPageBytes > kFlashBytes)
+            return false;
+        // The device answers with 8 KB from the page on; what lies beyond the flash reads 0xFF.
+        m_bulkIn.assign(kPageReadBytes, 0xFF);
+        const std::size_t from = std::size_t(value) * kPageBytes;
+        const std::size_t n = std::min(kPageReadBytes, kFlashBytes - from);
+        std::copy_n(m_flash.begin() + from, n, m_bulkIn.begin());
+        return true;
+    }
+    case 0xC4: {
+        const std::size_t first = value;
+        if (!m_flashAccess || first % kSectorPages != 0 ||
+            (first + kSectorPages) * kPageBytes > kFlashBytes)
+            return false;
+        std::fill_n(m_flash.begin() + first * kPageBytes, kSectorPages * kPageBytes, 0xFF);
+        return true;
+    }
+    case 0xE0:
+        m_stream.reset();
+        m_flashAccess = false;
+        m_played = false;
+        m_busyUntil = Clock::time_point{};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SimXkdGenerator::controlIn(uint8_t request, uint16_t value, uint8_t* data, std::size_t& length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_requests[request];
+    if (m_bootLoader || data == nullptr)
+        return false;
+    if (request == 0xB1 && length >= 2) {
+        const uint16_t word = statusWordLocked();
+        data[0] = static_cast<uint8_t>(word);
+        data[1] = static_cast<uint8_t>(word >> 8);
+        length = 2;
+        return true;
+    }
+    if (request == 0xB7 && length >= 8) {
+        std::fill_n(data, 8, 0);
+        data[6] = static_cast<uint8_t>(m_firmware >> 8);
+        data[7] = static_cast<uint8_t>(m_firmware);
+        length = 8;
+        return true;
+    }
+    return false;
+}
+
+SimXkdGenerator::Transfer SimXkdGenerator::bulkOut(const uint8_t* data, std::size_t length)
+{
+    const bool stall = fault("stall").has_value();
+    const long shortBy = std::lround(fault("shortTransfer").value_or(0.0));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Transfer t;
+    if (stall || data == nullptr || m_bootLoader)
+        return t; // it never ends
+    t.bytes = static_cast<long>(length);
+    if (shortBy > 0) {
+        // The device dropped the end of the transfer: what it carried is lost and the output
+        // stops.
+        t.bytes = std::max(0L, t.bytes - shortBy);
+        m_played = false;
+        t.end = Clock::now();
+        return t;
+    }
+    std::vector<uint32_t> words(length / 4);
+    std::memcpy(words.data(), data, words.size() * 4);
+    const double seconds = m_stream.play(words.data(), words.size());
+    const Clock::time_point now = Clock::now();
+    const auto playTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds * vtos::timeScale()));
+    m_busyUntil = std::max(now, m_busyUntil) + playTime;
+    m_played = true;
+    ++m_transfers;
+    m_bytes += static_cast<long long>(length);
+    m_playedSeconds += seconds;
+    t.end = m_busyUntil;
+    return t;
+}
+
+bool SimXkdGenerator::bulkIn(uint8_t* data, std::size_t& length)
+{
+    const bool shortRead = fault("shortFlashRead").has_value();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bulkIn.empty() || data == nullptr) {
+        length = 0;
+        return false;
+    }
+    std::size_t n = std::min(length, m_bulkIn.size());
+    if (shortRead)
+        n /= 2;
+    std::copy_n(m_bulkIn.begin(), n, data);
+    m_bulkIn.clear();
+    length = n;
+    return true;
+}
+
+void SimXkdGenerator::transferFailed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_played = false;
+}
+
+std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& context)
+{
+    const double imbalance = context.fault("iqImbalance", m_id, NAN).value_or(0.0);
+    const double dcOffset = context.fault("dcOffset", m_id, NAN).value_or(0.0);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_openCount == 0 || !m_played || !m_stream.rfOn() ||
+        Clock::now() > m_busyUntil + kOutputHold)
+        return std::nullopt;
+
+    Analysis& a = m_analysis;
+    if (a.generation != m_stream.generation() || a.iqImbalance != imbalance ||
+        a.dcOffset != dcOffset) {
+        // The unit's modulator: I path gain G and phase lead P over Q, DC on both paths.
+        const std::vector<uint32_t> words = m_stream.recentSamples();
+        const std::complex<double> iPath =
+            std::polar(m_truth.iqGain, m_truth.iqPhaseRad + imbalance);
+        std::vector<std::complex<double>> y(words.size());
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const double i = static_cast<int16_t>(words[k] & 0xFFFF) + m_truth.dcI + dcOffset;
+            const double q = static_cast<int16_t>(words[k] >> 16) + m_truth.dcQ + dcOffset;
+            y[k] = (iPath * i + std::complex<double>(0.0, q)) / 32768.0;
+        }
+        a.lines.clear();
+        for (const SimXkdLines::Line& l : SimXkdLines::find(y))
+            a.lines.emplace_back(l.cycles, l.amplitude);
+        a.generation = m_stream.generation();
+        a.iqImbalance = imbalance;
+        a.dcOffset = dcOffset;
+    }
+    if (a.lines.empty() || a.lines.front().second <= 0.0)
+        return std::nullopt;
+
+    const double lo = m_stream.loHz();
+    const double fs = m_stream.streamClockHz();
+    const double scale = 1.0 + (double(m_stream.trimDacWord()) - SimXkdTruth::zeroPpmDacWord) /
+                                   SimXkdTruth::dacStepsPerPpm * 1e-6;
+    const auto [carrierCycles, carrierAmplitude] = a.lines.front();
+    Source s;
+    s.id = m_id;
+    s.port = m_unit.port;
+    s.frequencyHz = (lo + carrierCycles * fs) * scale;
+    s.levelDbm = m_truth.levelAtHalfScaleDbm(m_stream.attenuation(), std::fabs(s.frequencyHz)) +
+                 20.0 * std::log10(carrierAmplitude / 0.5);
+    for (std::size_t k = 1; k < a.lines.size(); ++k) {
+        const auto [cycles, amplitude] = a.lines[k];
+        s.tones.push_back({(cycles - carrierCycles) * fs * scale,
+                           20.0 * std::log10(amplitude / carrierAmplitude)});
+    }
+    return s;
+}
+
+SimXkdSnapshot SimXkdGenerator::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SimXkdSnapshot s;
+    s.serial = m_unit.serial;
+    s.productId = productId();
+    s.firmware = m_firmware;
+    s.bootLoaderRunning = m_bootLoader;
+    s.openCount = m_openCount;
+    s.flashAccess = m_flashAccess;
+    s.rfOn = m_stream.rfOn();
+    s.loHz = m_stream.loHz();
+    s.sampleClockHz = m_stream.sampleClockHz();
+    s.streamClockHz = m_stream.streamClockHz();
+    s.lowClock = m_stream.lowClock();
+    s.attenuation = m_stream.attenuation();
+    s.toggleBit = m_stream.toggleBit();
+    s.trimDacWord = m_stream.trimDacWord();
+    s.trimPpm = (double(s.trimDacWord) - SimXkdTruth::zeroPpmDacWord) / SimXkdTruth::dacStepsPerPpm;
+    s.offsetI = m_stream.offsetI();
+    s.offsetQ = m_stream.offsetQ();
+    s.lastControlWord = m_stream.lastControlWord();
+    s.transfers = m_transfers;
+    s.bytes = m_bytes;
+    s.playedSeconds = m_playedSeconds;
+    s.words = m_stream.counters();
+    s.requests = m_requests;
+    s.recentSamples = m_stream.recentSamples();
+    return s;
+}
+
+} // namespace vtsim

@@ -1,0 +1,147 @@
+// One simulated XKD80A or XKD900A generator behind the USB stand-in: it answers the vendor
+// requests (status, firmware version, sample-clock registers, flash access, page write and read,
+// sector erase, reset), holds an 8 MB flash (1 KB pages, 256-page sectors; erase sets 0xFF,
+// programming ANDs) that leaves the factory with a boot image and a calibration image agreeing
+// with the unit's truth, plays the stream words it receives in device time, and puts what it
+// plays onto the bench as one source "XKD:<serial>": its lines after the unit's true modulator,
+// at the LO plus their offset, at the true level of its front-end setting, shifted by its trim
+// DAC. The source goes with RF off, a failed transfer, the last USB close, a reset of the bench,
+// or 250 ms (real time) after the last transfer ended.
+//
+// Faults on "XKD:<serial>" or "XKD" it acts on: "shortTransfer" (bytes), "stall", "stuckBits"
+// (a bit mask that byte 0 of every programmed page keeps set), "shortFlashRead", "blankCal" and
+// "dacHistoryFull" (as the unit is made), "iqImbalance" (rad) and "dcOffset" (LSB), true errors
+// its image does not hold. "missing", "refuse" and "badSerial" are the USB stand-in's.
+//
+// Threads: every member function is safe from any thread (one lock). It never calls the bench
+// while it holds its lock; liveSource runs under the bench's lock and takes its faults from it.
+#pragma once
+
+#include "RfModel.h"
+#include "SimRecords.h"
+#include "SimXkdStream.h"
+#include "SimXkdTruth.h"
+
+#include <chrono>
+#include <complex>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vtsim {
+
+// What a simulated generator has been told and done, for tests.
+struct SimXkdSnapshot
+{
+    long long serial = 0;
+    int productId = 0;
+    int firmware = 0;
+    bool bootLoaderRunning = false;
+    int openCount = 0;
+    bool flashAccess = false;
+    bool rfOn = false;
+    double loHz = 0.0;
+    double sampleClockHz = 0.0;
+    double streamClockHz = 0.0;
+    bool lowClock = false;
+    int attenuation = 0; // (2 - gain index) x 11 + attenuator step
+    bool toggleBit = false;
+    uint16_t trimDacWord = 0;
+    double trimPpm = 0.0;
+    int16_t offsetI = 0; // the DC offset word between sample blocks
+    int16_t offsetQ = 0;
+    uint32_t lastControlWord = 0;
+    long long transfers = 0;
+    long long bytes = 0;
+    double playedSeconds = 0.0; // device time of everything played
+    SimXkdStream::Counters words;
+    std::map<int, long long> requests; // by request code
+    std::vector<uint32_t> recentSamples;
+};
+
+class SimXkdGenerator
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SimXkdGenerator(const DutUnit& unit, bool blankCal, bool dacHistoryFull);
+
+    std::string id() const { return m_id; }
+    long long serial() const { return m_unit.serial; }
+    int productId() const { return m_truth.isXkd900() ? 15 : 8; }
+    const SimXkdTruth& truth() const { return m_truth; }
+
+    // The boot loader of a unit made with "bootLoader" true takes one valid firmware download
+    // into RAM; the unit then runs as a generator.
+    bool bootLoaderRunning() const;
+    bool downloadFirmware(const uint8_t* data, std::size_t size);
+
+    // A USB open and close of the device (several may be open at a time).
+    void attach();
+    void detach();
+
+    // Vendor requests; false is a request the device fails (the kit reports it failed).
+    bool controlOut(uint8_t request, uint16_t value, const uint8_t* data, std::size_t length);
+    bool controlIn(uint8_t request, uint16_t value, uint8_t* data, std::size_t& length);
+
+    // A bulk-out transfer: the bytes the device takes and when it has played them (none: it
+    // never ends).
+    struct Transfer
+    {
+        long bytes = 0;
+        std::optional<Clock::time_point> end;
+    };
+    Transfer bulkOut(const uint8_t* data, std::size_t length);
+    // The bulk-in data a page read prepared; false when there is none.
+    bool bulkIn(uint8_t* data, std::size_t& length);
+    // The host gave up on a transfer: what it carried did not play.
+    void transferFailed();
+
+    // What the unit puts out now, or none (see the class comment).
+    std::optional<Source> liveSource(const RfModel::Context& context);
+
+    SimXkdSnapshot snapshot() const;
+
+    static constexpr std::size_t kFlashBytes = 8u << 20;
+    static constexpr std::size_t kPageBytes = 1024;
+    static constexpr int kSectorPages = 256;
+
+private:
+    std::optional<double> fault(const std::string& name) const; // from the bench; unlocked
+    uint16_t statusWordLocked() const;
+    bool programPageLocked(uint16_t page, const uint8_t* data, std::size_t length, int stuckMask);
+
+    const DutUnit m_unit;
+    const std::string m_id;
+    const SimXkdTruth m_truth;
+    const int m_firmware;
+
+    mutable std::mutex m_mutex;
+    bool m_bootLoader = false;
+    int m_openCount = 0;
+    bool m_flashAccess = false;
+    std::vector<uint8_t> m_flash;
+    std::vector<uint8_t> m_bulkIn;
+    SimXkdStream m_stream;
+    bool m_played = false; // a transfer has played since the output last went
+    Clock::time_point m_busyUntil{};
+    long long m_transfers = 0;
+    long long m_bytes = 0;
+    double m_playedSeconds = 0.0;
+    std::map<int, long long> m_requests;
+
+    // The last analysis of the played samples, kept while nothing it depends on changes.
+    struct Analysis
+    {
+        uint64_t generation = ~uint64_t{0};
+        double iqImbalance = 0.0;
+        double dcOffset = 0.0;
+        std::vector<std::pair<double, double>> lines; // cycles per sample, amplitude
+    };
+    Analysis m_analysis;
+};
+
+} // namespace vtsim

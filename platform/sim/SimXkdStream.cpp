@@ -1,0 +1,253 @@
+#include "SimXkdStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vtsim {
+namespace {
+
+// Output division of the LO's channel divider for its code g.
+int divisionOf(int g)
+{
+    if (g <= 2)
+        return 2 * (g + 1);
+    if (g % 2 == 1)
+        return 8 << ((g - 3) / 2);
+    return 12 << ((g - 4) / 2);
+}
+
+// The XKD900A's band filters by band code: the output range (MHz, low exclusive) each passes.
+struct Band
+{
+    int code;
+    double lowMhz;
+    double highMhz;
+};
+constexpr Band kXkd900Bands[] = {
+    {0xF, 14000, 1e9}, {0xD, 8000, 14000}, {0xE, 6000, 8000}, {0x6, 5000, 6000}, {0x7, 3500, 5000},
+    {0x8, 2900, 3500}, {0x9, 1700, 2900},  {0xA, 940, 1700},  {0xB, 700, 940},   {0x5, 340, 700},
+    {0x4, 180, 340},   {0x3, 110, 180},    {0x2, 80, 110},    {0x1, 17.5, 80},
+};
+
+// Total attenuation of an XKD900A front end from its band class, output code and attenuator
+// field; -1 when the word does not name one.
+int xkd900Attenuation(int bandClass, int code, int field)
+{
+    if (bandClass == 0)
+        return code == 1 ? field + 10 : (code == 0 ? field - 2 : -1);
+    if (bandClass == 3) {
+        switch (code) {
+        case 12:
+            return field + 28;
+        case 6:
+            return field + 19;
+        case 5:
+            return field + 10;
+        case 7:
+            return field;
+        default:
+            return -1;
+        }
+    }
+    switch (code) {
+    case 4:
+        return 22 + field;
+    case 14:
+        return 11 + field;
+    case 11:
+    case 1:
+        return field;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+SimXkdStream::SimXkdStream(bool xkd900) : m_xkd900(xkd900)
+{
+    m_history.assign(kHistory, 0);
+}
+
+void SimXkdStream::reset()
+{
+    m_rfOn = false;
+    m_blockLeft = 0;
+    m_next = 0;
+    m_counters = Counters{};
+    std::fill(m_history.begin(), m_history.end(), 0u);
+    m_historyCount = 0;
+    ++m_generation;
+}
+
+std::vector<uint32_t> SimXkdStream::recentSamples() const
+{
+    std::vector<uint32_t> out;
+    out.reserve(m_historyCount);
+    const std::size_t first = (m_next + kHistory - m_historyCount) % kHistory;
+    for (std::size_t i = 0; i < m_historyCount; ++i)
+        out.push_back(m_history[(first + i) % kHistory]);
+    return out;
+}
+
+void SimXkdStream::sample(uint32_t word)
+{
+    m_history[m_next] = word;
+    m_next = (m_next + 1) % kHistory;
+    m_historyCount = std::min(m_historyCount + 1, kHistory);
+    ++m_counters.sampleWords;
+}
+
+void SimXkdStream::writeClockRegister(uint16_t address, uint16_t value)
+{
+    m_clockRegisters[address] = value;
+    if (address != 0x00)
+        return;
+    const auto reg = [this](uint16_t a) {
+        const auto it = m_clockRegisters.find(a);
+        return it != m_clockRegisters.end() ? double(it->second) : 0.0;
+    };
+    const double b = reg(72);
+    const double a = reg(47) == 0x0208 ? 5.0 : 4.0;
+    const double denominator = reg(34) * 65536.0 + reg(33);
+    if (b <= 0.0 || denominator <= 0.0)
+        return;
+    const double n = reg(30) + (reg(32) * 65536.0 + reg(31)) / denominator;
+    m_sampleClockHz = 80e6 * n / (a * b);
+    ++m_generation;
+}
+
+void SimXkdStream::controlWord(uint32_t word, bool armed)
+{
+    m_lastControl = word;
+    m_lowClock = (word >> 28) & 1u;
+    const int code = (word >> 8) & 0xF;
+    const int field = (word >> 24) & 0xF;
+    if (!m_xkd900) {
+        m_rfOn = code != 12;
+        const int gain = code == 4 ? 0 : (code == 14 ? 1 : (code == 11 || code == 1 ? 2 : -1));
+        if (gain >= 0)
+            m_attenuation = (2 - gain) * 11 + field;
+        return;
+    }
+    m_rfOn = !(code == 12 && ((word >> 17) & 1u) == 0);
+    // The XKD900A's band and gain follow only the control word of its own sequence, which a
+    // front-end register write (0x5D) or the high-band trim frame arms.
+    if (!armed || !m_rfOn)
+        return;
+    m_bandCode = (word >> 12) & 0xF;
+    const int x = xkd900Attenuation((word >> 16) & 3, code, field);
+    if (x >= 0)
+        m_attenuation = x;
+}
+
+double SimXkdStream::play(const uint32_t* words, std::size_t count)
+{
+    double sampleCycles = 0.0; // at the sample clock
+    long long samples = 0;     // at the stream clock
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t w = words[i];
+        ++m_counters.words;
+        if (m_blockLeft > 0) {
+            --m_blockLeft;
+            sample(w & ~1u);
+            ++samples;
+            continue;
+        }
+        const int low = w & 0xFF;
+        if ((low & 1) == 0) {
+            ++m_counters.strayWords;
+            continue;
+        }
+        const int opcode = (low & 0xCF) == 0x0B ? 0x0B : low;
+        ++m_counters.byOpcode[opcode];
+        switch (opcode) {
+        case 0x0B:
+            ++m_counters.headers;
+            m_blockLeft = (w >> 16) & 0x3FFF;
+            m_toggle = (w >> 4) & 1u;
+            break;
+        case 0x0D:
+            m_lo[w >> 24] = static_cast<uint16_t>(w >> 8);
+            break;
+        case 0x09:
+            sampleCycles += double(w >> 16) + 9.0;
+            break;
+        case 0x1F:
+            if (w == 0x0000001Fu)
+                ++m_counters.paddingWords;
+            sampleCycles += double(w >> 16);
+            break;
+        case 0x29:
+        case 0x19:
+        case 0x3D:
+        case 0x4D:
+        case 0x5D:
+            break;
+        case 0x2D:
+            if ((w >> 24) == 0x18)
+                m_trimWord = static_cast<uint16_t>(w >> 8);
+            break;
+        case 0x2F: {
+            const uint32_t p = m_previousWord;
+            controlWord(w, (p & 0xFF) == 0x5D || ((p & 0xFF) == 0x2D && (p >> 24) == 0x19));
+            break;
+        }
+        case 0x3F: {
+            // 12-bit two's complement fields.
+            const auto field = [](uint32_t v) {
+                return static_cast<int16_t>(v & 0x800 ? int(v) - 0x1000 : int(v));
+            };
+            m_offsetI = field((w >> 8) & 0xFFF);
+            m_offsetQ = field((w >> 20) & 0xFFF);
+            break;
+        }
+        default:
+            --m_counters.byOpcode[opcode];
+            ++m_counters.strayWords;
+            break;
+        }
+        m_previousWord = w;
+    }
+    ++m_generation;
+    return double(samples) / streamClockHz() + sampleCycles / m_sampleClockHz;
+}
+
+double SimXkdStream::loHz() const
+{
+    const double c = double(m_lo[38]) * 65536.0 + m_lo[39];
+    if (c <= 0.0)
+        return 0.0;
+    const double vcoMhz = 160.0 * (m_lo[36] + (double(m_lo[42]) * 65536.0 + m_lo[43]) / c);
+    const int written = (m_lo[75] - 0x0800) >> 6;
+    const int g = written > 10 ? written - 1 : written;
+    if (!m_xkd900) {
+        const double d = vcoMhz / divisionOf(std::max(g, 0));
+        return ((m_lo[44] & 0xFF) == 0xA4 ? d : d / 2.0) * 1e6;
+    }
+    if (m_bandCode == 0)
+        return 0.0;
+    const double d = (m_lo[45] & 0x0800) ? vcoMhz : vcoMhz / divisionOf(std::max(g, 0));
+    // The band filter decides which of the LO's outputs (halved, direct, doubled) leaves.
+    const Band* band = nullptr;
+    for (const Band& b : kXkd900Bands) {
+        if (b.code == m_bandCode)
+            band = &b;
+    }
+    if (band == nullptr)
+        return d * 1e6;
+    double best = d;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const double f : {d / 2.0, d, 2.0 * d}) {
+        const double distance =
+            f <= band->lowMhz ? band->lowMhz - f : (f > band->highMhz ? f - band->highMhz : 0.0);
+        if (distance < bestDistance) {
+            best = f;
+            bestDistance = distance;
+        }
+    }
+    return best * 1e6;
+}
+
+} // namespace vtsim

@@ -1,0 +1,87 @@
+// The device side of an XKD generator's sample stream and its sample-clock registers: decodes
+// every stream word as the hardware would (sample blocks, LO synthesizer registers, front-end
+// control words, waits and idles, trim-DAC frames, DC offsets), keeps what the words set, counts
+// them, keeps the last samples played, and says how long each transfer takes to play.
+//
+// Threads: no locking; SimXkdGenerator holds its lock around every use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vtsim {
+
+class SimXkdStream
+{
+public:
+    explicit SimXkdStream(bool xkd900);
+
+    // Plays the words of one transfer; returns their play time in seconds of device time:
+    // samples at the stream clock, waits and idles in sample-clock cycles.
+    double play(const uint32_t* words, std::size_t count);
+    // A sample-clock synthesizer register write (vendor request 0xB2); register 0 latches.
+    void writeClockRegister(uint16_t address, uint16_t value);
+    // Back to power-up: nothing played, RF off, registers as they were.
+    void reset();
+
+    double sampleClockHz() const { return m_sampleClockHz; }
+    double streamClockHz() const { return m_sampleClockHz / (m_lowClock ? 3.0 : 2.0); }
+    // Where the LO puts the carrier, from its registers and the front end's band; 0 where the
+    // output is the digital shift alone (XKD900A up to 17.5 MHz).
+    double loHz() const;
+    bool rfOn() const { return m_rfOn; }
+    bool lowClock() const { return m_lowClock; }
+    int attenuation() const { return m_attenuation; } // (2 - gain index) x 11 + step
+    bool toggleBit() const { return m_toggle; }
+    uint16_t trimDacWord() const { return m_trimWord; }
+    int16_t offsetI() const { return m_offsetI; }
+    int16_t offsetQ() const { return m_offsetQ; }
+    uint32_t lastControlWord() const { return m_lastControl; }
+    uint16_t loRegister(int address) const { return m_lo[address & 0xFF]; }
+    // Changes with everything that changes the output, so that an analysis can be kept.
+    uint64_t generation() const { return m_generation; }
+    // The last played samples (at most kHistory), oldest first, as their raw words.
+    std::vector<uint32_t> recentSamples() const;
+
+    static constexpr std::size_t kHistory = 65536;
+
+    struct Counters
+    {
+        long long words = 0;
+        long long sampleWords = 0;
+        long long headers = 0;
+        long long paddingWords = 0;
+        long long strayWords = 0; // sample words outside a block, unknown opcodes
+        std::map<int, long long> byOpcode;
+    };
+    const Counters& counters() const { return m_counters; }
+
+private:
+    void controlWord(uint32_t word, bool armed);
+    void sample(uint32_t word);
+
+    bool m_xkd900;
+    double m_sampleClockHz = 100e6;
+    std::map<uint16_t, uint16_t> m_clockRegisters;
+    std::array<uint16_t, 256> m_lo{};
+    bool m_rfOn = false;
+    bool m_lowClock = false;
+    int m_attenuation = 11;
+    int m_bandCode = 0;
+    bool m_toggle = false;
+    uint16_t m_trimWord = 42654;
+    int16_t m_offsetI = 0;
+    int16_t m_offsetQ = 0;
+    uint32_t m_lastControl = 0;
+    uint32_t m_previousWord = 0;
+    int m_blockLeft = 0;
+    std::vector<uint32_t> m_history;
+    std::size_t m_next = 0;
+    std::size_t m_historyCount = 0;
+    uint64_t m_generation = 0;
+    Counters m_counters;
+};
+
+} // namespace vtsim
