@@ -1,10 +1,10 @@
 // The bench's two renderers at the sizes the tests take, with a complex FFT of the same length
 // as the yardstick of the baseband block. Peak resident memory is reported as a counter.
+#include "Fft.h"
 #include "SimBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fftw3.h>
 #include <sys/resource.h>
 
 #include <complex>
@@ -76,19 +76,17 @@ void BM_BasebandBlock(benchmark::State& state)
     state.counters["peakRssMiB"] = peakRssMiB();
 }
 
-// The yardstick: one in-place complex single-precision FFT of the same length, planned once.
+// The yardstick: one in-place complex single-precision FFT of the same length (the shared
+// wrapper's plan, made once).
 void BM_ComplexFft(benchmark::State& state)
 {
     const size_t n = size_t{1} << state.range(0);
     std::vector<std::complex<float>> block(n, {1.0f, 0.5f});
-    auto* data = reinterpret_cast<fftwf_complex*>(block.data());
-    fftwf_plan plan =
-        fftwf_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    const vtdsp::Fft<float> fft(static_cast<int>(state.range(0)), vtdsp::FftScaling::None);
     for (auto _ : state) {
-        fftwf_execute(plan);
+        fft.forward(block.data());
         benchmark::DoNotOptimize(block.data());
     }
-    fftwf_destroy_plan(plan);
     state.counters["peakRssMiB"] = peakRssMiB();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Preferences.h"
 #include "core/PromptService.h"
+#include "core/WorkerPrompts.h"
 #include "instruments/Bench.h"
 #include "session/SetupPictures.h"
 #include "session/test_widget.h"
@@ -42,6 +43,8 @@ CalTest::CalTest(Bench* bench, Preferences* prefs, const QString& name, QString 
     connect(page, &test_widget::abortTestClicked, this, &CalTest::abortTest);
     connect(this, &CalTest::addText, this, &CalTest::appendTestText, Qt::QueuedConnection);
     connect(this, &CalTest::testJustFinished, this, &CalTest::testCompleted);
+    connect(this, &CalTest::workerWarning, this, &CalTest::askWorkerWarning,
+            Qt::BlockingQueuedConnection);
 }
 
 CalTest::~CalTest()
@@ -290,6 +293,12 @@ bool CalTest::waitMs(double ms)
     return false;
 }
 
+void CalTest::askWorkerWarning(const QString& title, const QString& text)
+{
+    if (promptsAllowed())
+        prompts().warning(page, title, text);
+}
+
 void CalTest::finishRun()
 {
     QString error;
@@ -301,8 +310,11 @@ void CalTest::finishRun()
 void CalTest::runOnWorker()
 {
     // Every device wait of the run (sleeps, instrument reads) ends early on Abort or a closing
-    // page; the operation then returns its failure value and the run sees the request.
+    // page; the operation then returns its failure value and the run sees the request. Device
+    // warnings raised on this worker are asked on the page, or answered by default after an abort.
     const vtos::ThreadCancelScope cancel([this] { return !promptsAllowed(); });
+    WorkerPrompts::setThreadAsker(
+        [this](const QString& title, const QString& text) { emit workerWarning(title, text); });
     try {
         run();
     } catch (const std::exception& e) {
@@ -312,6 +324,7 @@ void CalTest::runOnWorker()
         testPoints.clear();
         emit testJustFinished();
     }
+    WorkerPrompts::setThreadAsker({});
     {
         std::lock_guard<std::mutex> lock(threadMutex);
         workerDone = true;

@@ -118,6 +118,8 @@ signals:
     void resetUpdateButtonStatus(int tabId);
     void saveSession();
     void dutDisconnected();
+    // A device wrapper's warning from the worker (blocking queued to askWorkerWarning).
+    void workerWarning(const QString& title, const QString& text);
 
 public slots:
     void startTest();
@@ -145,6 +147,9 @@ protected:
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};
+
+private slots:
+    void askWorkerWarning(const QString& title, const QString& text);
 
 private:
     void runOnWorker();

@@ -10,6 +10,7 @@
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirementTable.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
@@ -19,6 +20,8 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "instruments/lab/CVectorNetworkAnalyzer.h"
 #include "instruments/lab/DigitalMultimeter.h"
+#include "mz_api.h"
+#include "nv_api.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,7 +193,7 @@ TEST_F(EquipmentPageTest, EveryKindShowsTheRolesOfTheCatalogue)
     }
 }
 
-TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrappersSayWhy)
+TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
 {
     struct Row
     {
@@ -198,14 +201,16 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
         std::set<int> filled;
         std::set<int> notFound; // required roles that no lab instrument serves
         QString dutStatus;
+        std::set<int> servedByMz = {}; // roles the bench's MZ700A serves
     };
     const std::vector<Row> rows = {
         // The MZ family's analyzer role takes the lab analyzer.
-        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, kNotInThisBuild},
+        {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
+        {DeviceName::NV290, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::ZD600, {7, 9}, {}, kNotInThisBuild},
         // The JDLT-7 has no control interface and always counts as connected; its analyzer is
-        // an MZ unit, whose wrapper cannot connect yet.
-        {DeviceName::JDLT7, {3, 8}, {6}, "Connected"},
+        // the MZ unit.
+        {DeviceName::JDLT7, {3, 8}, {}, "Connected", {6}},
         // A chamber line: the switch matrix is on the default bench.
         {DeviceName::VortaForward, {0, 4, 5}, {}, "Connected"},
     };
@@ -228,6 +233,13 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsWhileTheSkeletonDutWrapper
             SCOPED_TRACE("role " + std::to_string(r));
             if (row.notFound.count(r) != 0) {
                 EXPECT_EQ(entry->statusLabel->text(), "No Device Found");
+                continue;
+            }
+            if (row.servedByMz.count(r) != 0) {
+                EXPECT_EQ(entry->statusLabel->text(), "Connected");
+                EXPECT_EQ(entry->modelLabel->text(), "MZ700A");
+                EXPECT_EQ(entry->serialField->text(), "70342");
+                EXPECT_TRUE(bench->mzDevice.isUsedAsSpectrumAnalyzer());
                 continue;
             }
             const CTestEquipment* driver = bench->equipment[static_cast<std::size_t>(r)];
@@ -663,6 +675,42 @@ TEST_F(EquipmentPageTest, AnLt12bGeneratorShortOfItsRangeIsUsedAfterAWarning)
     }
 }
 
+// The analyzer DUTs connect with their serial; a missing unit stays "Not Connected" with the
+// library's reason, which a later successful connect clears; the page leaves no library handle
+// open behind it.
+TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithThePage)
+{
+    const struct
+    {
+        DeviceName kind;
+        const char* family;
+        const char* serial;
+        QString reason; // of an open that finds no unit
+    } rows[] = {{DeviceName::MZ700A, "MZ", "70342", "No MZ device found"},
+                {DeviceName::NV290, "NV", "29011", "No NV290 device found"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        SimBench::instance().setFault("missing", row.family);
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        EXPECT_TRUE(shown.dutStatusText().startsWith(QStringLiteral("Not Connected: ")))
+            << shown.dutStatusText().toStdString();
+        EXPECT_TRUE(shown.dutStatusText().endsWith(row.reason))
+            << shown.dutStatusText().toStdString();
+        EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+
+        SimBench::instance().clearFault("missing", row.family);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(shown.dutSerialText(), row.serial);
+        EXPECT_TRUE(dutWrapperFor(*bench, row.kind).openFailure().isEmpty());
+        page.reset();
+        EXPECT_EQ(mzSimOpenHandleCount() + nvSimOpenHandleCount(), 0);
+    }
+}
+
 TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
 {
     struct Row
@@ -764,6 +812,23 @@ TEST_F(EquipmentPageTest, AnInstrumentFoundButRefusedForItsDueDateSaysSo)
             EXPECT_EQ(entry->statusLabel->text(), "Connected");
         }
     }
+}
+
+TEST_F(EquipmentPageTest, AnXkd80aSessionsSpectrumAnalyzerIsTheMz700a)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::XKD80A);
+    connectButton()->click();
+    ActiveEquipmentEntry* entry = shown.activeEntryFor(StandardType::SpecAn);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->statusLabel->text(), "Connected");
+    EXPECT_EQ(entry->modelLabel->text(), "MZ700A");
+    EXPECT_EQ(entry->serialField->text(), "70342");
+    EXPECT_EQ(entry->calDueLabel->text(), QDate::currentDate().addYears(1).toString(Qt::TextDate));
+    EXPECT_TRUE(bench->mzDevice.isUsedAsSpectrumAnalyzer());
+    EXPECT_EQ(mzSimOpenHandleCount(), 1);
+    page.reset();
+    EXPECT_EQ(mzSimOpenHandleCount(), 0);
 }
 
 TEST_F(EquipmentPageTest, TheWaitBoxIsOutOfTheWayOfEveryPromptOfConnect)

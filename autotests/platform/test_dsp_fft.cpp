@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -225,3 +226,31 @@ TEST(DspAlignedMemory, BuffersStartOnA64ByteBoundaryAndRefuseWhatCannotBeHad)
     EXPECT_EQ(buffer[32], std::complex<float>());
     EXPECT_THROW(vtdsp::AlignedBuffer<double>(vtdsp::kMaxAllocationBytes), std::bad_alloc);
 }
+
+namespace {
+
+// A large value with many small ones: a plain float sum loses the small ones, the accurate sum
+// keeps them whatever the order.
+TEST(DspVectorOps, AccurateSumKeepsSmallTermsBesideALargeOne)
+{
+    std::vector<float> values(1 << 20, 1.0f);
+    values[0] = 1e8f;
+    const double exact = 1e8 + ((1 << 20) - 1);
+    EXPECT_NEAR(vtdsp::sumAccurate(values.data(), static_cast<int>(values.size())), exact, 8.0);
+    std::reverse(values.begin(), values.end());
+    EXPECT_NEAR(vtdsp::sumAccurate(values.data(), static_cast<int>(values.size())), exact, 8.0);
+    EXPECT_EQ(vtdsp::sumAccurate(values.data(), 0), 0.0f);
+}
+
+TEST(DspVectorOps, ComplexTimesRealWindow)
+{
+    const std::vector<std::complex<float>> a = {{1, 2}, {-3, 0.5f}, {0, 0}};
+    const std::vector<float> w = {2, -1, 7};
+    std::vector<std::complex<float>> out(3);
+    vtdsp::multiply(a.data(), w.data(), out.data(), 3);
+    EXPECT_EQ(out[0], std::complex<float>(2, 4));
+    EXPECT_EQ(out[1], std::complex<float>(3, -0.5f));
+    EXPECT_EQ(out[2], std::complex<float>(0, 0));
+}
+
+} // namespace

@@ -1,12 +1,11 @@
 // The bench as one physical model: wiring, noise, renderers, state, faults, DC and networks.
 #include "CounterNoise.h"
+#include "Fft.h"
 #include "RfModel.h"
 #include "SimBench.h"
 #include "SimCallStatus.h"
 
 #include <gtest/gtest.h>
-
-#include <fftw3.h>
 
 #include <cmath>
 #include <complex>
@@ -264,9 +263,7 @@ TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
     }
     const double enbwBins = squares / n;
     std::vector<std::complex<float>> block(n);
-    auto* data = reinterpret_cast<fftwf_complex*>(block.data());
-    fftwf_plan plan =
-        fftwf_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    const vtdsp::Fft<float> fft(20, vtdsp::FftScaling::None);
     std::vector<double> power(n, 0.0);
     constexpr int kCaptures = 4;
     vtsim::BasebandSettings settings;
@@ -276,11 +273,10 @@ TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
         ASSERT_TRUE(bench.renderBaseband("MZ:9", "", settings, block.data(), n));
         for (size_t i = 0; i < n; ++i)
             block[i] *= static_cast<float>(window[i]);
-        fftwf_execute(plan);
+        fft.forward(block.data());
         for (size_t i = 0; i < n; ++i)
             power[i] += std::norm(block[i]) / double(n) / double(n) / kCaptures;
     }
-    fftwf_destroy_plan(plan);
 
     const double binHz = fs / n;
     const double carrierPower = power[0];

@@ -302,7 +302,8 @@ TEST(BenchRecord, NewBenchHasEveryDeviceClosedAndEverySlotEmpty)
         EXPECT_FALSE(device->isConnected());
         // The YLM700 wrapper holds -1 until a unit is open.
         EXPECT_EQ(device->serialNumber(), device == &bench.ylm700Device ? -1 : 0);
-        EXPECT_EQ(device->deviceType(), 0);
+        // The MZ wrapper's type is -1 until a unit is open: 0 is the MZ700A.
+        EXPECT_EQ(device->deviceType(), device == &bench.mzDevice ? -1 : 0);
     }
     EXPECT_FALSE(bench.noDevice.open());
     EXPECT_FALSE(bench.mzDevice.isOpen());

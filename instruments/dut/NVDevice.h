@@ -1,30 +1,33 @@
-// Wrapper of the NV290 family's devices under test. It does not reach the family's library
-// yet: it never opens, so it reports not connected, serial number 0 and device type 0.
+// Wrapper of the NV290 receiver over the nv_api library: sweeps, I/Q captures, a phase-noise
+// spectrum, GPS, attenuator and the coarse tune of its timebase, for the NV290 session.
 #pragma once
 
-#include "instruments/dut/Device.h"
+#include "instruments/dut/AnalyzerDevice.h"
 
 #include <QString>
 
-class NVDevice : public Device
+class NVDevice : public AnalyzerDevice
 {
 public:
+    NVDevice();
+    ~NVDevice();
+
     bool open() override;
-    void close() override;
-    bool isConnected() override;
-    int32_t serialNumber() override;
-    int32_t deviceType() override;
+    int32_t deviceType() override { return 0; }
 
-    // The open flag, read without touching the device.
-    bool isOpen() const { return opened; }
+    std::pair<double, double> sweepPeak(double centre, double span, double rbw, double vbw,
+                                        double referenceLevel, int window, int detector,
+                                        int videoUnits, int scale);
+    double* sweepTrace(double centre, double span, double rbw, double vbw, double referenceLevel,
+                       int window, int detector, int videoUnits, int scale);
 
-    QString modelName() const;
-    // major.minor.revision of the last open.
-    QString firmwareString() const;
+    // Readies the I/Q stream; a rejected set-up is shown to the operator as "Warning".
+    void configureIq(double centre, int rateCode, double bandwidth);
+    double* phaseNoiseSpectrum(double centre, double referenceLevel, int order, int rateCode,
+                               double bandwidth, double span);
 
-private:
-    bool opened = false;
-    int32_t firmwareMajor = 0;
-    int32_t firmwareMinor = 0;
-    int32_t firmwareRevision = 0;
+    QString modelName() const { return QStringLiteral("NV290"); }
+
+    // The oldest firmware the program works with.
+    static constexpr int kMinFirmware[3] = {3, 3, 7};
 };

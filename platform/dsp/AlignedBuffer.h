@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace vtdsp {
 
@@ -81,6 +82,44 @@ public:
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Allocator of 64-byte aligned storage for std::vector of samples. Growing a vector leaves the
+// new elements uninitialised (default-initialised), so that storage a capture is about to
+// overwrite is not cleared first.
+template <typename T> class AlignedAllocator
+{
+public:
+    using value_type = T;
+
+    AlignedAllocator() = default;
+    template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count > kMaxAllocationBytes / sizeof(T))
+            throw std::bad_alloc();
+        void* p = alignedMalloc(count * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { alignedFree(p); }
+
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U> bool operator!=(const AlignedAllocator<U>&) const noexcept
+    {
+        return false;
+    }
 };
 
 } // namespace vtdsp

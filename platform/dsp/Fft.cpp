@@ -74,9 +74,12 @@ public:
         if (Plan p = slot.load(std::memory_order_relaxed))
             return p;
         Plan p = makePlan(order, isForward, inPlace, aligned);
+        ++made_;
         slot.store(p, std::memory_order_release);
         return p;
     }
+
+    long made() const { return made_.load(); }
 
 private:
     PlanCache() { Api::makePlannerThreadSafe(); }
@@ -106,6 +109,7 @@ private:
     }
 
     std::mutex mutex_;
+    std::atomic<long> made_{0};
     std::atomic<Plan> slots_[Fft<T>::kMaxOrder + 1][8] = {};
 };
 
@@ -122,6 +126,11 @@ template <typename T> Fft<T>::Fft(int order, FftScaling scaling) : order_(order)
 {
     if (order >= 0 && order <= kMaxOrder)
         size_ = 1 << order;
+}
+
+template <typename T> long Fft<T>::plansMade()
+{
+    return PlanCache<T>::instance().made();
 }
 
 template <typename T> void Fft<T>::forward(Complex* data) const

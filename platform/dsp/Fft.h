@@ -40,6 +40,10 @@ public:
     void inverse(Complex* data) const;
     void inverse(const Complex* in, Complex* out) const;
 
+    // How many plans of this precision the process has made so far (for checks that a repeated
+    // transform plans nothing).
+    static long plansMade();
+
 private:
     void transform(bool isForward, const Complex* in, Complex* out) const;
 

@@ -21,6 +21,14 @@ VTDSP_KERNEL void multiplyInterleaved(const float* a, const float* b, float* out
     }
 }
 
+VTDSP_KERNEL void multiplyByReal(const float* a, const float* w, float* out, int n)
+{
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        out[2 * i] = a[2 * i] * w[i];
+        out[2 * i + 1] = a[2 * i + 1] * w[i];
+    }
+}
+
 VTDSP_KERNEL void magnitudeSquaredInterleaved(const float* __restrict in, float* __restrict out,
                                               int n)
 {
@@ -43,6 +51,11 @@ void multiply(const std::complex<float>* a, const std::complex<float>* b, std::c
                         reinterpret_cast<float*>(out), n);
 }
 
+void multiply(const std::complex<float>* a, const float* w, std::complex<float>* out, int n)
+{
+    multiplyByReal(reinterpret_cast<const float*>(a), w, reinterpret_cast<float*>(out), n);
+}
+
 void magnitudeSquared(const std::complex<float>* in, float* out, int n)
 {
     magnitudeSquaredInterleaved(reinterpret_cast<const float*>(in), out, n);
@@ -57,6 +70,19 @@ void naturalLog(const float* in, float* out, int n)
 void scale(float* data, int n, float factor)
 {
     scaleValues(data, n, factor);
+}
+
+float sumAccurate(const float* data, int n)
+{
+    double sum = 0.0;
+    double compensation = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double x = data[i];
+        const double t = sum + x;
+        compensation += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+    }
+    return static_cast<float>(sum + compensation);
 }
 
 } // namespace vtdsp

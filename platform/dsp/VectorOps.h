@@ -9,11 +9,16 @@ namespace vtdsp {
 // out[i] = a[i] * b[i]
 void multiply(const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* out,
               int n);
+// out[i] = a[i] * w[i], w real
+void multiply(const std::complex<float>* a, const float* w, std::complex<float>* out, int n);
 // out[i] = re(in[i])^2 + im(in[i])^2
 void magnitudeSquared(const std::complex<float>* in, float* out, int n);
 // out[i] = ln(in[i]): -inf for 0, NaN for negatives
 void naturalLog(const float* in, float* out, int n);
 // data[i] *= factor
 void scale(float* data, int n, float factor);
+// The sum of n values, accumulated in double with compensation (Neumaier), so that the order and
+// the length of the array do not change the result beyond its float rounding.
+float sumAccurate(const float* data, int n);
 
 } // namespace vtdsp

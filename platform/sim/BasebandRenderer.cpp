@@ -2,7 +2,8 @@
 
 #include "CounterNoise.h"
 #include "RfModel.h"
-#include "SimFft.h"
+
+#include "Fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,14 +144,24 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
     // is the phase process, which each block below reads before it writes its samples there.
     const bool turning = strongest != nullptr;
     if (turning) {
-        const double binHz = fs / static_cast<double>(count);
+        // The shared FFT takes powers of two: the process is made in the caller's storage when
+        // the capture is one, else over the next power of two in a scratch block and cut short.
+        int order = 0;
+        while ((size_t{1} << order) < count)
+            ++order;
+        const size_t length = size_t{1} << order;
+        std::vector<std::complex<float>> scratch(length == count ? 0 : length);
+        std::complex<float>* bins = length == count ? out : scratch.data();
+        const double binHz = fs / static_cast<double>(length);
         const Curve lo = rx.phaseNoiseDbcHz.shifted(
             20.0 * std::log10(std::max(settings.centreHz, 1.0) / rx.phaseNoiseAtHz));
-        const Curve profile = combined(strongest->phaseNoiseDbcHz, lo, binHz, count / 2);
+        const Curve profile = combined(strongest->phaseNoiseDbcHz, lo, binHz, length / 2);
         CounterNoise::fillGaussian(CounterNoise::subKey(input.noiseKey, 1), 1.0f,
-                                   reinterpret_cast<float*>(out), 2 * count);
-        shapePhaseSpectrum(profile, binHz, out, count);
-        SimFft::inverse(out, count);
+                                   reinterpret_cast<float*>(bins), 2 * length);
+        shapePhaseSpectrum(profile, binHz, bins, length);
+        vtdsp::Fft<float>(order, vtdsp::FftScaling::None).inverse(bins);
+        if (bins != out)
+            std::copy(bins, bins + count, out);
     }
 
     // The noise floor at the centre over the whole band.

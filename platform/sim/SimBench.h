@@ -23,6 +23,8 @@
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it
 //   "status"         (with a function) the status that call returns; see checkCall
+//   "gpsNoLock"      an analyzer's GPS never gets a fix
+//   "ddrFail"        an analyzer's memory check fails
 //   "calFail"        a power meter's or sensor's zeroing and calibration fails
 //   "shortReply"     (values) a network analyzer's data reply holds only this many values
 #pragma once

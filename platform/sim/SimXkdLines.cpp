@@ -1,6 +1,6 @@
 #include "SimXkdLines.h"
 
-#include "SimFft.h"
+#include "Fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,13 +53,15 @@ std::vector<SimXkdLines::Line> SimXkdLines::find(const std::vector<std::complex<
     }
 
     // A zero-padded transform (at least 4 bins per resolution cell) finds the peaks.
-    std::size_t size = 4096;
-    while (size < 4 * n)
-        size *= 2;
+    int order = 12;
+    while ((std::size_t{1} << order) < 4 * n)
+        ++order;
+    const std::size_t size = std::size_t{1} << order;
     std::vector<std::complex<float>> spectrum(size);
     for (std::size_t i = 0; i < n; ++i)
         spectrum[i] = std::conj(std::complex<float>(weighted[i]));
-    SimFft::inverse(spectrum.data(), size); // conj(inverse(conj x)) is the forward transform
+    // conj(inverse(conj x)) is the forward transform
+    vtdsp::Fft<float>(order, vtdsp::FftScaling::None).inverse(spectrum.data());
     std::vector<double> power(size);
     double strongest = 0.0;
     for (std::size_t k = 0; k < size; ++k) {

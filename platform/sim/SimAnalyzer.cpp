@@ -1,0 +1,259 @@
+#include "SimAnalyzer.h"
+
+#include "SimBench.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vtsim {
+
+namespace {
+
+constexpr const char* kCoarseTune = "coarseTune";
+constexpr const char* kFlashCoarseTune = "flashCoarseTune";
+constexpr double kSilentTimeoutMs = 500.0; // a silent unit's call gives up within a second
+constexpr double kMemoryCheckMs = 2000.0;
+constexpr double kWaitSliceMs = 10.0;
+
+SweepSettings::Detector detectorOf(int code)
+{
+    switch (code) {
+    case 0:
+        return SweepSettings::Detector::Average;
+    case 1:
+        return SweepSettings::Detector::Peak;
+    default:
+        return SweepSettings::Detector::Sample;
+    }
+}
+
+} // namespace
+
+std::optional<DutUnit> SimAnalyzer::find(const std::string& family, const std::string& address)
+{
+    for (const DutUnit& u : SimBench::instance().dutUnits(family)) {
+        if (u.address == address)
+            return u;
+    }
+    return std::nullopt;
+}
+
+SimAnalyzer::SimAnalyzer(DutUnit unit, double iqBaseRateHz)
+    : unit_(std::move(unit)), id_(dutId(unit_.family, unit_.serial)), iqBaseRateHz_(iqBaseRateHz)
+{
+}
+
+int SimAnalyzer::enter(const char* function, int timeoutStatus, Sleep sleep)
+{
+    SimBench& bench = SimBench::instance();
+    const int status = bench.checkCall(id_, function);
+    if (status != 0)
+        return status;
+    if (bench.hasFault("silent", id_)) {
+        wait(kSilentTimeoutMs, sleep);
+        return timeoutStatus;
+    }
+    return 0;
+}
+
+bool SimAnalyzer::wait(double ms, Sleep sleep)
+{
+    const unsigned start = aborts_.load();
+    for (double left = ms; left > 0.0; left -= kWaitSliceMs) {
+        if (aborts_.load() != start || closed_ || !sleep(std::min(left, kWaitSliceMs)))
+            return false;
+    }
+    return aborts_.load() == start && !closed_;
+}
+
+void SimAnalyzer::abort()
+{
+    ++aborts_;
+}
+
+void SimAnalyzer::close()
+{
+    closed_ = true;
+}
+
+SimAnalyzer::Settings SimAnalyzer::settings() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void SimAnalyzer::setCentreSpan(double centreHz, double spanHz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.centreHz = centreHz;
+    settings_.spanHz = std::max(spanHz, 0.0);
+}
+
+void SimAnalyzer::setCoupling(double rbwHz, double vbwHz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.rbwHz = rbwHz;
+    settings_.vbwHz = vbwHz;
+}
+
+void SimAnalyzer::setReferenceLevel(double dbm)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.referenceDbm = dbm;
+}
+
+void SimAnalyzer::setDetector(int code)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.detector = code;
+}
+
+void SimAnalyzer::setAttenuator(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.attenuationDb = index >= 0 && index <= 6 ? 5.0 * index : 0.0;
+}
+
+void SimAnalyzer::setPreselector(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.preselector = on;
+}
+
+SimAnalyzer::SweepGeometry SimAnalyzer::sweepGeometry() const
+{
+    const Settings s = settings();
+    SweepGeometry g;
+    g.rbwHz = s.rbwHz;
+    g.vbwHz = s.vbwHz;
+    g.startHz = s.centreHz - s.spanHz / 2.0;
+    if (!(s.rbwHz > 0.0))
+        return g;
+    g.binHz = s.rbwHz / kBinsPerRbw;
+    auto pointsOf = [&](double bin) { return std::floor(s.spanHz / bin + 1e-9) + 1.0; };
+    while (pointsOf(g.binHz) > kMaxSweepPoints)
+        g.binHz *= 2.0;
+    g.points = static_cast<int>(pointsOf(g.binHz));
+    return g;
+}
+
+bool SimAnalyzer::sweep(float* min, float* max, bool* overflow)
+{
+    const Settings s = settings();
+    const SweepGeometry g = sweepGeometry();
+    if (g.points <= 0)
+        return false;
+    SweepSettings sweep;
+    sweep.startHz = g.startHz;
+    sweep.binHz = g.binHz;
+    sweep.points = static_cast<size_t>(g.points);
+    sweep.rbwHz = g.rbwHz;
+    sweep.detector = detectorOf(s.detector);
+    sweep.receiver.referenceLevelDbm = s.referenceDbm;
+    sweep.receiver.attenuationDb = s.attenuationDb;
+    sweep.receiver.preselector = s.preselector;
+    std::vector<double> levels(sweep.points);
+    bool over = false;
+    if (!SimBench::instance().renderSweep(id_, {}, sweep, levels.data(), &over))
+        return false;
+    // The unit keeps one trace per sweep: its minimum and maximum hold the same detected bins.
+    for (size_t i = 0; i < levels.size(); ++i) {
+        max[i] = static_cast<float>(levels[i]);
+        min[i] = max[i];
+    }
+    if (overflow != nullptr)
+        *overflow = over;
+    return true;
+}
+
+void SimAnalyzer::setIqCentre(double centreHz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.iqCentreHz = centreHz;
+}
+
+bool SimAnalyzer::setIqRateCode(int code)
+{
+    if (code < 1)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.iqRateCode = code;
+    return true;
+}
+
+double SimAnalyzer::iqSampleRateHz() const
+{
+    return iqBaseRateHz_ / settings().iqRateCode;
+}
+
+void SimAnalyzer::setIqBandwidth(double hz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.iqBandwidthHz = hz;
+}
+
+bool SimAnalyzer::iqSetUpValid() const
+{
+    const Settings s = settings();
+    return s.iqBandwidthHz > 0.0 && s.iqBandwidthHz <= iqBaseRateHz_ / s.iqRateCode;
+}
+
+bool SimAnalyzer::captureIq(std::complex<float>* out, std::size_t count, bool* overflow)
+{
+    const Settings s = settings();
+    BasebandSettings baseband;
+    baseband.centreHz = s.iqCentreHz;
+    baseband.sampleRateHz = iqBaseRateHz_ / s.iqRateCode;
+    baseband.receiver.referenceLevelDbm = s.referenceDbm;
+    baseband.receiver.attenuationDb = s.attenuationDb;
+    baseband.receiver.preselector = s.preselector;
+    return SimBench::instance().renderBaseband(id_, {}, baseband, out, count, overflow);
+}
+
+std::uint16_t SimAnalyzer::coarseTune() const
+{
+    const double v = SimBench::instance().state().number(id_, kCoarseTune, kNominalCoarseTune);
+    return static_cast<std::uint16_t>(v);
+}
+
+void SimAnalyzer::setCoarseTune(std::uint16_t value)
+{
+    StateStore& state = SimBench::instance().state();
+    state.setNumber(id_, kCoarseTune, value);
+    state.setNumber(id_, SimBench::kTimebaseCorrection,
+                    (value - kNominalCoarseTune) * kPpmPerCoarseStep);
+}
+
+void SimAnalyzer::loadFlashTimebase()
+{
+    const double stored =
+        SimBench::instance().state().number(id_, kFlashCoarseTune, kNominalCoarseTune);
+    setCoarseTune(static_cast<std::uint16_t>(stored));
+}
+
+void SimAnalyzer::writeFlashTimebase(std::uint16_t value)
+{
+    SimBench::instance().state().setNumber(id_, kFlashCoarseTune, value);
+}
+
+int SimAnalyzer::gpsState()
+{
+    int poll = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        poll = gpsPolls_++;
+    }
+    if (SimBench::instance().hasFault("gpsNoLock", id_))
+        return 0;
+    return std::min(poll / 2, 2);
+}
+
+bool SimAnalyzer::memoryCheck(Sleep sleep)
+{
+    if (!wait(kMemoryCheckMs, sleep))
+        return false;
+    return !SimBench::instance().hasFault("ddrFail", id_);
+}
+
+} // namespace vtsim
