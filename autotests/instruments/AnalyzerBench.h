@@ -46,10 +46,11 @@ protected:
         loadBench([&](nlohmann::json& doc) { edit(doc["duts"][family][0]); });
     }
 
-    // The lab generator (GPIB 19) on the "direct" set-up, putting out a carrier.
+    // The lab generator (GPIB 19) cabled to the DUT (the "direct" set-up's second step), putting out
+    // a carrier.
     void generatorTone(double hz, double dbm)
     {
-        vtsim::SimBench::instance().useSetup("direct");
+        vtsim::SimBench::instance().useSetup("direct#2");
         if (!generator) {
             DueDateSettings().setValue(QStringLiteral("MY48180415"),
                                        QDate::currentDate().addYears(1));
