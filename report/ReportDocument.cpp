@@ -51,13 +51,12 @@ QByteArray renderPdf(const QTextDocument& doc, QString* reason)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        // Printed from a copy: the page ends are the printer's, and a page with nothing on it
+        // Printed from a copy laid out once in the printer's pages; a page with nothing on it
         // is taken out before printing.
-        const std::unique_ptr<QTextDocument> pages(doc.clone());
-        pages->setUndoRedoEnabled(false);
-        ReportPages::dropEmptyPages(*pages, printer);
-        pages->print(&printer);
-        if (printer.printerState() == QPrinter::Error) {
+        const std::unique_ptr<QTextDocument> pages = ReportPages::printLayout(doc, printer);
+        ReportPages::dropEmptyPages(*pages);
+        if (!ReportPages::printLaidOut(*pages, printer) ||
+            printer.printerState() == QPrinter::Error) {
             *reason = QStringLiteral("The printer could not write the document.");
             return {};
         }

@@ -1,8 +1,10 @@
 #include "report/ReportPages.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -58,35 +60,39 @@ void trimEnd(QTextDocument& document)
         clearPageBreak(document.lastBlock());
 }
 
-void layOutOn(QTextDocument& document, QPagedPaintDevice& printer, int margin)
+void layOutOn(QTextDocument& document, QPagedPaintDevice& printer, QPoint margin)
 {
     document.documentLayout()->setPaintDevice(&printer);
     QTextFrameFormat frame = document.rootFrame()->frameFormat();
-    frame.setMargin(margin);
+    frame.setLeftMargin(margin.x());
+    frame.setRightMargin(margin.x());
+    frame.setTopMargin(margin.y());
+    frame.setBottomMargin(margin.y());
     document.rootFrame()->setFrameFormat(frame);
     document.setPageSize(QSizeF(printer.width(), printer.height()));
 }
 
-// The resolution that a document's own lengths (margins, paddings, picture sizes) are given in:
-// its layout on the printer scales them from it, as it scales the 2 cm margins that
-// QTextDocument::print gives a document without a page size.
-int lengthDpi(QPagedPaintDevice& printer)
+// The resolution that a document's own lengths (margins, paddings, picture sizes) are given in,
+// across and down: its layout on the printer scales them from it, as it scales the 2 cm margins
+// that QTextDocument::print gives a document without a page size.
+QPointF lengthDpi(QPagedPaintDevice& printer)
 {
     constexpr int kProbeMargin = 1000;
     QTextDocument probe;
     QTextCursor(&probe).insertText(QStringLiteral("x"));
-    layOutOn(probe, printer, kProbeMargin);
-    const qreal top = probe.documentLayout()->blockBoundingRect(probe.firstBlock()).top();
-    return top > 0 ? qRound(printer.logicalDpiY() * kProbeMargin / top) : printer.logicalDpiY();
+    layOutOn(probe, printer, QPoint(kProbeMargin, kProbeMargin));
+    const QRectF first = probe.documentLayout()->blockBoundingRect(probe.firstBlock());
+    const auto dpi = [](qreal offset, int printerDpi) {
+        return offset > 0 ? printerDpi * kProbeMargin / offset : qreal(printerDpi);
+    };
+    return {dpi(first.left(), printer.logicalDpiX()), dpi(first.top(), printer.logicalDpiY())};
 }
 
-// The document laid out as QTextDocument::print lays out a document without a page size.
-std::unique_ptr<QTextDocument> printLayout(const QTextDocument& document,
-                                           QPagedPaintDevice& printer)
+// QTextDocument::print's 2 cm margins, in the document's own lengths.
+QPoint printMargins(QPagedPaintDevice& printer)
 {
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    layOutOn(*copy, printer, int((2 / 2.54) * lengthDpi(printer)));
-    return copy;
+    const QPointF dpi = lengthDpi(printer);
+    return {int((2 / 2.54) * qRound(dpi.x())), int((2 / 2.54) * qRound(dpi.y()))};
 }
 
 // One change that takes out an empty page: the blocks `first` to `last` (the page's empty lines
@@ -103,9 +109,8 @@ struct PageCut
 
 // The cuts that take out every page a break would leave empty, in document order; false when the
 // last one could only clear its break, so that the layout after it is no longer the one walked.
-bool findCuts(const QTextDocument& document, QPagedPaintDevice& printer, QVector<PageCut>& cuts)
+bool findCuts(const QTextDocument* laidOut, QVector<PageCut>& cuts)
 {
-    const std::unique_ptr<QTextDocument> laidOut = printLayout(document, printer);
     const qreal pageHeight = laidOut->pageSize().height();
     QAbstractTextDocumentLayout* layout = laidOut->documentLayout();
     const auto pageAt = [pageHeight](qreal y) { return int(y / pageHeight); };
@@ -161,25 +166,82 @@ void applyCut(QTextDocument& document, const PageCut& cut)
     QTextCursor(document.findBlockByNumber(cut.keep)).setBlockFormat(format);
 }
 
+// One page of the document and its number, painted as QTextDocument::print paints it.
+void printPage(const QTextDocument& document, int page, const QRectF& body, const QPointF& numberAt,
+               QPainter& painter)
+{
+    painter.save();
+    painter.translate(body.left(), body.top() - (page - 1) * body.height());
+    const QRectF view(0, (page - 1) * body.height(), body.width(), body.height());
+    painter.setClipRect(view);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    // Black text whatever the desktop's palette says: the page is white paper.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+
+    painter.setClipping(false);
+    painter.setFont(QFont(document.defaultFont()));
+    const QString number = QString::number(page);
+    painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                     qRound(numberAt.y() + view.top()), number);
+    painter.restore();
+}
+
 } // namespace
 
 namespace ReportPages {
 
-void dropEmptyPages(QTextDocument& document, QPagedPaintDevice& printer)
+std::unique_ptr<QTextDocument> printLayout(const QTextDocument& document,
+                                           QPagedPaintDevice& printer)
 {
-    trimEnd(document);
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    copy->setUndoRedoEnabled(false);
+    layOutOn(*copy, printer, printMargins(printer));
+    return copy;
+}
+
+void dropEmptyPages(QTextDocument& laidOut)
+{
+    trimEnd(laidOut);
     // One walk finds every empty page as long as each cut keeps the layout after it; a cleared
-    // break does not, and the document is walked again from the top.
+    // break does not, and the document is walked again from the top. The layout follows each
+    // change by itself.
     constexpr int kMaxWalks = 16;
     for (int walk = 0; walk < kMaxWalks; ++walk) {
         QVector<PageCut> cuts;
-        const bool complete = findCuts(document, printer, cuts);
+        const bool complete = findCuts(&laidOut, cuts);
         // From the end, so that the block numbers of the cuts before stay valid.
         for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut)
-            applyCut(document, *cut);
+            applyCut(laidOut, *cut);
         if (complete)
             return;
     }
+}
+
+bool printLaidOut(const QTextDocument& laidOut, QPagedPaintDevice& printer)
+{
+    QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
+    const QPoint margin = printMargins(printer);
+    const QPointF dpi = lengthDpi(printer);
+    const qreal scaleX = qreal(printer.logicalDpiX()) / qRound(dpi.x());
+    const qreal scaleY = qreal(printer.logicalDpiY()) / qRound(dpi.y());
+    const QRectF body(0, 0, printer.width(), printer.height());
+    // The page number stands at the bottom right, below the text, as QTextDocument::print
+    // places it.
+    const QPointF numberAt(body.width() - margin.x() * scaleX,
+                           body.height() - margin.y() * scaleY +
+                               QFontMetrics(laidOut.defaultFont(), &printer).ascent() +
+                               5 * printer.logicalDpiY() / 72.0);
+    const int pages = laidOut.pageCount();
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !printer.newPage())
+            return false;
+        printPage(laidOut, page, body, numberAt, painter);
+    }
+    return true;
 }
 
 } // namespace ReportPages
