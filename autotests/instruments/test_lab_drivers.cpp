@@ -1,4 +1,3 @@
-#include "instruments/EquipmentRequirement.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSignalSourceAnalyzer.h"
@@ -6,6 +5,7 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "instruments/lab/CVectorNetworkAnalyzer.h"
 #include "instruments/lab/DigitalMultimeter.h"
+#include "instruments/EquipmentRequirement.h"
 #include "instruments/lab/QDateDialog.h"
 
 #include "ScriptedPrompts.h"
