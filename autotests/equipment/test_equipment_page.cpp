@@ -29,6 +29,7 @@
 #include "qdx_api.h"
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
+#include "session/ModelSession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -778,7 +779,7 @@ TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
         QString status;
     };
     const std::vector<Row> rows = {
-        {DeviceName::KR80C, nullptr, kNotInThisBuild},
+        {DeviceName::ZD600, nullptr, kNotInThisBuild},
         {DeviceName::XKD900A, nullptr, kNotInThisBuild},
         {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
         {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
