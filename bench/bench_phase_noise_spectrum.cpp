@@ -1,8 +1,10 @@
 // The phase-noise spectrum: its steps on a prepared capture (limiter, window, FFT, power in dB,
-// half swap) at the orders the receiver tests take, on one core; and the MZ wrapper's whole
-// spectrum of order 24 on the default bench, capture included. Peak resident memory is reported.
+// half swap) at the orders the receiver tests take, on one core; and the MZ and QDX wrappers'
+// whole spectrum of order 24 on the default bench, capture included. Peak resident memory is
+// reported.
 #include "instruments/dut/MZDevice.h"
 #include "instruments/dut/PhaseNoiseSpectrum.h"
+#include "instruments/dut/QDXDevice.h"
 
 #include "SimBench.h"
 
@@ -44,8 +46,8 @@ void BM_SpectrumSteps(benchmark::State& state)
     state.counters["peakRssMiB"] = peakRssMiB();
 }
 
-// The MZ700A's spectrum of a 1 GHz carrier, capture included, after a first call.
-void BM_MzPhaseNoiseSpectrum(benchmark::State& state)
+// A 1 GHz carrier at the DUT port of the default bench.
+void benchCarrier()
 {
     auto& bench = vtsim::SimBench::instance();
     bench.reset();
@@ -56,6 +58,23 @@ void BM_MzPhaseNoiseSpectrum(benchmark::State& state)
     carrier.levelDbm = 0.0;
     carrier.phaseNoiseDbcHz = -170.0;
     bench.setSource(carrier);
+}
+
+// A wrapper's whole spectrum (capture included) after a first call that plans and sizes.
+template <typename Spectrum>
+void runSpectrum(benchmark::State& state, const Trace& trace, Spectrum spectrum)
+{
+    spectrum();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spectrum());
+    state.counters["peakRssMiB"] = peakRssMiB();
+    state.counters["peakDb"] = trace.peak().level;
+}
+
+// The MZ700A's spectrum of a 1 GHz carrier.
+void BM_MzPhaseNoiseSpectrum(benchmark::State& state)
+{
+    benchCarrier();
     MZDevice mz;
     mz.kind = DeviceName::MZ700A;
     if (!mz.open()) {
@@ -63,14 +82,26 @@ void BM_MzPhaseNoiseSpectrum(benchmark::State& state)
         return;
     }
     const int order = static_cast<int>(state.range(0));
-    mz.phaseNoiseSpectrum(1e9, 5.0, order, 16, 2.5e6, 3.125e6); // the first call plans
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mz.phaseNoiseSpectrum(1e9, 5.0, order, 16, 2.5e6, 3.125e6));
-    state.counters["peakRssMiB"] = peakRssMiB();
-    state.counters["peakDb"] = mz.lastTrace().peak().level;
+    runSpectrum(state, mz.lastTrace(),
+                [&] { return mz.phaseNoiseSpectrum(1e9, 5.0, order, 16, 2.5e6, 3.125e6); });
+}
+
+// The QDX7800's spectrum of channel 0, with its four channel buffers of N samples.
+void BM_QdxPhaseNoiseSpectrum(benchmark::State& state)
+{
+    benchCarrier();
+    QDXDevice qdx;
+    if (!qdx.open()) {
+        state.SkipWithError("no QDX unit on the bench");
+        return;
+    }
+    const int order = static_cast<int>(state.range(0));
+    runSpectrum(state, qdx.lastTrace(),
+                [&] { return qdx.phaseNoiseSpectrum(0, 1e9, 5.0, order, 16, 2.5e6, 3.125e6); });
 }
 
 } // namespace
 
 BENCHMARK(BM_SpectrumSteps)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MzPhaseNoiseSpectrum)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QdxPhaseNoiseSpectrum)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,9 +1,11 @@
 #include "equipment/EquipmentEntry.h"
 
 #include "../session/CaseName.h"
+#include "BenchFile.h"
 #include "EquipmentOperator.h"
 #include "SimBench.h"
 #include "TestEnvironment.h"
+#include "TestLimitsFolder.h"
 #include "core/AppSettings.h"
 #include "core/Paths.h"
 #include "core/Preferences.h"
@@ -20,8 +22,14 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "instruments/lab/CVectorNetworkAnalyzer.h"
 #include "instruments/lab/DigitalMultimeter.h"
+#include "kr_api.h"
+#include "lt_api.h"
 #include "mz_api.h"
 #include "nv_api.h"
+#include "qdx_api.h"
+#include "session/CalNavigation.h"
+#include "session/CalTest.h"
+#include "session/ModelSession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +55,12 @@ namespace {
 
 // What a DUT family that this build does not open yet says on the page.
 const char* const kNotInThisBuild = "Not Connected: this build cannot open this device family yet";
+
+int openAnalyzerHandles()
+{
+    return mzSimOpenHandleCount() + nvSimOpenHandleCount() + krSimOpenHandleCount() +
+           qdxSimOpenHandleCount() + ltSimOpenHandleCount();
+}
 
 StandardType roleOf(int value)
 {
@@ -687,7 +701,10 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
         const char* serial;
         QString reason; // of an open that finds no unit
     } rows[] = {{DeviceName::MZ700A, "MZ", "70342", "No MZ device found"},
-                {DeviceName::NV290, "NV", "29011", "No NV290 device found"}};
+                {DeviceName::NV290, "NV", "29011", "No NV290 device found"},
+                {DeviceName::KR80A, "KR", "80110", "No KR80 device found"},
+                {DeviceName::QDX7800, "QDX", "78001", "Device failed to open"},
+                {DeviceName::LT12A, "LT", "12045", "No LT device found"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
         SetUp();
@@ -707,7 +724,49 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
         EXPECT_EQ(shown.dutSerialText(), row.serial);
         EXPECT_TRUE(dutWrapperFor(*bench, row.kind).openFailure().isEmpty());
         page.reset();
-        EXPECT_EQ(mzSimOpenHandleCount() + nvSimOpenHandleCount(), 0);
+        EXPECT_EQ(openAnalyzerHandles(), 0);
+    }
+}
+
+// Each analyzer family's session: Connect opens the DUT and enables every test tab; the KR and
+// LT models the default bench does not have come from a bench with that type.
+TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedWithTheirTestsEnabled)
+{
+    TestLimitsFolder limits;
+    Preferences sessionPrefs;
+    const struct
+    {
+        DeviceName kind;
+        const char* family;
+        int type; // 0: the default bench's unit
+    } rows[] = {{DeviceName::MZ700A, "MZ", 0}, {DeviceName::NV290, "NV", 0},
+                {DeviceName::KR80A, "KR", 0},  {DeviceName::KR80C, "KR", 2},
+                {DeviceName::KR80D, "KR", 3},  {DeviceName::QDX7800, "QDX", 0},
+                {DeviceName::LT12A, "LT", 0},  {DeviceName::LT390B, "LT", 4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        if (row.type != 0) {
+            nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+            doc["duts"][row.family][0]["type"] = row.type;
+            std::string error;
+            ASSERT_TRUE(SimBench::instance().load(doc.dump(), &error)) << error;
+        }
+        EquipmentOperator prompts;
+        {
+            CalNavigation session(row.kind, &sessionPrefs);
+            ASSERT_TRUE(session.limitsLoaded());
+            session.equipmentPage()
+                ->findChild<QPushButton*>(QStringLiteral("connectButton"))
+                ->click();
+            EXPECT_EQ(session.equipmentPage()->dutStatusText(), "Connected");
+            ASSERT_FALSE(session.session()->tests.isEmpty());
+            for (const CalTest* test : session.session()->tests)
+                EXPECT_TRUE(session.tabButton(test->tabId)->isEnabled())
+                    << test->name.toStdString() << ": "
+                    << session.tabButton(test->tabId)->toolTip().toStdString();
+        }
+        EXPECT_EQ(openAnalyzerHandles(), 0);
     }
 }
 
@@ -720,7 +779,7 @@ TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
         QString status;
     };
     const std::vector<Row> rows = {
-        {DeviceName::KR80C, nullptr, kNotInThisBuild},
+        {DeviceName::ZD600, nullptr, kNotInThisBuild},
         {DeviceName::XKD900A, nullptr, kNotInThisBuild},
         {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
         {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
@@ -814,21 +873,52 @@ TEST_F(EquipmentPageTest, AnInstrumentFoundButRefusedForItsDueDateSaysSo)
     }
 }
 
-TEST_F(EquipmentPageTest, AnXkd80aSessionsSpectrumAnalyzerIsTheMz700a)
+// The XKD80A session's Spectrum Analyzer is the MZ700A, the XKD37A session's the KR; a refused
+// due date leaves the unit unused and its handle released.
+TEST_F(EquipmentPageTest, GeneratorSessionsSpectrumAnalyzerIsTheMzOrTheKr)
 {
-    EquipmentOperator prompts;
-    EquipmentEntry& shown = makePage(DeviceName::XKD80A);
-    connectButton()->click();
-    ActiveEquipmentEntry* entry = shown.activeEntryFor(StandardType::SpecAn);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->statusLabel->text(), "Connected");
-    EXPECT_EQ(entry->modelLabel->text(), "MZ700A");
-    EXPECT_EQ(entry->serialField->text(), "70342");
-    EXPECT_EQ(entry->calDueLabel->text(), QDate::currentDate().addYears(1).toString(Qt::TextDate));
-    EXPECT_TRUE(bench->mzDevice.isUsedAsSpectrumAnalyzer());
-    EXPECT_EQ(mzSimOpenHandleCount(), 1);
-    page.reset();
-    EXPECT_EQ(mzSimOpenHandleCount(), 0);
+    const struct
+    {
+        DeviceName kind;
+        const char* model;
+        const char* serial;
+        const char* dateDialog;
+        int (*handles)();
+    } rows[] = {{DeviceName::XKD80A, "MZ700A", "70342", "Enter Cal Due Date for MZ700",
+                 mzSimOpenHandleCount},
+                {DeviceName::XKD37A, "KR80A", "80110", "Enter Cal Due Date for KR80",
+                 krSimOpenHandleCount}};
+    for (const auto& row : rows) {
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(row.model) + (refused ? " refused" : ""));
+            SetUp();
+            EquipmentOperator prompts;
+            if (refused)
+                prompts.refusedDateDialogs << QString::fromLatin1(row.dateDialog);
+            EquipmentEntry& shown = makePage(row.kind);
+            connectButton()->click();
+            ActiveEquipmentEntry* entry = shown.activeEntryFor(StandardType::SpecAn);
+            ASSERT_NE(entry, nullptr);
+            AnalyzerDevice& analyzer = row.kind == DeviceName::XKD37A
+                                           ? static_cast<AnalyzerDevice&>(bench->krDevice)
+                                           : bench->mzDevice;
+            if (refused) {
+                EXPECT_NE(entry->statusLabel->text(), "Connected");
+                EXPECT_EQ(row.handles(), 0);
+                continue;
+            }
+            EXPECT_EQ(entry->statusLabel->text(), "Connected");
+            EXPECT_EQ(entry->modelLabel->text(), row.model);
+            EXPECT_EQ(entry->serialField->text(), row.serial);
+            EXPECT_EQ(entry->calDueLabel->text(),
+                      QDate::currentDate().addYears(1).toString(Qt::TextDate));
+            EXPECT_TRUE(analyzer.isUsedAsSpectrumAnalyzer());
+            EXPECT_EQ(analyzer.calDueDate(), QDate::currentDate().addYears(1));
+            EXPECT_EQ(row.handles(), 1);
+            page.reset();
+            EXPECT_EQ(row.handles(), 0);
+        }
+    }
 }
 
 TEST_F(EquipmentPageTest, TheWaitBoxIsOutOfTheWayOfEveryPromptOfConnect)

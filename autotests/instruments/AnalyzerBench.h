@@ -46,8 +46,8 @@ protected:
         loadBench([&](nlohmann::json& doc) { edit(doc["duts"][family][0]); });
     }
 
-    // The lab generator (GPIB 19) cabled to the DUT (the "direct" set-up's second step), putting out
-    // a carrier.
+    // The lab generator (GPIB 19) cabled to the DUT (the "direct" set-up's second step), putting
+    // out a carrier.
     void generatorTone(double hz, double dbm)
     {
         vtsim::SimBench::instance().useSetup("direct#2");
@@ -73,6 +73,14 @@ protected:
         fault.value = status;
         fault.firstCalls = firstCalls;
         vtsim::SimBench::instance().setFault(fault);
+    }
+    // The status the next calls of a function return; the bench's other faults are cleared, so
+    // that its call counts start afresh.
+    static void failNext(const char* function, const char* target, double status,
+                         long long calls = 1)
+    {
+        vtsim::SimBench::instance().clearFaults();
+        statusFault(function, target, status, calls);
     }
     static double pathLoss(double hz)
     {

@@ -1,12 +1,14 @@
 // The MZ and NV wrappers over their library stand-ins on the simulated bench: opening, the status
-// rules, sweeps of a generator tone, I/Q, GPS, timebase and memory calls, and the MZ as lab
-// spectrum analyzer.
+// rules, sweeps of a generator tone, I/Q, GPS, timebase and memory calls, and the MZ (and the KR)
+// as lab spectrum analyzer.
 #include "AnalyzerBench.h"
 
+#include "instruments/dut/KRDevice.h"
 #include "instruments/dut/MZDevice.h"
 #include "instruments/dut/NVDevice.h"
 #include "instruments/lab/QDateDialog.h"
 
+#include "kr_api.h"
 #include "mz_api.h"
 #include "nv_api.h"
 
@@ -443,7 +445,7 @@ TEST_F(AnalyzerDevices, ProbeResetsTheDefaultSweep)
     EXPECT_FALSE(mz.isConnected());
 }
 
-// connectAsEquipment: the stored due date and the operator's answers decide.
+// connectAsEquipment of the MZ and the KR: the stored due date and the operator's answers decide.
 TEST_F(AnalyzerDevices, ConnectAsEquipmentAsksForAValidDueDate)
 {
     const QDate today = QDate::currentDate();
@@ -467,39 +469,63 @@ TEST_F(AnalyzerDevices, ConnectAsEquipmentAsksForAValidDueDate)
         {"today, past entered", today, today.addDays(-1), "Expired Cal Due Date", false,
          today.addDays(-1)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        DueDateSettings settings;
-        settings.remove(QStringLiteral("70342"));
-        if (c.stored.isValid())
-            settings.setValue(QStringLiteral("70342"), c.stored);
-        settings.sync();
-        ScriptedPrompts& operatorPrompts = prompts;
-        operatorPrompts.clear();
-        if (c.entered.isValid()) {
-            operatorPrompts.answer(QMessageBox::Ok);
-            operatorPrompts.answerDialog([&](QDialog* d) {
-                static_cast<QDateDialog*>(d)->calendar->setSelectedDate(c.entered);
-                return int(QDialog::Accepted);
-            });
+    const struct
+    {
+        const char* serial;
+        const char* family;
+        std::function<std::shared_ptr<AnalyzerDevice>()> make; // deleted as what it is
+        std::function<bool(AnalyzerDevice&)> connect;
+        int (*handles)();
+    } families[] = {
+        {"70342", "MZ700", [] { return std::make_shared<MZDevice>(); },
+         [](AnalyzerDevice& d) { return static_cast<MZDevice&>(d).connectAsEquipment(); },
+         mzSimOpenHandleCount},
+        {"80110", "KR80", [] { return std::make_shared<KRDevice>(); },
+         [](AnalyzerDevice& d) { return static_cast<KRDevice&>(d).connectAsEquipment(); },
+         krSimOpenHandleCount},
+    };
+    for (const auto& family : families) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(family.family) + ": " + c.what);
+            const QString serial = QString::fromLatin1(family.serial);
+            DueDateSettings settings;
+            settings.remove(serial);
+            if (c.stored.isValid())
+                settings.setValue(serial, c.stored);
+            settings.sync();
+            ScriptedPrompts& operatorPrompts = prompts;
+            operatorPrompts.clear();
+            QString dialogTitle;
+            if (c.entered.isValid()) {
+                operatorPrompts.answer(QMessageBox::Ok);
+                operatorPrompts.answerDialog([&](QDialog* d) {
+                    dialogTitle = d->windowTitle();
+                    static_cast<QDateDialog*>(d)->calendar->setSelectedDate(c.entered);
+                    return int(QDialog::Accepted);
+                });
+            }
+            std::shared_ptr<AnalyzerDevice> device = family.make();
+            EXPECT_EQ(family.connect(*device), c.connects);
+            EXPECT_EQ(device->isOpen(), c.connects);
+            EXPECT_EQ(device->isUsedAsSpectrumAnalyzer(), c.connects);
+            EXPECT_EQ(device->calDueDate(), c.result);
+            // A refused date leaves no handle open.
+            EXPECT_EQ(family.handles(), c.connects ? 1 : 0);
+            if (c.firstBox != nullptr) {
+                ASSERT_GE(operatorPrompts.count(), 2);
+                EXPECT_EQ(operatorPrompts.asked()[0].title, QString::fromLatin1(c.firstBox));
+                EXPECT_TRUE(operatorPrompts.asked()[0].text.contains(
+                    QStringLiteral(" for %1").arg(QString::fromLatin1(family.family))));
+                EXPECT_EQ(dialogTitle, QStringLiteral("Enter Cal Due Date for ") +
+                                           QString::fromLatin1(family.family));
+            }
+            if (c.connects) {
+                EXPECT_EQ(DueDateSettings().value(serial).toDate(), c.result);
+            } else {
+                EXPECT_EQ(operatorPrompts.last().title, QStringLiteral("Invalid Date"));
+            }
+            device->close();
         }
-        MZDevice device;
-        EXPECT_EQ(device.connectAsEquipment(), c.connects);
-        EXPECT_EQ(device.isOpen(), c.connects);
-        EXPECT_EQ(device.isUsedAsSpectrumAnalyzer(), c.connects);
-        EXPECT_EQ(device.calDueDate(), c.result);
-        EXPECT_EQ(mzSimOpenHandleCount(), c.connects ? 1 : 0);
-        if (c.firstBox != nullptr) {
-            ASSERT_GE(operatorPrompts.count(), 2);
-            EXPECT_EQ(operatorPrompts.asked()[0].title, QString::fromLatin1(c.firstBox));
-            EXPECT_TRUE(operatorPrompts.asked()[0].text.contains(QStringLiteral("MZ700")));
-        }
-        if (c.connects) {
-            EXPECT_EQ(DueDateSettings().value(QStringLiteral("70342")).toDate(), c.result);
-        } else {
-            EXPECT_EQ(operatorPrompts.last().title, QStringLiteral("Invalid Date"));
-        }
-        device.close();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "lt_api.h"
 #include "mz_api.h"
 #include "nv_api.h"
+#include "qdx_api.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -181,10 +182,11 @@ TEST(AnalyzerStatusTest, EachLibraryHasADistinctTextForEveryStatus)
         std::vector<int> codes;
     };
     const std::vector<Library> libraries{
-        {"kr_api", krGetErrorString, {-15, -14, -13, -5, -4, -3, -2, -1, 0, 1, 2, 9}},
+        {"kr_api", krGetErrorString, {-15, -14, -13, -6, -5, -4, -3, -2, -1, 0, 1, 2, 9}},
         {"lt_api", ltGetErrorString, {-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4}},
         {"mz_api", mzGetErrorString, {-11, -10, -9, -8, -5, -4, -3, -2, -1, 0, 1, 2, 3, 9}},
         {"nv_api", nvGetErrorString, {-10, -9, -8, -5, -4, -3, -2, -1, 0, 1, 2, 3, 6}},
+        {"qdx_api", qdxGetErrorString, {-11, -8, -7, -5, -4, -3, -2, -1, 0, 1, 2}},
     };
     for (const Library& lib : libraries) {
         SCOPED_TRACE(lib.name);

@@ -1,4 +1,5 @@
-// Collects the Qt warnings logged while it is alive (one at a time).
+// Collects the Qt warnings (or the messages of another type) logged while it is alive (one at
+// a time).
 #pragma once
 
 #include <QStringList>
@@ -7,12 +8,12 @@
 class WarningLog
 {
 public:
-    WarningLog()
+    explicit WarningLog(QtMsgType type = QtWarningMsg) : m_type(type)
     {
         current() = this;
         m_previous = qInstallMessageHandler(
             [](QtMsgType type, const QMessageLogContext&, const QString& text) {
-                if (type == QtWarningMsg && current() != nullptr)
+                if (current() != nullptr && type == current()->m_type)
                     current()->lines.append(text);
             });
     }
@@ -32,5 +33,6 @@ private:
         static WarningLog* log = nullptr;
         return log;
     }
+    QtMsgType m_type;
     QtMessageHandler m_previous;
 };

@@ -1,6 +1,12 @@
 #include "instruments/dut/AnalyzerDevice.h"
 
+#include "core/AppSettings.h"
+#include "core/PromptService.h"
 #include "core/WorkerPrompts.h"
+#include "instruments/lab/CTestEquipment.h"
+#include "instruments/lab/QDateDialog.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +36,17 @@ void AnalyzerDevice::releaseHandle()
         calls.closeDevice(handle);
     handle = -1;
     opened = false;
+}
+
+bool AnalyzerDevice::admitOpen(int32_t status, int device)
+{
+    if (!acceptOpenStatus(status)) {
+        handle = status >= 0 ? device : -1;
+        releaseHandle();
+        return false;
+    }
+    handle = device;
+    return true;
 }
 
 bool AnalyzerDevice::isConnected()
@@ -94,7 +111,7 @@ void AnalyzerDevice::warnRejectedIq(int32_t status)
                            QString::fromLatin1(text != nullptr ? text : ""));
 }
 
-void AnalyzerDevice::sweep(const SweepRequest& r)
+void AnalyzerDevice::configureSweep(const SweepRequest& r)
 {
     adcOverflow = false;
     failed = false;
@@ -109,31 +126,42 @@ void AnalyzerDevice::sweep(const SweepRequest& r)
     if (calls.setSweepSpeed != nullptr)
         check(calls.setSweepSpeed(handle, r.speed));
     check(calls.configure(handle, 1));
+}
 
+void AnalyzerDevice::shapeTrace(int length, double binSize, double start)
+{
+    sweepLength = std::max(length, 0);
+    trace.resize(sweepLength);
+    trace.setBinSize(binSize);
+    trace.setStartFrequency(start);
+}
+
+void AnalyzerDevice::dropFailedTrace()
+{
+    // What the failed calls left is no measurement.
+    if (failed)
+        trace.resize(0);
+}
+
+void AnalyzerDevice::readSweep()
+{
     double rbw = 0.0, vbw = 0.0, start = 0.0, bin = 0.0;
     int length = 0;
     check(calls.getSweepParameters(handle, &rbw, &vbw, &start, &bin, &length));
-    sweepLength = std::max(length, 0);
-    trace.resize(sweepLength);
-    trace.setBinSize(bin);
-    trace.setStartFrequency(start);
-
+    shapeTrace(length, bin, start);
     std::vector<float> min(static_cast<std::size_t>(sweepLength), 0.0f);
     std::vector<float> max(static_cast<std::size_t>(sweepLength), 0.0f);
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
-    calls.abort(handle);
-    if (failed) {
-        // What the failed calls left is no measurement.
-        trace.resize(0);
-        return;
-    }
     std::copy(min.begin(), min.end(), trace.min.begin());
     std::copy(max.begin(), max.end(), trace.max.begin());
+    dropFailedTrace();
 }
 
 std::pair<double, double> AnalyzerDevice::sweepPeak(const SweepRequest& request)
 {
-    sweep(request);
+    configureSweep(request);
+    readSweep();
+    calls.abort(handle);
     const Trace::Peak peak = trace.peak();
     return {peak.level, peak.frequency};
 }
@@ -141,14 +169,18 @@ std::pair<double, double> AnalyzerDevice::sweepPeak(const SweepRequest& request)
 double* AnalyzerDevice::sweepTrace(const SweepRequest& request)
 {
     sweepLength = 0;
-    sweep(request);
+    configureSweep(request);
+    readSweep();
+    calls.abort(handle);
     return trace.max.data();
 }
 
 double AnalyzerDevice::sweepLevelAtCentre(const SweepRequest& request)
 {
     sweepLength = 0;
-    sweep(request);
+    configureSweep(request);
+    readSweep();
+    calls.abort(handle);
     if (trace.size() == 0 || !(trace.binSize() > 0.0))
         return Trace::kNoLevel;
     const double position = (request.centre - trace.startFrequency()) / trace.binSize() + 0.5;
@@ -170,16 +202,22 @@ void AnalyzerDevice::captureIq(int n)
     failed = false;
     check(calls.getIq(handle, reinterpret_cast<float*>(iqStorage.data()), n, nullptr, 0, &timeStamp,
                       iq.purge ? 1 : 0, &sampleLoss, &remaining));
-    if (failed) {
-        std::fill(iqStorage.begin(), iqStorage.end(), std::complex<float>());
-        sampleLoss = 0;
-        remaining = 0;
-        timeStamp = 0;
-    }
+    zeroFailedCapture(iqStorage.data(), iqStorage.size(), timeStamp, sampleLoss, remaining);
     failed = failed || failedBefore;
     iq.timeFraction = static_cast<int32_t>(static_cast<uint32_t>(timeStamp & 0xffffffffLL));
     iq.samplesRemaining = remaining;
     iq.sampleLoss = sampleLoss != 0;
+}
+
+void AnalyzerDevice::zeroFailedCapture(std::complex<float>* samples, std::size_t count,
+                                       long long& timeStamp, int& sampleLoss, int& remaining) const
+{
+    if (!failed)
+        return;
+    std::fill(samples, samples + count, std::complex<float>());
+    sampleLoss = 0;
+    remaining = 0;
+    timeStamp = 0;
 }
 
 double* AnalyzerDevice::phaseNoiseSpectrum(int order, double centre, double span,
@@ -196,35 +234,74 @@ double* AnalyzerDevice::phaseNoiseSpectrum(int order, double centre, double span
     captureIq(1 << order);
     if (opened)
         calls.abort(handle);
-    return spectrum.compute(iqStorage.data(), trace);
+    return spectrum.compute(iq.samples, trace);
 }
 
 int AnalyzerDevice::gpsState()
 {
     int state = 0;
-    if (calls.getGpsState(handle, &state) != 0)
+    if (calls.getGpsState == nullptr || calls.getGpsState(handle, &state) != 0)
         return 0; // a failed read is never a fix
     return state;
 }
 
 void AnalyzerDevice::setGpsTimebaseUpdate(bool enabled)
 {
+    if (calls.setGpsTimebaseUpdate == nullptr)
+        return;
     calls.setGpsTimebaseUpdate(handle, enabled ? 1 : 0);
 }
 
 void AnalyzerDevice::setAttenuator(int code)
 {
+    if (calls.setAttenuator == nullptr)
+        return;
     calls.setAttenuator(handle, code);
 }
 
 uint16_t AnalyzerDevice::coarseTuneValue()
 {
     unsigned short value = 0;
-    calls.getCoarseTune(handle, &value);
+    if (calls.getCoarseTune != nullptr)
+        calls.getCoarseTune(handle, &value);
     return value;
 }
 
 void AnalyzerDevice::setCoarseTuneValue(uint16_t value)
 {
+    if (calls.setCoarseTune == nullptr)
+        return;
     calls.setCoarseTune(handle, value);
+}
+
+bool AnalyzerDevice::acceptCalDueDate(const QString& family)
+{
+    {
+        DueDateSettings settings;
+        const QString key = QString::number(serialNumber());
+        calDue = settings.contains(key) ? settings.value(key).toDate() : QDate();
+    }
+    const QDate today = QDate::currentDate();
+    if (!calDue.isValid()) {
+        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
+                          QStringLiteral("No Cal Due Date has been specified for ") + family +
+                              QStringLiteral(". You will need to enter one to continue."));
+        calDue = QDateDialog::enterDate(family);
+    } else if (today >= calDue) {
+        prompts().warning(QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
+                          QStringLiteral("The Cal Due Date on file for ") + family +
+                              QStringLiteral(" is expired, you will need to enter a new to "
+                                             "continue"));
+        calDue = QDateDialog::enterDate(family);
+    }
+    if (calDue.isValid() && calDue > today) {
+        storeCalDueDate(QString::number(serialNumber()), calDue);
+        usedAsSpectrumAnalyzer = true;
+        return true;
+    }
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
+                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+    // The unit is not used: its library handle is released too.
+    releaseHandle();
+    return false;
 }

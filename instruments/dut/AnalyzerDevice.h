@@ -14,6 +14,7 @@
 #include "instruments/dut/PhaseNoiseSpectrum.h"
 #include "instruments/dut/Trace.h"
 
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -23,29 +24,42 @@
 // One family's library: the functions the shared sequences call, each returning its status.
 struct AnalyzerCalls
 {
-    AnalyzerFamily family;
-    int32_t (*closeDevice)(int);
-    int32_t (*abort)(int);
-    int32_t (*setDetector)(int, int, int);
-    int32_t (*setScale)(int, int);
-    int32_t (*setCentreSpan)(int, double, double);
-    int32_t (*setCoupling)(int, double, double, double);
-    int32_t (*setWindow)(int, int);
-    int32_t (*setSpurReject)(int, int); // null: the family has none
-    int32_t (*setRefLevel)(int, double);
-    int32_t (*setSweepSpeed)(int, int); // null: the family has none
-    int32_t (*configure)(int, int);
-    int32_t (*getSweepParameters)(int, double*, double*, double*, double*, int*);
-    int32_t (*getSweep)(int, float*, float*, long long*);
-    int32_t (*setIqCentre)(int, double);
-    int32_t (*setIqRate)(int, int);
-    int32_t (*getIq)(int, float*, int, double*, int, long long*, int, int*, int*);
-    int32_t (*getGpsState)(int, int*);
-    int32_t (*setGpsTimebaseUpdate)(int, unsigned char);
-    int32_t (*setAttenuator)(int, int);
-    int32_t (*getCoarseTune)(int, unsigned short*);
-    int32_t (*setCoarseTune)(int, unsigned short);
-    const char* (*errorString)(int);
+    AnalyzerFamily family = AnalyzerFamily::MZ;
+    int32_t (*closeDevice)(int) = nullptr;
+    int32_t (*abort)(int) = nullptr;
+    int32_t (*setDetector)(int, int, int) = nullptr;
+    int32_t (*setScale)(int, int) = nullptr;
+    int32_t (*setCentreSpan)(int, double, double) = nullptr;
+    int32_t (*setCoupling)(int, double, double, double) = nullptr;
+    int32_t (*setWindow)(int, int) = nullptr;
+    int32_t (*setSpurReject)(int, int) = nullptr; // null: the family has none
+    int32_t (*setRefLevel)(int, double) = nullptr;
+    int32_t (*setSweepSpeed)(int, int) = nullptr; // null: the family has none
+    int32_t (*configure)(int, int) = nullptr;
+    int32_t (*getSweepParameters)(int, double*, double*, double*, double*, int*) = nullptr;
+    int32_t (*getSweep)(int, float*, float*, long long*) = nullptr;
+    int32_t (*setIqCentre)(int, double) = nullptr;
+    int32_t (*setIqRate)(int, int) = nullptr;
+    int32_t (*getIq)(int, float*, int, double*, int, long long*, int, int*, int*) = nullptr;
+    int32_t (*getGpsState)(int, int*) = nullptr;
+    int32_t (*setGpsTimebaseUpdate)(int, unsigned char) = nullptr;
+    int32_t (*setAttenuator)(int, int) = nullptr;
+    int32_t (*getCoarseTune)(int, unsigned short*) = nullptr;
+    int32_t (*setCoarseTune)(int, unsigned short) = nullptr;
+    const char* (*errorString)(int) = nullptr;
+
+    // A library whose sweeps and captures its wrapper makes itself: only the close, the abort
+    // and the status texts are shared.
+    static AnalyzerCalls basic(AnalyzerFamily family, int32_t (*closeDevice)(int),
+                               int32_t (*abort)(int), const char* (*errorString)(int))
+    {
+        AnalyzerCalls calls;
+        calls.family = family;
+        calls.closeDevice = closeDevice;
+        calls.abort = abort;
+        calls.errorString = errorString;
+        return calls;
+    }
 };
 
 class AnalyzerDevice : public Device
@@ -91,13 +105,18 @@ public:
     double sweepLevelAtCentre(const SweepRequest& request);
 
     // Fills the capture storage with n samples and the IqBuffer's bookkeeping.
-    void captureIq(int n);
+    virtual void captureIq(int n);
     // The GPS state the library reports; 0 (no fix) when the call fails.
     int gpsState();
     void setGpsTimebaseUpdate(bool enabled);
     void setAttenuator(int code);
     uint16_t coarseTuneValue();
     void setCoarseTuneValue(uint16_t value);
+
+    // As the session's lab spectrum analyzer (the families that can serve).
+    QDate calDueDate() const { return calDue; }
+    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
+    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
 
 protected:
     explicit AnalyzerDevice(const AnalyzerCalls& calls);
@@ -109,10 +128,28 @@ protected:
     // The open's non-zero status box; true when the open may go on. A refusal records the
     // library's reason as the open failure.
     bool acceptOpenStatus(int32_t status);
+    // The open's status by acceptOpenStatus: the device's handle is taken, or, when refused,
+    // released (a refused warning still left the unit open in the library).
+    bool admitOpen(int32_t status, int device);
     // After a refused open that left a library handle: release it.
     void releaseHandle();
     // Tells the operator that the library rejected an I/Q set-up ("Warning" with its text).
     void warnRejectedIq(int32_t status);
+    // The sweep steps up to and including the start (configure), then the read of its
+    // parameters and bins into the Trace; a measurement with a failed call leaves it empty.
+    void configureSweep(const SweepRequest& request);
+    void readSweep();
+    // Sizes the Trace for a sweep of length bins from start; lengths below 0 count as 0.
+    void shapeTrace(int length, double binSize, double start);
+    // After the last call of a measurement: a failed one leaves an empty Trace.
+    void dropFailedTrace();
+    // Zeroes count samples (and the outputs) when the capture call failed.
+    void zeroFailedCapture(std::complex<float>* samples, std::size_t count, long long& timeStamp,
+                           int& sampleLoss, int& remaining) const;
+    // Asks for a calibration due date when the unit serves as lab equipment: the stored one when
+    // it is after today, else the operator's, named by family; stores and marks the unit as
+    // used on success, else tells "Invalid Date" and releases the handle.
+    bool acceptCalDueDate(const QString& family);
     // The phase-noise spectrum (see PhaseNoiseSpectrum) after setUp has readied the device's
     // I/Q stream; a pointer to the Trace's max values.
     double* phaseNoiseSpectrum(int order, double centre, double span,
@@ -132,7 +169,6 @@ protected:
     int32_t firmwareMajor = 0;
     int32_t firmwareMinor = 0;
     int32_t firmwareRevision = 0;
-
-private:
-    void sweep(const SweepRequest& request);
+    QDate calDue;
+    bool usedAsSpectrumAnalyzer = false;
 };

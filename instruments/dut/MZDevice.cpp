@@ -1,9 +1,7 @@
 #include "instruments/dut/MZDevice.h"
 
-#include "core/AppSettings.h"
 #include "core/PromptService.h"
 #include "instruments/lab/CTestEquipment.h"
-#include "instruments/lab/QDateDialog.h"
 
 #include "mz_api.h"
 
@@ -73,13 +71,8 @@ bool MZDevice::open()
     const int32_t status = networked(kind)
                                ? mzOpenNetworkedDevice(&device, kHostAddress, kDeviceAddress, kPort)
                                : mzOpenDevice(&device);
-    if (!acceptOpenStatus(status)) {
-        // A refused warning still left the unit open in the library.
-        handle = status >= 0 ? device : -1;
-        releaseHandle();
+    if (!admitOpen(status, device))
         return false;
-    }
-    handle = device;
     readIdentity();
     mzAbort(handle);
 
@@ -226,37 +219,8 @@ bool MZDevice::connectAsEquipment()
     handle = device;
     readIdentity();
     opened = true;
-
-    {
-        DueDateSettings settings;
-        const QString key = QString::number(serialNumber());
-        calDue = settings.contains(key) ? settings.value(key).toDate() : QDate();
-    }
-    const QString family =
-        typeCode == 3 || typeCode == 4 ? QStringLiteral("MZ860") : QStringLiteral("MZ700");
-    const QDate today = QDate::currentDate();
-    if (!calDue.isValid()) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
-                          QStringLiteral("No Cal Due Date has been specified for ") + family +
-                              QStringLiteral(". You will need to enter one to continue."));
-        calDue = QDateDialog::enterDate(family);
-    } else if (today >= calDue) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
-                          QStringLiteral("The Cal Due Date on file for ") + family +
-                              QStringLiteral(" is expired, you will need to enter a new to "
-                                             "continue"));
-        calDue = QDateDialog::enterDate(family);
-    }
-    if (calDue.isValid() && calDue > today) {
-        storeCalDueDate(QString::number(serialNumber()), calDue);
-        usedAsSpectrumAnalyzer = true;
-        return true;
-    }
-    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
-                      QStringLiteral("The Cal Due date provided is invalid or expired."));
-    // The unit is not used: its library handle is released too.
-    releaseHandle();
-    return false;
+    return acceptCalDueDate(typeCode == 3 || typeCode == 4 ? QStringLiteral("MZ860")
+                                                           : QStringLiteral("MZ700"));
 }
 
 void MZDevice::changeCalDueDate()

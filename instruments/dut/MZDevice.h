@@ -62,9 +62,6 @@ public:
     // Lets the operator replace the due date; a date that is not after today keeps the old one,
     // which is stored again.
     void changeCalDueDate();
-    QDate calDueDate() const { return calDue; }
-    bool isUsedAsSpectrumAnalyzer() const { return usedAsSpectrumAnalyzer; }
-    void setUsedAsSpectrumAnalyzer(bool used) { usedAsSpectrumAnalyzer = used; }
 
     // The networked units' addresses: texts handed to the library, no socket is opened here.
     static constexpr const char* kDeviceAddress = "192.168.2.10";
@@ -75,6 +72,4 @@ private:
     void readIdentity();
 
     int32_t typeCode = -1; // none opened yet
-    QDate calDue;
-    bool usedAsSpectrumAnalyzer = false;
 };

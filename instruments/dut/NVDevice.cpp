@@ -51,12 +51,8 @@ bool NVDevice::open()
 {
     int device = -1;
     const int32_t status = nvOpenDevice(&device);
-    if (!acceptOpenStatus(status)) {
-        handle = status >= 0 ? device : -1;
-        releaseHandle();
+    if (!admitOpen(status, device))
         return false;
-    }
-    handle = device;
     nvGetSerialNumber(handle, &serial);
     nvGetFirmwareVersion(handle, &firmwareMajor, &firmwareMinor, &firmwareRevision);
     nvAbort(handle);

@@ -10,7 +10,7 @@ const char* BenchFile::builtInText()
   "measurementNoiseDb": 0.02,
   "defaultNoiseFloorDbmHz": -174,
   "duts": {
-    "KR":     [ { "serial": 80110, "type": 1, "firmware": "3.2.7",
+    "KR":     [ { "serial": 80110, "type": 1, "firmware": "327",
                   "receiver": { "danlDbmHz": [[1e6, -155], [10e6, -160], [6e9, -160], [8e9, -157]],
                                 "amplitudeErrorDb": [[1e6, 0.1], [1e9, 0.05], [8e9, -0.1]],
                                 "iip3Dbm": 15, "iip2Dbm": 45, "compressionDbm": 5,

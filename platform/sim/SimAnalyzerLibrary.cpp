@@ -2,7 +2,9 @@
 
 #include "SimBench.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vtsim {
 
@@ -101,6 +103,26 @@ int SimAnalyzerLibrary::sweep(int handle, const char* function, float* min, floa
             return codes_.deviceNotFound;
         if (timeStamp != nullptr)
             *timeStamp = 0;
+        return overflow ? codes_.adcOverflow : codes_.noError;
+    });
+}
+
+int SimAnalyzerLibrary::sweep64(int handle, const char* function, double* min, double* max,
+                                int length)
+{
+    if (max == nullptr)
+        return codes_.nullPtr;
+    return output(handle, function, min, [&](SimAnalyzer& u) {
+        const int points = u.sweepGeometry().points;
+        if (points <= 0 || (length >= 0 && length != points))
+            return codes_.invalidParameter;
+        std::vector<float> lo(static_cast<std::size_t>(points));
+        std::vector<float> hi(static_cast<std::size_t>(points));
+        bool overflow = false;
+        if (!u.sweep(lo.data(), hi.data(), &overflow))
+            return codes_.deviceNotFound;
+        std::copy(lo.begin(), lo.end(), min);
+        std::copy(hi.begin(), hi.end(), max);
         return overflow ? codes_.adcOverflow : codes_.noError;
     });
 }

@@ -74,6 +74,9 @@ public:
     int sweepParameters(int handle, const char* function, double* actualRbw, double* actualVbw,
                         double* start, double* binSize, int* sweepLength);
     int sweep(int handle, const char* function, float* min, float* max, long long* timeStamp);
+    // The same into doubles, for the libraries that hand out 64-bit traces; a length of at
+    // least 0 must be the sweep's.
+    int sweep64(int handle, const char* function, double* min, double* max, int length = -1);
     // iq: count interleaved (I, Q) float pairs.
     int captureIq(int handle, const char* function, float* iq, int count, int triggerCount,
                   long long* timeStamp, int* sampleLoss, int* samplesRemaining);

@@ -24,10 +24,43 @@ typedef enum LtStatus
     ltTemperatureDriftWarn = 4, // the unit's temperature moved since its last alignment
 } LtStatus;
 
+// The size of the buffer ltGetFirmwareString writes: the text and its terminating NUL fit in it.
+#define LT_FIRMWARE_STRING_SIZE 64
+
 // The library's version as a constant zero-terminated text.
 const char* ltGetAPIVersion(void);
 // A constant zero-terminated text for a status; a text for unknown codes too, never null.
 const char* ltGetErrorString(int status);
+
+// Units are reached through handles (a closed handle gives ltInvalidDeviceErr). Outputs are
+// written only on success or warning.
+LtStatus ltOpenDevice(int* device); // the first unit on USB
+LtStatus ltCloseDevice(int device);
+LtStatus ltGetSerialNumber(int device, int* serial);
+LtStatus ltGetDeviceType(int device, int* type); // 1-4: LT12A, LT12B, LT390A, LT390B
+// buffer holds LT_FIRMWARE_STRING_SIZE bytes.
+LtStatus ltGetFirmwareString(int device, char* buffer);
+
+// Sweeps: configure, ltInitiate(device, 0, 0), query the sweep info, then read the sweep.
+LtStatus ltConfigAcquisition(int device, int detector, int scale); // detector 1: peak
+LtStatus ltConfigCenterSpan(int device, double centre, double span);
+LtStatus ltConfigSweepCoupling(int device, double rbw, double vbw, int rejection);
+LtStatus ltConfigLevel(int device, double referenceLevel);
+LtStatus ltConfigGainAtten(int device, int attenuation, int gain, int preamp);
+LtStatus ltConfigProcUnits(int device, int units);
+LtStatus ltInitiate(int device, int mode, int flag);
+LtStatus ltAbort(int device);
+LtStatus ltQuerySweepInfo(int device, int* sweepLength, double* start, double* binSize);
+// min and max hold sweepLength doubles each (dBm).
+LtStatus ltGetSweep_64f(int device, double* min, double* max);
+
+// The timebase correction c: every frequency the unit reads is multiplied by it (1.0 at first;
+// it outlives the handle). A c that is not finite or not above 0 is refused.
+LtStatus ltGetTimebaseCorrection(int device, double* correction);
+LtStatus ltAdjustTimebase(int device, double correction);
+
+// Of the stand-in only: how many handles are open, for checks that nothing is left open.
+int ltSimOpenHandleCount(void);
 
 #ifdef __cplusplus
 }
