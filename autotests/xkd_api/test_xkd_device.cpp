@@ -360,6 +360,26 @@ TEST_F(XkdDeviceTest, SamplesGoInBlocksOfOneMillisecond)
     }
 }
 
+TEST_F(XkdDeviceTest, HeldWordsGoOutPaddedAfter16MsWithoutCommands)
+{
+    XkdGenerator g;
+    ASSERT_TRUE(g.open(kXkd900));
+    const auto before = unit(kXkd900);
+    const auto samples = tone(100, 0.01);
+    ASSERT_EQ(g.submitIq(samples.data(), 100), xkdNoError);
+    const auto start = Clock::now();
+    while (unit(kXkd900).transfers == before.transfers && secondsSince(start) < 5.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(secondsSince(start), 0.010);
+    const auto after = unit(kXkd900);
+    EXPECT_EQ(after.transfers, before.transfers + 1);
+    EXPECT_EQ(after.bytes - before.bytes, 32768);
+    EXPECT_EQ(after.words.sampleWords - before.words.sampleWords, 100 - 7);
+    EXPECT_FALSE(g.isIdle()); // the transfer is still to be collected
+    ASSERT_EQ(g.flushAndWait(), xkdNoError);
+    EXPECT_TRUE(g.isIdle());
+}
+
 // The unit decodes exactly what the processing thread made of the submitted samples, in order,
 // none lost or repeated, at any time scale.
 TEST_F(XkdDeviceTest, RepeatedStreamArrivesWhole)
@@ -528,37 +548,42 @@ TEST_F(XkdDeviceTest, CloseWithFullRingsIsQuickAndTurnsTheRfOff)
     EXPECT_FALSE(unit(kXkd900).rfOn);
 }
 
-// Many opens with streams, aborts and closes, on two units at once: the thread checker's test.
+// Opens, streams, aborts and closes, two units streaming at once on two threads (opening and
+// closing, which share the record of open serials, stay on one thread): the thread checker's
+// test.
 TEST_F(XkdDeviceTest, OpenStreamAbortCloseLoops)
 {
     const auto samples = tone(30000, 0.02);
-    const auto loop = [&](int serial) {
-        for (int round = 0; round < 3; ++round) {
-            XkdGenerator g;
-            ASSERT_TRUE(g.open(serial));
-            XkdGenerator::setPowerSavingCpuMode(round == 1);
-            g.setUserOffsets(int16_t(round), int16_t(-round));
-            g.setTriggerLength(2e-5);
-            auto imp = std::make_shared<xkd::Impairments>();
-            imp->additive = {{0.01f, 0.0f}};
-            g.setImpairments(imp);
-            EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
-            EXPECT_EQ(g.trigger(), xkdNoError);
-            EXPECT_EQ(g.tune(2e9 + round * 1e6), xkdNoError);
-            EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
-            g.setImpairments(nullptr);
-            g.togglePatternBit();
-            EXPECT_EQ(g.abort(), xkdNoError);
-            EXPECT_EQ(g.setLevel(-20), xkdNoError);
-            EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
-            if (round != 2)
-                EXPECT_EQ(g.flushAndWait(), xkdNoError);
-            EXPECT_TRUE(g.close());
-        }
+    const auto stream = [&](XkdGenerator& g, int round) {
+        g.setUserOffsets(int16_t(round), int16_t(-round));
+        g.setTriggerLength(2e-5);
+        auto imp = std::make_shared<xkd::Impairments>();
+        imp->additive = {{0.01f, 0.0f}};
+        g.setImpairments(imp);
+        EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
+        EXPECT_EQ(g.trigger(), xkdNoError);
+        EXPECT_EQ(g.tune(2e9 + round * 1e6), xkdNoError);
+        EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
+        g.setImpairments(nullptr);
+        g.togglePatternBit();
+        EXPECT_EQ(g.abort(), xkdNoError);
+        EXPECT_EQ(g.setLevel(-20), xkdNoError);
+        EXPECT_EQ(g.submitIq(samples.data(), 30000), xkdNoError);
+        if (round != 2)
+            EXPECT_EQ(g.flushAndWait(), xkdNoError);
     };
-    std::thread other(loop, kXkd80);
-    loop(kXkd900);
-    other.join();
+    for (int round = 0; round < 3; ++round) {
+        XkdGenerator a;
+        XkdGenerator b;
+        ASSERT_TRUE(a.open(kXkd900));
+        ASSERT_TRUE(b.open(kXkd80));
+        XkdGenerator::setPowerSavingCpuMode(round == 1);
+        std::thread other([&] { stream(b, round); });
+        stream(a, round);
+        other.join();
+        EXPECT_TRUE(a.close());
+        EXPECT_TRUE(b.close());
+    }
 }
 
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
