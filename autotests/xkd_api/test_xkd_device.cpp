@@ -470,7 +470,7 @@ TEST_F(XkdDeviceTest, StalledUnitRefusesRetunesAndRfChangesAndClosesQuickly)
 {
     XkdGenerator g;
     ASSERT_TRUE(g.open(kXkd80));
-    vtos::setTimeScale(5.0); // transfers time out after 10 s
+    vtos::setTimeScale(30.0); // transfers time out after a minute: the stall outlasts the test
     vtsim::SimBench::instance().setFault("stall", vtsim::dutId("XKD", kXkd80));
     XkdStatus status = xkdNoError;
     int pendingBefore = 0;
