@@ -277,7 +277,13 @@ XkdStatus XkdGenerator::submitIq(const std::complex<float>* samples, int count)
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, block);
         const SampleRing::Block in = m_inputRing.reserve(n);
+        if (in.samples == nullptr)
+            return xkdMemoryError; // a block larger than the ring
         const SampleRing::Block out = m_outputRing.reserve(n * factor);
+        if (out.samples == nullptr) {
+            m_inputRing.release(in.release);
+            return xkdMemoryError;
+        }
         std::copy(samples + done, samples + done + n, in.samples);
         DeviceCommand command;
         command.type = commandIqBlock;
@@ -302,7 +308,13 @@ XkdStatus XkdGenerator::flush()
     const int delay = m_plan.filterDelay + StreamEncoder::discardAfterDelay;
     const int n = (delay + factor - 1) / factor;
     const SampleRing::Block in = m_inputRing.reserve(n);
+    if (in.samples == nullptr)
+        return xkdMemoryError;
     const SampleRing::Block out = m_outputRing.reserve(n * factor);
+    if (out.samples == nullptr) {
+        m_inputRing.release(in.release);
+        return xkdMemoryError;
+    }
     std::fill(in.samples, in.samples + n, std::complex<float>{});
     DeviceCommand command;
     command.type = commandIqBlock;
