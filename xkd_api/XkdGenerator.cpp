@@ -268,6 +268,27 @@ XkdStatus XkdGenerator::setGainAtten(int gain, int step, double scale, bool manu
     return xkdNoError;
 }
 
+bool XkdGenerator::reserveIqBlock(int n, DeviceCommand& command)
+{
+    const int factor = m_plan.interpolation();
+    const SampleRing::Block in = m_inputRing.reserve(n);
+    if (in.samples == nullptr)
+        return false; // a block larger than the ring
+    const SampleRing::Block out = m_outputRing.reserve(n * factor);
+    if (out.samples == nullptr) {
+        m_inputRing.release(in.release);
+        return false;
+    }
+    command.type = commandIqBlock;
+    command.inputCount = n;
+    command.outputCount = n * factor;
+    command.input = in.samples;
+    command.inputRelease = in.release;
+    command.output = out.samples;
+    command.outputRelease = out.release;
+    return true;
+}
+
 XkdStatus XkdGenerator::submitIq(const std::complex<float>* samples, int count)
 {
     if (count > 0 && samples == nullptr)
@@ -276,23 +297,10 @@ XkdStatus XkdGenerator::submitIq(const std::complex<float>* samples, int count)
     const int block = static_cast<int>(std::floor(m_plan.streamClock / 1000.0 / factor));
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, block);
-        const SampleRing::Block in = m_inputRing.reserve(n);
-        if (in.samples == nullptr)
-            return xkdMemoryError; // a block larger than the ring
-        const SampleRing::Block out = m_outputRing.reserve(n * factor);
-        if (out.samples == nullptr) {
-            m_inputRing.release(in.release);
-            return xkdMemoryError;
-        }
-        std::copy(samples + done, samples + done + n, in.samples);
         DeviceCommand command;
-        command.type = commandIqBlock;
-        command.inputCount = n;
-        command.outputCount = n * factor;
-        command.input = in.samples;
-        command.inputRelease = in.release;
-        command.output = out.samples;
-        command.outputRelease = out.release;
+        if (!reserveIqBlock(n, command))
+            return xkdMemoryError;
+        std::copy(samples + done, samples + done + n, command.input);
         queue(command);
         done += n;
     }
@@ -307,23 +315,11 @@ XkdStatus XkdGenerator::flush()
     const int factor = m_plan.interpolation();
     const int delay = m_plan.filterDelay + StreamEncoder::discardAfterDelay;
     const int n = (delay + factor - 1) / factor;
-    const SampleRing::Block in = m_inputRing.reserve(n);
-    if (in.samples == nullptr)
-        return xkdMemoryError;
-    const SampleRing::Block out = m_outputRing.reserve(n * factor);
-    if (out.samples == nullptr) {
-        m_inputRing.release(in.release);
-        return xkdMemoryError;
-    }
-    std::fill(in.samples, in.samples + n, std::complex<float>{});
     DeviceCommand command;
-    command.type = commandIqBlock;
-    command.inputCount = n;
+    if (!reserveIqBlock(n, command))
+        return xkdMemoryError;
+    std::fill(command.input, command.input + n, std::complex<float>{});
     command.outputCount = delay; // only the interpolation tail of the earlier samples is played
-    command.input = in.samples;
-    command.inputRelease = in.release;
-    command.output = out.samples;
-    command.outputRelease = out.release;
     queue(command);
     m_flushed = true;
     return xkdNoError;

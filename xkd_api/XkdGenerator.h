@@ -95,6 +95,9 @@ private:
     void streamThreadMain();
     void dspThreadMain();
     void queue(const DeviceCommand& command);
+    // An I/Q block command with n input and n x interpolation output samples reserved in the
+    // rings; false when a ring cannot hold them.
+    bool reserveIqBlock(int n, DeviceCommand& command);
     StreamSettings streamSettings() const;
     FrontEndState frontEnd(bool rfOff, bool lowClock) const;
     // Sends words from the caller's thread and drains the link; only while drained or idle.
