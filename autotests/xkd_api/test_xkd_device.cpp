@@ -24,6 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultBench900 = 90080027;
 
+// What "quick" means for close: under the thread checker every step runs many times slower, so
+// there the bound only catches waits of whole time-outs.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kQuickClose = 3.0;
+#else
+constexpr double kQuickClose = 1.0;
+#endif
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -489,7 +497,7 @@ TEST_F(XkdDeviceTest, StalledUnitRefusesRetunesAndRfChangesAndClosesQuickly)
     EXPECT_TRUE(g.rfOn());
     const auto start = Clock::now();
     EXPECT_TRUE(g.close());
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), kQuickClose);
 }
 
 TEST_F(XkdDeviceTest, AbortOnAStalledUnitEndsAfterOneTimeOut)
@@ -502,6 +510,9 @@ TEST_F(XkdDeviceTest, AbortOnAStalledUnitEndsAfterOneTimeOut)
     for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(g.submitIq(samples.data(), 20000), xkdNoError);
         // The stream sends what it holds after 16 ms without commands.
+        const auto sent = Clock::now();
+        while (!g.link().anySlotPending() && secondsSince(sent) < 10.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     ASSERT_TRUE(g.link().anySlotPending());
@@ -512,7 +523,7 @@ TEST_F(XkdDeviceTest, AbortOnAStalledUnitEndsAfterOneTimeOut)
     EXPECT_LT(took, 1.4);
     start = Clock::now();
     EXPECT_TRUE(g.close());
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), kQuickClose);
 }
 
 TEST_F(XkdDeviceTest, ShortTransferFailsDrainAndAbort)
@@ -529,7 +540,7 @@ TEST_F(XkdDeviceTest, ShortTransferFailsDrainAndAbort)
     EXPECT_EQ(g.flushAndWait(), xkdUsbTransferError);
     const auto start = Clock::now();
     EXPECT_TRUE(g.close());
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), kQuickClose);
 }
 
 TEST_F(XkdDeviceTest, CloseWithFullRingsIsQuickAndTurnsTheRfOff)
@@ -544,7 +555,7 @@ TEST_F(XkdDeviceTest, CloseWithFullRingsIsQuickAndTurnsTheRfOff)
     EXPECT_EQ(g.setRfOutput(false), xkdInvalidOperation);
     const auto start = Clock::now();
     EXPECT_TRUE(g.close());
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), kQuickClose);
     EXPECT_FALSE(unit(kXkd900).rfOn);
 }
 
