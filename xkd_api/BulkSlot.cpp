@@ -14,7 +14,8 @@ void BulkSlot::create(vtusb::UsbBulkEndPoint* bulkOut, vtusb::UsbBulkEndPoint* b
 {
     m_bulkOut = bulkOut;
     m_bulkIn = bulkIn;
-    m_buffer = std::make_unique<uint8_t[]>(bufferBytes);
+    // Default-initialised: the pages are touched only when a transfer first fills them.
+    m_buffer.reset(new uint8_t[bufferBytes]);
     m_pending = false;
     m_length = 0;
 }
@@ -45,7 +46,12 @@ bool BulkSlot::begin(long length)
 
 bool BulkSlot::wait()
 {
-    bool ok = m_transfer.wait(transferTimeoutMs());
+    return wait(transferTimeoutMs());
+}
+
+bool BulkSlot::wait(double timeoutMs)
+{
+    bool ok = m_transfer.wait(timeoutMs);
     if (!ok) {
         m_transfer.abort();
         m_transfer.wait(transferTimeoutMs());

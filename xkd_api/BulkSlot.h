@@ -7,6 +7,7 @@
 
 #include <UsbTransfer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -25,7 +26,8 @@ public:
     void release();
 
     uint8_t* buffer() { return m_buffer.get(); }
-    bool pending() const { return m_pending; }
+    // Read from any thread (the caller's idle check), changed by the slot's user.
+    bool pending() const { return m_pending.load(); }
     long length() const { return m_length; }
 
     // Begins sending the first length bytes of the buffer; the slot is then pending. False when
@@ -35,6 +37,8 @@ public:
     // scale) and finishes it; false when it timed out, was aborted or moved another count. The
     // slot is no longer pending either way.
     bool wait();
+    // The same with its own time-out (milliseconds of real time) for the first wait.
+    bool wait(double timeoutMs);
     // Ends a transfer in flight at once, from any thread: its wait fails.
     void abort() { m_transfer.abort(); }
 
@@ -43,7 +47,7 @@ private:
     vtusb::UsbBulkEndPoint* m_bulkIn = nullptr;
     std::unique_ptr<uint8_t[]> m_buffer;
     vtusb::UsbTransfer m_transfer;
-    bool m_pending = false;
+    std::atomic<bool> m_pending{false};
     long m_length = 0;
 };
 

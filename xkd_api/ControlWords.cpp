@@ -190,4 +190,12 @@ void controlWordsXkd900(int& count, uint32_t* words, const FrontEndState& state)
     words[count++] = word;
 }
 
+void appendControlWords(int& count, uint32_t* words, const FrontEndState& state, bool xkd900)
+{
+    if (xkd900)
+        controlWordsXkd900(count, words, state);
+    else
+        words[count++] = controlWord(state);
+}
+
 } // namespace xkd

@@ -28,4 +28,8 @@ int xkd900BandClass(double frequencyMhz);
 constexpr int maxControlWordsXkd900 = 3;
 void controlWordsXkd900(int& count, uint32_t* words, const FrontEndState& state);
 
+// The model's own control words: the XKD900A's sequence, or the XKD80A's single word.
+constexpr int maxControlWords = maxControlWordsXkd900;
+void appendControlWords(int& count, uint32_t* words, const FrontEndState& state, bool xkd900);
+
 } // namespace xkd

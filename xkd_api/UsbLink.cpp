@@ -7,6 +7,7 @@
 #include <vt_os.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace xkd {
@@ -90,7 +91,7 @@ void UsbLink::sendWords(const uint32_t* words, int count)
     }
     BulkSlot& slot = m_slots[m_nextSlot];
     if (slot.pending() && !slot.wait())
-        m_stickyError = true;
+        transferFailed();
     if (m_nextSlot == 2 && m_status.pending()) {
         DeviceStatus status;
         if (m_status.finish(status))
@@ -112,12 +113,39 @@ void UsbLink::sendWords(const uint32_t* words, int count)
 
 void UsbLink::drain()
 {
+    drainSlots(-1.0);
+}
+
+void UsbLink::drainWithin(double realMs)
+{
+    drainSlots(std::max(realMs, 0.0));
+}
+
+bool UsbLink::anySlotPending() const
+{
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const BulkSlot& slot) { return slot.pending(); });
+}
+
+void UsbLink::drainSlots(double realMs)
+{
     if (!m_open)
         return;
+    const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < slotCount; ++k) {
         BulkSlot& slot = m_slots[(m_nextSlot + k) % slotCount];
-        if (slot.pending() && !slot.wait())
-            m_stickyError = true;
+        if (!slot.pending())
+            continue;
+        bool ok = true;
+        if (realMs < 0.0) {
+            ok = slot.wait();
+        } else {
+            const std::chrono::duration<double, std::milli> spent =
+                std::chrono::steady_clock::now() - start;
+            ok = slot.wait(std::max(realMs - spent.count(), 0.0));
+        }
+        if (!ok)
+            transferFailed();
     }
     if (m_status.pending()) {
         DeviceStatus status;
@@ -127,6 +155,22 @@ void UsbLink::drain()
             m_stickyError = true;
     }
     m_nextSlot = 0;
+}
+
+void UsbLink::transferFailed()
+{
+    // The unit is gone or stalled: the transfers behind the failed one would each wait out
+    // their own time-out for nothing, and nothing is sent after a failure anyway.
+    m_stickyError = true;
+    abortTransfers();
+}
+
+void UsbLink::abortTransfers()
+{
+    if (!m_open)
+        return;
+    for (BulkSlot& slot : m_slots)
+        slot.abort();
 }
 
 XkdStatus UsbLink::readStatus(float* temperature)

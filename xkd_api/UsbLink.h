@@ -54,6 +54,16 @@ public:
     // Waits for every pending slot and collects a pending status read; the next send uses
     // slot 0.
     void drain();
+    // The same, but waiting at most realMs in all (milliseconds of real time) before the
+    // transfers still in flight are aborted as failed: for closing, which must not wait out a
+    // stalled unit's time-outs.
+    void drainWithin(double realMs);
+    // Whether a bulk transfer has been begun and not yet waited for; safe from any thread.
+    bool anySlotPending() const;
+    // Ends every bulk transfer in flight at once, from any thread while the link is open: the
+    // thread that waits for one sees it fail. Used by close, which cannot wait for a stalled
+    // unit.
+    void abortTransfers();
 
     // Reads the status now: -11 while a status read is pending, else 0 (a failure only sets the
     // sticky error). The temperature is written when the pointer is not null.
@@ -86,6 +96,11 @@ private:
     // status read is pending, and a failure sets the sticky error.
     bool request(uint8_t code, uint16_t value, bool in, uint8_t* data, long length);
     void storeStatus(const DeviceStatus& status);
+    // Waits for every pending slot (realMs < 0: each with the transfer time-out; else all within
+    // realMs) and collects a pending status read.
+    void drainSlots(double realMs);
+    // A bulk transfer failed: sets the sticky error and aborts the others in flight.
+    void transferFailed();
     XkdStatus result() const;
 
     bool m_open = false;

@@ -113,6 +113,7 @@ bool SimXkdGenerator::controlOut(uint8_t request, uint16_t value, const uint8_t*
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_requests[request];
+    journalRequestLocked(request, value);
     if (m_bootLoader)
         return false;
     switch (request) {
@@ -161,6 +162,7 @@ bool SimXkdGenerator::controlIn(uint8_t request, uint16_t value, uint8_t* data, 
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_requests[request];
+    journalRequestLocked(request, value);
     if (m_bootLoader || data == nullptr)
         return false;
     if (request == 0xB1 && length >= 2) {
@@ -284,6 +286,26 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
                            20.0 * std::log10(amplitude / carrierAmplitude)});
     }
     return s;
+}
+
+void SimXkdGenerator::journalRequestLocked(uint8_t request, uint16_t value)
+{
+    if (m_journalOn)
+        m_journal.push_back({SimXkdEvent::Request, uint32_t{request} << 16 | value});
+}
+
+void SimXkdGenerator::setJournal(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_journalOn = on;
+    m_journal.clear();
+    m_stream.setJournal(on ? &m_journal : nullptr);
+}
+
+std::vector<SimXkdEvent> SimXkdGenerator::journal() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_journal;
 }
 
 SimXkdSnapshot SimXkdGenerator::snapshot() const

@@ -105,6 +105,11 @@ public:
 
     SimXkdSnapshot snapshot() const;
 
+    // For tests: on clears the journal and keeps, in order, every request and every stream word
+    // the unit receives from then on (padding left out); off clears it and keeps nothing.
+    void setJournal(bool on);
+    std::vector<SimXkdEvent> journal() const;
+
     static constexpr std::size_t kFlashBytes = 8u << 20;
     static constexpr std::size_t kPageBytes = 1024;
     static constexpr int kSectorPages = 256;
@@ -112,6 +117,7 @@ public:
 private:
     std::optional<double> fault(const std::string& name) const; // from the bench; unlocked
     uint16_t statusWordLocked() const;
+    void journalRequestLocked(uint8_t request, uint16_t value);
     bool programPageLocked(uint16_t page, const uint8_t* data, std::size_t length, int stuckMask);
 
     const DutUnit m_unit;
@@ -132,6 +138,8 @@ private:
     long long m_bytes = 0;
     double m_playedSeconds = 0.0;
     std::map<int, long long> m_requests;
+    bool m_journalOn = false;
+    std::vector<SimXkdEvent> m_journal;
 
     // The last analysis of the played samples, kept while nothing it depends on changes.
     struct Analysis

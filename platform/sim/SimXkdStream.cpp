@@ -152,6 +152,8 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
         if (m_blockLeft > 0) {
             --m_blockLeft;
             sample(w & ~1u);
+            if (m_journal != nullptr)
+                m_journal->push_back({SimXkdEvent::Sample, w & ~1u});
             ++samples;
             continue;
         }
@@ -160,6 +162,8 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
             ++m_counters.strayWords;
             continue;
         }
+        if (m_journal != nullptr && w != 0x0000001Fu)
+            m_journal->push_back({SimXkdEvent::Word, w});
         const int opcode = (low & 0xCF) == 0x0B ? 0x0B : low;
         ++m_counters.byOpcode[opcode];
         switch (opcode) {

@@ -13,6 +13,20 @@
 
 namespace vtsim {
 
+// One thing a unit received, in order, as its journal keeps it for tests: a vendor request (code
+// and value), a stream word other than padding, or a sample word of a block.
+struct SimXkdEvent
+{
+    enum Kind
+    {
+        Request,
+        Word,
+        Sample
+    };
+    Kind kind = Word;
+    uint32_t value = 0; // the request's code in bits 16-23 and its value in bits 0-15, or the word
+};
+
 class SimXkdStream
 {
 public:
@@ -25,6 +39,8 @@ public:
     void writeClockRegister(uint16_t address, uint16_t value);
     // Back to power-up: nothing played, RF off, registers as they were.
     void reset();
+    // Appends what play decodes to journal (none: nothing is kept).
+    void setJournal(std::vector<SimXkdEvent>* journal) { m_journal = journal; }
 
     double sampleClockHz() const { return m_sampleClockHz; }
     double streamClockHz() const { return m_sampleClockHz / (m_lowClock ? 3.0 : 2.0); }
@@ -82,6 +98,7 @@ private:
     std::size_t m_historyCount = 0;
     uint64_t m_generation = 0;
     Counters m_counters;
+    std::vector<SimXkdEvent>* m_journal = nullptr;
 };
 
 } // namespace vtsim
