@@ -9,9 +9,11 @@
 #include "core/Preferences.h"
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/PassiveEquipmentEntry.h"
+#include "equipment/PhaseNoiseTestSystemDUTComponentsEntryDialog.h"
 #include "instruments/Bench.h"
 #include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirementTable.h"
+#include "instruments/dut/TwxSwitchDriver.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSignalSourceAnalyzer.h"
@@ -20,8 +22,6 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "instruments/lab/CVectorNetworkAnalyzer.h"
 #include "instruments/lab/DigitalMultimeter.h"
-#include "instruments/dut/TwxSwitchDriver.h"
-#include "equipment/PhaseNoiseTestSystemDUTComponentsEntryDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -917,9 +917,9 @@ TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
         DeviceName kind;
         const char* serial;
     } rows[] = {
-        {DeviceName::ZD600, "60021"},    {DeviceName::PhaseNoiseTestSystem, "60021"},
-        {DeviceName::JDLT7, "70007"},    {DeviceName::TWX3, "30030003"},
-        {DeviceName::HW17A, "17005"},    {DeviceName::XKD37A, "37008"},
+        {DeviceName::ZD600, "60021"}, {DeviceName::PhaseNoiseTestSystem, "60021"},
+        {DeviceName::JDLT7, "70007"}, {DeviceName::TWX3, "30030003"},
+        {DeviceName::HW17A, "17005"}, {DeviceName::XKD37A, "37008"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());

@@ -58,8 +58,8 @@ TEST_F(GeneratorWrapperTest, Xkd37OutputsSetTheCarrierThenTheModeAndTheBenchCarr
     };
     const std::vector<Case> cases = {
         {"CW", [](XKD37Device& d) { d.outputCw(1e9, -10); }, "ejSetCW()", mod("", 0, 0)},
-        {"AM", [](XKD37Device& d) { d.outputAm(1e9, -10, 1000, 50, 0); },
-         "ejSetAM(1000, 50, 0)", mod("AM", 1000, 0.5)},
+        {"AM", [](XKD37Device& d) { d.outputAm(1e9, -10, 1000, 50, 0); }, "ejSetAM(1000, 50, 0)",
+         mod("AM", 1000, 0.5)},
         {"FM", [](XKD37Device& d) { d.outputFm(1e9, -10, 1000, 100000, 0); },
          "ejSetFM(1000, 100000, 0)", mod("FM", 1000, 100000)},
         {"pulse", [](XKD37Device& d) { d.outputPulse(1e9, -10, 0.00364, 0.00182); },
@@ -75,8 +75,9 @@ TEST_F(GeneratorWrapperTest, Xkd37OutputsSetTheCarrierThenTheModeAndTheBenchCarr
         SCOPED_TRACE(c.what);
         SimBench::instance().clearCommands();
         c.play(generator);
-        EXPECT_EQ(SimBench::instance().commands(kXkd37),
-                  (std::vector<std::string>{"ejSetFrequencyAmplitude(1000000000, -10)", c.modeCall}));
+        EXPECT_EQ(
+            SimBench::instance().commands(kXkd37),
+            (std::vector<std::string>{"ejSetFrequencyAmplitude(1000000000, -10)", c.modeCall}));
         const auto source = SimBench::instance().source(kXkd37);
         ASSERT_TRUE(source);
         EXPECT_EQ(source->port, "dut");
@@ -147,8 +148,7 @@ TEST_F(GeneratorWrapperTest, Xkd37OpenStatusesAreShownAndOnlyErrorsFail)
     } cases[] = {
         {0, true, nullptr},
         {-8, false, "XKD37A Open Error -8\nDevice refused the connection\nTry cycling power"},
-        {1, true,
-         "XKD37A Open Error 1\nSetting limited to the device's range\nTry cycling power"},
+        {1, true, "XKD37A Open Error 1\nSetting limited to the device's range\nTry cycling power"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refuse);
@@ -173,7 +173,8 @@ TEST_F(GeneratorWrapperTest, Xkd37OpenStatusesAreShownAndOnlyErrorsFail)
     ScriptedPrompts prompts;
     XKD37Device generator;
     EXPECT_FALSE(generator.open());
-    EXPECT_EQ(prompts.last().text, "XKD37A Open Error -3\nNo XKD37 device found\nTry cycling power");
+    EXPECT_EQ(prompts.last().text,
+              "XKD37A Open Error -3\nNo XKD37 device found\nTry cycling power");
 }
 
 TEST_F(GeneratorWrapperTest, WrappersReopenAfterCloseAndAfterTheirDestructor)

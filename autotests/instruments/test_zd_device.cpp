@@ -28,8 +28,7 @@ std::string benchWithZdPorts(const std::vector<std::pair<std::string, long long>
     }
     const std::string zd = duts.empty() ? "" : "\"ZD\": [" + duts + "]";
     return "{ \"duts\": { " + zd + " }, \"serialPorts\": [ { \"name\": \"COM1\", " +
-           "\"vendorId\": 1027, \"productId\": 24577 }" + (list.empty() ? "" : ", ") + list +
-           "] }";
+           "\"vendorId\": 1027, \"productId\": 24577 }" + (list.empty() ? "" : ", ") + list + "] }";
 }
 
 using Clock = std::chrono::steady_clock;

@@ -9,12 +9,12 @@
 enum TwxSwitchStatus
 {
     kSwitchOk = 0,
-    kSwitchOpenFailed = -1,   // the COM port cannot be opened
-    kSwitchIoFailed = -2,     // a write or read failed, timed out or moved fewer bytes
-    kSwitchBadComPort = -3,   // COM port number 256 or more
-    kSwitchBadPort = -4,      // switch port outside 1-8
-    kSwitchUnknownUnit = -5,  // the identify reply is not that of a known switch
-    kSwitchBadSlot = -6,      // slot outside 0-7, not open, or all eight slots in use
+    kSwitchOpenFailed = -1,  // the COM port cannot be opened
+    kSwitchIoFailed = -2,    // a write or read failed, timed out or moved fewer bytes
+    kSwitchBadComPort = -3,  // COM port number 256 or more
+    kSwitchBadPort = -4,     // switch port outside 1-8
+    kSwitchUnknownUnit = -5, // the identify reply is not that of a known switch
+    kSwitchBadSlot = -6,     // slot outside 0-7, not open, or all eight slots in use
 };
 
 // Model words of the identify reply.

@@ -12,11 +12,10 @@
 //   "missing"        the unit, instrument or fixture is not there
 //   "refuse"         it refuses to be opened (on "VISA": the resource manager does not open)
 //   "silent"         it takes commands but never answers: reads time out
-//   "badSerial", "wrongModel"   a TWX switch identifies with a wrong serial or model (SimSerialPorts)
-//   "refuseAdjust"   an HW unit refuses a timebase correction
-//   "offline"        it takes no commands either: writes fail
-//   "garble"         its replies are noise that does not parse
-//   "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
+//   "badSerial", "wrongModel"   a TWX switch identifies with a wrong serial or model
+//   (SimSerialPorts) "refuseAdjust"   an HW unit refuses a timebase correction "offline"        it
+//   takes no commands either: writes fail "garble"         its replies are noise that does not
+//   parse "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher

@@ -128,11 +128,10 @@ int SimSerialPorts::open(const std::string& name)
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0)
         return -1;
-    const char* farName = (::grantpt(master) == 0 && ::unlockpt(master) == 0) ? ::ptsname(master)
-                                                                              : nullptr;
-    const int near = farName != nullptr
-                         ? ::open(farName, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
-                         : -1;
+    const char* farName =
+        (::grantpt(master) == 0 && ::unlockpt(master) == 0) ? ::ptsname(master) : nullptr;
+    const int near =
+        farName != nullptr ? ::open(farName, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (near < 0) {
         ::close(master);
         return -1;

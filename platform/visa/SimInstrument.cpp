@@ -314,7 +314,8 @@ bool SimInstrument::runMultimeter(const Command& c, std::vector<std::string>& re
     // The supply node its leads are on ("probe"), or that node's tune port while the bench's
     // "multimeterProbe" of the meter says "tune"; none: it reads 0.
     std::string probe = property("probe", "");
-    if (bench.state().text(m_record.address, vtsim::SimBench::kMultimeterProbe).value_or("") == "tune")
+    if (bench.state().text(m_record.address, vtsim::SimBench::kMultimeterProbe).value_or("") ==
+        "tune")
         probe += ".tune";
     const vtsim::SupplyNode node = bench.supply(probe).value_or(vtsim::SupplyNode{});
     double value = 0.0;

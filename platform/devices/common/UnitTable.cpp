@@ -50,8 +50,7 @@ int UnitTable::open(const vtsim::DutUnit& unit, int handle, const std::string& c
         status = *refused != 0.0 ? int(*refused) : refusedStatus;
     if (status < 0)
         return status;
-    if (m_entries.count(handle) != 0 ||
-        !bench().state().claimText(id, kHolderKey, m_holder))
+    if (m_entries.count(handle) != 0 || !bench().state().claimText(id, kHolderKey, m_holder))
         return busyStatus;
     for (const auto& entry : m_entries) {
         if (unitId(entry.second.unit) == id)

@@ -37,6 +37,21 @@ public:
     int enter(int handle, const std::string& call, int invalidStatus,
               vtsim::DutUnit* unit = nullptr);
 
+    // A fact of the handle's unit into an output: the entry's status, nullStatus for a null
+    // output, else 0.
+    template <typename T, typename Get>
+    int fact(int handle, const std::string& call, int invalidStatus, int nullStatus, T* out,
+             Get get)
+    {
+        vtsim::DutUnit unit;
+        if (const int status = enter(handle, call, invalidStatus, &unit); status != 0)
+            return status;
+        if (out == nullptr)
+            return nullStatus;
+        *out = get(unit);
+        return 0;
+    }
+
     // Values a unit keeps while open (settings of the library), by name; fallback when unset.
     double value(int handle, const std::string& name, double fallback) const;
     void setValue(int handle, const std::string& name, double value);

@@ -48,6 +48,20 @@ void publish(const vtsim::DutUnit& unit, const Output& out)
     bench().setSource(s);
 }
 
+// Changes the handle's output and puts what it now is on the bench.
+template <typename Change> int update(int handle, const vtsim::DutUnit& unit, Change change)
+{
+    Output out;
+    {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
+        Output& o = g_outputs[handle];
+        change(o);
+        out = o;
+    }
+    publish(unit, out);
+    return ejNoError;
+}
+
 // A mode on the carrier: the call's entry, its check, then the output with its modulation.
 template <typename Check>
 int setMode(int handle, const std::string& call, Check valid, const vtsim::Modulation& modulation)
@@ -57,16 +71,10 @@ int setMode(int handle, const std::string& call, Check valid, const vtsim::Modul
         return status;
     if (!valid())
         return ejInvalidParameterErr;
-    Output out;
-    {
-        std::lock_guard<std::mutex> lock(g_outputMutex);
-        Output& o = g_outputs[handle];
+    return update(handle, unit, [&](Output& o) {
         o.on = true;
         o.modulation = modulation;
-        out = o;
-    }
-    publish(unit, out);
-    return ejNoError;
+    });
 }
 
 vtsim::Modulation modulation(const char* kind, double rateHz, double depth)
@@ -145,8 +153,7 @@ int ejCloseDevice(int handle)
 int ejGetSerialNumber(int handle, int* serial)
 {
     vtsim::DutUnit unit;
-    if (const int status = table().enter(handle, "ejGetSerialNumber()", ejDeviceNotFoundErr,
-                                         &unit);
+    if (const int status = table().enter(handle, "ejGetSerialNumber()", ejDeviceNotFoundErr, &unit);
         status != 0)
         return status;
     if (serial == nullptr)
@@ -165,21 +172,16 @@ int ejSetFrequencyAmplitude(int handle, double frequencyHz, double amplitudeDbm)
         return status;
     if (!(frequencyHz > 0.0))
         return ejInvalidParameterErr;
-    Output out;
-    {
-        std::lock_guard<std::mutex> lock(g_outputMutex);
-        Output& o = g_outputs[handle];
+    return update(handle, unit, [&](Output& o) {
         o.frequencyHz = frequencyHz;
         o.amplitudeDbm = amplitudeDbm;
-        out = o;
-    }
-    publish(unit, out);
-    return ejNoError;
+    });
 }
 
 int ejSetCW(int handle)
 {
-    return setMode(handle, "ejSetCW()", [] { return true; }, vtsim::Modulation{});
+    return setMode(
+        handle, "ejSetCW()", [] { return true; }, vtsim::Modulation{});
 }
 
 int ejSetAM(int handle, double rateHz, double depthPercent, int waveform)
@@ -192,25 +194,24 @@ int ejSetAM(int handle, double rateHz, double depthPercent, int waveform)
 
 int ejSetFM(int handle, double rateHz, double deviationHz, int waveform)
 {
-    return setMode(handle, vtdev::callText("ejSetFM", {rateHz, deviationHz, double(waveform)}),
-                   [&] { return rateHz > 0.0 && deviationHz >= 0.0; },
-                   modulation("FM", rateHz, deviationHz));
+    return setMode(
+        handle, vtdev::callText("ejSetFM", {rateHz, deviationHz, double(waveform)}),
+        [&] { return rateHz > 0.0 && deviationHz >= 0.0; }, modulation("FM", rateHz, deviationHz));
 }
 
 int ejSetPulse(int handle, double periodS, double widthS)
 {
     const bool valid = periodS > 0.0 && widthS > 0.0 && widthS < periodS;
-    return setMode(handle, vtdev::callText("ejSetPulse", {periodS, widthS}),
-                   [&] { return valid; },
-                   modulation("pulse", valid ? 1.0 / periodS : 0.0,
-                              valid ? widthS / periodS : 0.0));
+    return setMode(
+        handle, vtdev::callText("ejSetPulse", {periodS, widthS}), [&] { return valid; },
+        modulation("pulse", valid ? 1.0 / periodS : 0.0, valid ? widthS / periodS : 0.0));
 }
 
 int ejSetPSK(int handle, double symbolRateHz, int points, int filter, double rollOff,
              const int* pattern, int length)
 {
-    std::string call = vtdev::callText("ejSetPSK", {symbolRateHz, double(points), double(filter),
-                                                    rollOff, double(length)});
+    std::string call = vtdev::callText(
+        "ejSetPSK", {symbolRateHz, double(points), double(filter), rollOff, double(length)});
     // The pattern as its digits, so that what was played can be read back from the log.
     call.insert(call.size() - 1, ", ");
     for (int i = 0; pattern != nullptr && i < length; ++i)

@@ -93,28 +93,14 @@ int hwCloseDevice(int deviceNumber)
 
 int hwGetSerialNumber(int deviceNumber, int* serial)
 {
-    vtsim::DutUnit unit;
-    if (const int status = table().enter(deviceNumber, "hwGetSerialNumber()", hwDeviceNotOpenErr,
-                                         &unit);
-        status != 0)
-        return status;
-    if (serial == nullptr)
-        return hwNullPtrErr;
-    *serial = int(unit.serial);
-    return hwNoError;
+    return table().fact(deviceNumber, "hwGetSerialNumber()", hwDeviceNotOpenErr, hwNullPtrErr,
+                        serial, [](const vtsim::DutUnit& u) { return int(u.serial); });
 }
 
 int hwGetDeviceType(int deviceNumber, int* type)
 {
-    vtsim::DutUnit unit;
-    if (const int status =
-            table().enter(deviceNumber, "hwGetDeviceType()", hwDeviceNotOpenErr, &unit);
-        status != 0)
-        return status;
-    if (type == nullptr)
-        return hwNullPtrErr;
-    *type = unit.type;
-    return hwNoError;
+    return table().fact(deviceNumber, "hwGetDeviceType()", hwDeviceNotOpenErr, hwNullPtrErr, type,
+                        [](const vtsim::DutUnit& u) { return u.type; });
 }
 
 int hwStatusCheck(int deviceNumber)
@@ -141,8 +127,8 @@ int hwSetFreqAmp(int deviceNumber, double frequencyHz, double amplitudeDbm)
 int hwGetTimebaseCorrection(int deviceNumber, double* correction)
 {
     vtsim::DutUnit unit;
-    if (const int status = table().enter(deviceNumber, "hwGetTimebaseCorrection()",
-                                         hwDeviceNotOpenErr, &unit);
+    if (const int status =
+            table().enter(deviceNumber, "hwGetTimebaseCorrection()", hwDeviceNotOpenErr, &unit);
         status != 0)
         return status;
     if (correction == nullptr)
@@ -154,9 +140,9 @@ int hwGetTimebaseCorrection(int deviceNumber, double* correction)
 int hwAdjustTimebase(int deviceNumber, double correction)
 {
     vtsim::DutUnit unit;
-    if (const int status = table().enter(
-            deviceNumber, vtdev::callText("hwAdjustTimebase", {correction}), hwDeviceNotOpenErr,
-            &unit);
+    if (const int status =
+            table().enter(deviceNumber, vtdev::callText("hwAdjustTimebase", {correction}),
+                          hwDeviceNotOpenErr, &unit);
         status != 0)
         return status;
     if (!(correction > 0.0))

@@ -14,8 +14,8 @@ extern "C" {
 // hwAdjustTimebase alone answers 1 for done and 0 for refused.
 typedef enum HwStatus
 {
-    hwDeviceBusyErr = -7,     // the unit is open already
-    hwUsbErr = -6,            // a USB transfer failed
+    hwDeviceBusyErr = -7, // the unit is open already
+    hwUsbErr = -6,        // a USB transfer failed
     hwInvalidParameterErr = -5,
     hwNullPtrErr = -4,
     hwDeviceNotFoundErr = -3, // no unit with that device number
