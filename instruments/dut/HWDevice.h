@@ -30,6 +30,6 @@ public:
 private:
     int deviceNumber = 0;
     bool opened = false;
-    int32_t serial = -1;
+    int32_t serial = 0; // none opened yet; -1 after a close
     int32_t typeCode = 0;
 };

@@ -40,6 +40,6 @@ public:
 private:
     int handle = -1;
     bool opened = false;
-    int32_t serial = -1;
+    int32_t serial = 0; // none opened yet; -1 after a close
     int32_t firmware = 0;
 };
