@@ -11,9 +11,11 @@
 #include "core/Preferences.h"
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/PassiveEquipmentEntry.h"
+#include "equipment/PhaseNoiseTestSystemDUTComponentsEntryDialog.h"
 #include "instruments/Bench.h"
 #include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirementTable.h"
+#include "instruments/dut/TwxSwitchDriver.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSignalSourceAnalyzer.h"
@@ -44,6 +46,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -221,7 +224,7 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
         // The MZ family's analyzer role takes the lab analyzer.
         {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::NV290, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
-        {DeviceName::ZD600, {7, 9}, {}, kNotInThisBuild},
+        {DeviceName::ZD600, {7, 9}, {}, "Connected"},
         // The JDLT-7 has no control interface and always counts as connected; its analyzer is
         // the MZ unit.
         {DeviceName::JDLT7, {3, 8}, {}, "Connected", {6}},
@@ -779,7 +782,6 @@ TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
         QString status;
     };
     const std::vector<Row> rows = {
-        {DeviceName::ZD600, nullptr, kNotInThisBuild},
         {DeviceName::XKD900A, nullptr, kNotInThisBuild},
         {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
         {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
@@ -1040,4 +1042,115 @@ TEST_F(EquipmentPageTest, EveryLabRoleConnectsAndItsDriverReadsTheBench)
         page.reset();
     }
     EXPECT_EQ(read.size(), std::size_t(kActiveStandardCount));
+}
+
+namespace {
+
+// The operator of a DUT connection: the JDLT-7's serial as its label gives it, the first COM port
+// for a TWX switch, the phase-noise system's components as the dialog proposes them.
+int answerDutDialog(QDialog* dialog)
+{
+    if (auto* components = dynamic_cast<PhaseNoiseTestSystemDUTComponentsEntryDialog*>(dialog)) {
+        components->firstSerialField->setText(QStringLiteral("70342"));
+        return int(QDialog::Accepted);
+    }
+    if (auto* field = dialog->findChild<QLineEdit*>()) {
+        field->setText(QStringLiteral("70007"));
+        return int(QDialog::Accepted);
+    }
+    return int(QDialog::Rejected);
+}
+
+} // namespace
+
+TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
+{
+    const struct
+    {
+        DeviceName kind;
+        const char* serial;
+    } rows[] = {
+        {DeviceName::ZD600, "60021"}, {DeviceName::PhaseNoiseTestSystem, "60021"},
+        {DeviceName::JDLT7, "70007"}, {DeviceName::TWX3, "30030003"},
+        {DeviceName::HW17A, "17005"}, {DeviceName::XKD37A, "37008"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        EquipmentOperator prompts;
+        prompts.dialogHandler = answerDutDialog;
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(shown.dutSerialText(), row.serial);
+        EXPECT_TRUE(isDutOpen(*bench, row.kind));
+        if (row.kind == DeviceName::PhaseNoiseTestSystem) {
+            ASSERT_EQ(bench->dutComponents.size(), 3);
+            EXPECT_EQ(bench->dutComponents[0].kind, DeviceName::ZD600);
+            EXPECT_EQ(bench->dutComponents[0].serial, 60021u);
+            EXPECT_EQ(bench->dutComponents[1].serial, 70342u);
+        }
+        // The page going away closes the DUT (the JDLT-7 has nothing to close): its unit opens
+        // again.
+        page.reset();
+        if (row.kind != DeviceName::JDLT7) {
+            EXPECT_FALSE(isDutOpen(*bench, row.kind));
+            Device& wrapper = dutWrapperFor(*bench, row.kind);
+            EXPECT_TRUE(wrapper.open());
+            wrapper.close();
+        }
+    }
+}
+
+TEST_F(EquipmentPageTest, ASecondModelOfAFamilyFailsTheModelCheckUntilTheBenchHasIt)
+{
+    const struct
+    {
+        DeviceName kind;
+        const char* found;
+        const char* bench;
+        const char* serial;
+    } rows[] = {
+        {DeviceName::TWX70, "TWX3",
+         R"({ "duts": { "TWX": [ { "serial": 70070007, "type": 1 } ] },
+              "serialPorts": [ { "name": "COM7", "description": "USB Serial Port",
+                                 "manufacturer": "FTDI", "attached": "TWX:70070007" } ] })",
+         "70070007"},
+        {DeviceName::HW380A, "HW17A", R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })",
+         "38001"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(deviceModelName(row.kind).toStdString());
+        SetUp();
+        EquipmentOperator prompts;
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), QStringLiteral("Not Connected: wrong model, %1 found")
+                                             .arg(QString::fromLatin1(row.found)));
+        EXPECT_FALSE(isDutOpen(*bench, row.kind)) << "the wrong model is closed again";
+
+        ASSERT_TRUE(SimBench::instance().load(row.bench));
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(shown.dutSerialText(), row.serial);
+        page.reset();
+    }
+}
+
+TEST_F(EquipmentPageTest, RepeatedConnectsOfTheXkdSwitchLineOpenItsTwxSwitchOnce)
+{
+    EquipmentOperator prompts;
+    EquipmentEntry& shown = makePage(DeviceName::SP6TXKD900);
+    for (int i = 0; i < 10; ++i)
+        connectButton()->click();
+    EXPECT_EQ(shown.dutStatusText(), "Connected");
+    EXPECT_TRUE(bench->twxDevice.isOpen());
+    EXPECT_EQ(prompts.dialogTitles().count(QStringLiteral("TWX COM Port")), 1);
+    const auto sent = SimBench::instance().commands("TWX:30030003");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("Rftv")), 1);
+    page.reset();
+    int slot = -1;
+    ASSERT_EQ(switchPortOpen(7, &slot), 0) << "the page let the switch's port go";
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(switchPortClose(slot), 0);
 }

@@ -1,4 +1,5 @@
 #include "vt_os.h"
+#include "vt_serial.h"
 
 #include "TestEnvironment.h"
 
@@ -82,4 +83,21 @@ TEST(OsLayer, TheTickCountCanBeReplacedByATestClock)
     const uint32_t a = vtos::tickMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(uint32_t(vtos::tickMs() - a), 15u);
+}
+
+TEST(SerialPorts, ComNamesMapToTheMachinesTtySAndOthersStayUnderDev)
+{
+    const struct
+    {
+        const char* name;
+        const char* path;
+    } cases[] = {{"COM1", "/dev/ttyS0"},     {"COM12", "/dev/ttyS11"}, {"COM255", "/dev/ttyS254"},
+                 {"COM0", "/dev/COM0"},      {"COMx", "/dev/COMx"},    {"ttyUSB0", "/dev/ttyUSB0"},
+                 {"COM1234", "/dev/COM1234"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vtos::serialDevicePath(c.name), c.path) << c.name;
+    // Names that would reach outside /dev are refused before anything is opened.
+    EXPECT_EQ(vtos::serialOpen("../tmp/x"), -1);
+    EXPECT_EQ(vtos::serialOpen(""), -1);
+    EXPECT_FALSE(vtos::serialClose(-1));
 }

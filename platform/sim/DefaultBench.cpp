@@ -20,9 +20,9 @@ const char* BenchFile::builtInText()
     "QDX":    [ { "serial": 78001, "firmware": "2.0.4", "address": "192.168.2.10",
                   "receivers": { "ch0": { "danlDbmHz": -160 }, "ch1": { "danlDbmHz": -160 },
                                  "ch2": { "danlDbmHz": -160 }, "ch3": { "danlDbmHz": -160 } } } ],
-    "ZD":     [ { "serial": 60021, "firmware": "1.6.0", "address": "ttyUSB1" } ],
+    "ZD":     [ { "serial": 60021, "firmware": "1.6.0", "address": "COM12" } ],
     "JDLT":   [ { "serial": 70007, "firmware": "1.0.0", "port": "jdlt" } ],
-    "TWX":    [ { "serial": 30003, "type": 0, "firmware": "1.1.2", "address": "ttyUSB0" } ],
+    "TWX":    [ { "serial": 30030003, "type": 0, "firmware": "1.1.2", "address": "COM7" } ],
     "LT":     [ { "serial": 12045, "type": 1, "firmware": "4.0.1",
                   "receiver": { "danlDbmHz": -158, "amplitudeErrorDb": 0.1 } } ],
     "MZ":     [ { "serial": 70342, "type": 0, "firmware": "5.3.0",
@@ -79,10 +79,10 @@ const char* BenchFile::builtInText()
       "port": "usbPowSens2" }
   ],
   "serialPorts": [
-    { "name": "ttyUSB0", "description": "USB Serial Port", "manufacturer": "FTDI",
-      "vendorId": 1027, "productId": 24577, "attached": "TWX:30003" },
-    { "name": "ttyUSB1", "description": "USB Serial Port", "manufacturer": "FTDI",
-      "vendorId": 1027, "productId": 24577, "attached": "ZD:60021" }
+    { "name": "COM7", "description": "USB Serial Port", "manufacturer": "FTDI",
+      "vendorId": 1027, "productId": 24577, "attached": "TWX:30030003" },
+    { "name": "COM12", "description": "ZD600 Virtual COM Port", "manufacturer": "ZD",
+      "vendorId": 15067, "productId": 260, "attached": "ZD:60021" }
   ],
   "fixtures": {
     "vorta":   { "present": true, "number": 4 },
@@ -99,7 +99,7 @@ const char* BenchFile::builtInText()
       "throws": [ { "port": "sp6t.t1", "lossDb": 0.5 }, { "port": "sp6t.t2", "lossDb": 0.5 },
                   { "port": "sp6t.t3", "lossDb": 0.5 }, { "port": "sp6t.t4", "lossDb": 0.5 },
                   { "port": "sp6t.t5", "lossDb": 0.5 }, { "port": "sp6t.t6", "lossDb": 0.5 } ] },
-    { "name": "TWX:30003", "common": "dut.common",
+    { "name": "TWX:30030003", "common": "dut.common",
       "throws": [ { "port": "dut.throw1", "lossDb": 0.8 }, { "port": "dut.throw2", "lossDb": 0.8 },
                   { "port": "dut.throw3", "lossDb": 0.8 }, { "port": "dut.throw4", "lossDb": 0.8 },
                   { "port": "dut.throw5", "lossDb": 0.8 }, { "port": "dut.throw6", "lossDb": 0.8 },

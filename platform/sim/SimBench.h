@@ -12,9 +12,10 @@
 //   "missing"        the unit, instrument or fixture is not there
 //   "refuse"         it refuses to be opened (on "VISA": the resource manager does not open)
 //   "silent"         it takes commands but never answers: reads time out
-//   "offline"        it takes no commands either: writes fail
-//   "garble"         its replies are noise that does not parse
-//   "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
+//   "badSerial", "wrongModel"   a TWX switch identifies with a wrong serial or model
+//   (SimSerialPorts) "refuseAdjust"   an HW unit refuses a timebase correction "offline"        it
+//   takes no commands either: writes fail "garble"         its replies are noise that does not
+//   parse "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
@@ -146,6 +147,9 @@ public:
     // What units and instruments keep across close, reopen and new sessions.
     StateStore& state() { return m_state; }
     static constexpr const char* kTimebaseCorrection = "timebaseCorrectionPpm";
+    // A multimeter's state text: "tune" puts its leads on the tune port of the supply node its
+    // "probe" names (the node "<probe>.tune"); unset or "supply", on the supply port.
+    static constexpr const char* kMultimeterProbe = "multimeterProbe";
 
     // DC supply nodes ("ZD:60021"), written by the supply's stand-in, read by the multimeter.
     void setSupply(const std::string& node, const SupplyNode& value);

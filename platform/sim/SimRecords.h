@@ -71,7 +71,7 @@ struct LabInstrument
 // A serial port of the machine and what is plugged into it.
 struct SerialPortEntry
 {
-    std::string name; // e.g. "ttyUSB0"
+    std::string name; // e.g. "COM7"
     std::string description;
     std::string manufacturer;
     int vendorId = 0;
@@ -123,7 +123,7 @@ struct Path
 // switch DUTs select the throw (0: none; throws count from 1).
 struct SwitchElement
 {
-    std::string name; // the fixture or unit that drives it ("vorta", "TWX:30003")
+    std::string name; // the fixture or unit that drives it ("vorta", "TWX:30030003")
     std::string common;
     struct Throw
     {

@@ -40,6 +40,26 @@ void StateStore::setText(const std::string& owner, const std::string& key, const
     m_entries[{owner, key}].text = value;
 }
 
+bool StateStore::claimText(const std::string& owner, const std::string& key,
+                           const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Entry& e = m_entries[{owner, key}];
+    if (e.text && *e.text != value)
+        return false;
+    e.text = value;
+    return true;
+}
+
+void StateStore::releaseText(const std::string& owner, const std::string& key,
+                             const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find({owner, key});
+    if (it != m_entries.end() && it->second.text == value)
+        it->second.text.reset();
+}
+
 std::optional<std::string> StateStore::text(const std::string& owner, const std::string& key) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -24,6 +24,11 @@ public:
     void setText(const std::string& owner, const std::string& key, const std::string& value);
     std::optional<std::string> text(const std::string& owner, const std::string& key) const;
 
+    // A text that one owner at a time holds: sets it when unset or already this value (true),
+    // else leaves it (false). releaseText erases it only when it still holds the value.
+    bool claimText(const std::string& owner, const std::string& key, const std::string& value);
+    void releaseText(const std::string& owner, const std::string& key, const std::string& value);
+
     void setBlob(const std::string& owner, const std::string& key,
                  std::vector<unsigned char> value);
     std::optional<std::vector<unsigned char>> blob(const std::string& owner,
