@@ -1,5 +1,7 @@
 #include "SuiteRun.h"
 
+#include "Wait.h"
+
 #include "core/AppSettings.h"
 #include "core/StandardType.h"
 #include "instruments/EquipmentRequirement.h"
@@ -18,28 +20,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QTextCursor>
 #include <QThread>
 
-namespace {
-
-// Turns the event loop until the condition holds or the bound passes.
-bool turnUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-} // namespace
 
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
@@ -86,11 +71,11 @@ void SuiteRun::connectBench()
     auto* meter = new CPowerMeter(QStringLiteral("Power Meter"));
     meter->connectGpib(13);
     add(StandardType::PowMet, meter);
-    add(StandardType::UsbPowSens, new CUSBPowerSensor(EquipmentModelId::KeysightU2002A,
-                                                      "MY55410001",
-                                                      QStringLiteral("USB Power Sensor")));
-    for (StandardType role : {StandardType::PowerSensor, StandardType::Splitter,
-                              StandardType::Attenuator}) {
+    add(StandardType::UsbPowSens,
+        new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
+                            QStringLiteral("USB Power Sensor")));
+    for (StandardType role :
+         {StandardType::PowerSensor, StandardType::Splitter, StandardType::Attenuator}) {
         m_passive.push_back(std::make_unique<PassiveDevice>());
         m_passive.back()->model = standardTypeName(role);
         m_passive.back()->noCalRequired = true;
@@ -123,18 +108,19 @@ CalTest* SuiteRun::find(const ModelSession& session, const char* className, int 
 
 bool SuiteRun::run(CalTest* test, int timeoutMs)
 {
-    return abortWhen(test, [] { return false; }, nullptr, timeoutMs);
+    return abortWhen(
+        test, [] { return false; }, nullptr, timeoutMs);
 }
 
-bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when,
-                         double* abortedWithinMs, int timeoutMs)
+bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, double* abortedWithinMs,
+                         int timeoutMs)
 {
     bool finished = false;
     const QMetaObject::Connection done =
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
     test->startTest();
     bool aborted = false;
-    turnUntil([&] { return !test->isRunning() || finished || when(); }, timeoutMs);
+    waitUntil([&] { return !test->isRunning() || finished || when(); }, timeoutMs);
     if (test->isRunning() && !finished && when()) {
         QElapsedTimer timer;
         timer.start();
@@ -144,7 +130,7 @@ bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when,
             *abortedWithinMs = double(timer.nsecsElapsed()) / 1e6;
     }
     // The completion is queued behind the worker's last output lines.
-    turnUntil([&] { return !test->isRunning(); }, timeoutMs);
+    waitUntil([&] { return !test->isRunning(); }, timeoutMs);
     QCoreApplication::processEvents();
     QObject::disconnect(done);
     return aborted ? !finished : finished;

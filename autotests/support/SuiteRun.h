@@ -46,8 +46,8 @@ public:
     bool run(CalTest* test, int timeoutMs = 120000);
     // Starts the test and presses Abort once `when` holds (asked as the event loop turns);
     // true when the run then ended without finishing. abortedWithinMs: from the press to the end.
-    bool abortWhen(CalTest* test, const std::function<bool()>& when, double* abortedWithinMs = nullptr,
-                   int timeoutMs = 120000);
+    bool abortWhen(CalTest* test, const std::function<bool()>& when,
+                   double* abortedWithinMs = nullptr, int timeoutMs = 120000);
 
     // The lines of the test's output pane.
     QStringList output(CalTest* test) const;

@@ -44,7 +44,8 @@ bool FaultTable::holds(const Fault& f, const std::string& target, double frequen
                        const ReceiverState* receiver) const
 {
     if (f.attenuation >= 0 || f.speed >= 0 || f.preselector >= 0) {
-        if (receiver == nullptr || (f.attenuation >= 0 && f.attenuation != receiver->attenuationIndex) ||
+        if (receiver == nullptr ||
+            (f.attenuation >= 0 && f.attenuation != receiver->attenuationIndex) ||
             (f.speed >= 0 && f.speed != receiver->speed) ||
             (f.preselector >= 0 && (f.preselector != 0) != receiver->preselector))
             return false;

@@ -160,9 +160,10 @@ double SimBench::timebaseErrorPpm(const std::string& id) const
     return timebaseLocked(faultTarget(id));
 }
 
-std::optional<SimBench::RenderJob>
-SimBench::renderJob(const std::string& unitId, const std::string& connector, const char* quantity,
-                    const ReceiverState& state)
+std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId,
+                                                       const std::string& connector,
+                                                       const char* quantity,
+                                                       const ReceiverState& state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const DutUnit* unit = unitLocked(unitId);
@@ -182,7 +183,8 @@ SimBench::renderJob(const std::string& unitId, const std::string& connector, con
 bool SimBench::renderSweep(const std::string& unitId, const std::string& connector,
                            const SweepSettings& settings, double* out, bool* overflow)
 {
-    const std::optional<RenderJob> job = renderJob(unitId, connector, "sweep", settings.receiver.state);
+    const std::optional<RenderJob> job =
+        renderJob(unitId, connector, "sweep", settings.receiver.state);
     if (!job)
         return false;
     const bool over = SweptTraceRenderer::render(
@@ -196,7 +198,8 @@ bool SimBench::renderBaseband(const std::string& unitId, const std::string& conn
                               const BasebandSettings& settings, std::complex<float>* out,
                               size_t count, bool* overflow)
 {
-    const std::optional<RenderJob> job = renderJob(unitId, connector, "baseband", settings.receiver.state);
+    const std::optional<RenderJob> job =
+        renderJob(unitId, connector, "baseband", settings.receiver.state);
     if (!job)
         return false;
     const bool over = BasebandRenderer::render(

@@ -59,23 +59,24 @@ QString offsetText(double offsetHz)
 void writePhaseNoiseReport(const CalTest& test, ReportDocument* document)
 {
     document->addText(QStringLiteral("\nTested at 1 GHz\n"));
-    writePointTable(test, document,
-                    quarterColumns("Frequency Offset", "Amplitude\n(dBc/Hz)", "Test Limit\n(dBc/Hz)"),
-                    [](const TestPoint& p) -> QVector<QVariant> {
-                        return {offsetText(p.frequency), number2(p.actual_val),
-                                number2(p.max_val), resultText(p)};
-                    });
+    writePointTable(
+        test, document,
+        quarterColumns("Frequency Offset", "Amplitude\n(dBc/Hz)", "Test Limit\n(dBc/Hz)"),
+        [](const TestPoint& p) -> QVector<QVariant> {
+            return {offsetText(p.frequency), number2(p.actual_val), number2(p.max_val),
+                    resultText(p)};
+        });
 }
 
 void writeResidualsReport(const CalTest& test, ReportDocument* document)
 {
-    writePointTable(test, document,
-                    quarterColumns("Peak Frequency\n(MHz)", "Peak Amplitude\n(dBm)",
-                                   "Test Limit\n(dBm)"),
-                    [](const TestPoint& p) -> QVector<QVariant> {
-                        return {number2(p.frequency / 1e6), number2(p.actual_val),
-                                number2(p.max_val), resultText(p)};
-                    });
+    writePointTable(
+        test, document,
+        quarterColumns("Peak Frequency\n(MHz)", "Peak Amplitude\n(dBm)", "Test Limit\n(dBm)"),
+        [](const TestPoint& p) -> QVector<QVariant> {
+            return {number2(p.frequency / 1e6), number2(p.actual_val), number2(p.max_val),
+                    resultText(p)};
+        });
 }
 
 void writeTimebaseReport(const CalTest& test, ReportDocument* document)

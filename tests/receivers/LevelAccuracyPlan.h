@@ -47,9 +47,9 @@ struct LevelAccuracyPlan
     std::vector<StandardType> equipment; // checked after the DUT, in this order
 
     Frequencies frequencies = Frequencies::High;
-    int frequencyCount = 0;           // of the plan's sequence
-    int optionFrequencyCount = 0;     // with the IF-output option (the argument); 0: same
-    double clampHz = 0.0;               // measured no lower than this; 0: as planned
+    int frequencyCount = 0;       // of the plan's sequence
+    int optionFrequencyCount = 0; // with the IF-output option (the argument); 0: same
+    double clampHz = 0.0;         // measured no lower than this; 0: as planned
 
     StandardType source = StandardType::SigGen;
     float sourceDbm = 0.0f;
@@ -65,7 +65,7 @@ struct LevelAccuracyPlan
     double vbwHz = 0.0;
     double referenceLevelDbm = 0.0;
     double fixedCentreHz = 0.0; // 0: centred on the tone
-    int speeds = 0;           // 1: normal only; 2: normal, then fast
+    int speeds = 0;             // 1: normal only; 2: normal, then fast
     // Two speeds measured at each attenuation setting (the attenuation loop outside the speeds,
     // normal-speed points first in the list); else every point sets its own attenuation.
     bool speedsPerAttenuation = false;

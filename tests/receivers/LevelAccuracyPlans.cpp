@@ -18,10 +18,10 @@ Plan perPointShape(bool high)
 {
     Plan p{};
     p.family = Family::MZ;
-    p.equipment = high ? std::vector<Role>{Role::SigGen, Role::UsbPowSens, Role::Splitter,
-                                           Role::Attenuator}
-                       : std::vector<Role>{Role::FuncGen, Role::PowMet, Role::PowerSensor,
-                                           Role::Splitter, Role::Attenuator};
+    p.equipment =
+        high ? std::vector<Role>{Role::SigGen, Role::UsbPowSens, Role::Splitter, Role::Attenuator}
+             : std::vector<Role>{Role::FuncGen, Role::PowMet, Role::PowerSensor, Role::Splitter,
+                                 Role::Attenuator};
     p.frequencies = high ? Plan::Frequencies::High : Plan::Frequencies::Low;
     p.frequencyCount = high ? 0 : 6;
     p.clampHz = high ? 1.1e6 : 125e3;
@@ -65,6 +65,15 @@ Plan perFrequencyShape(bool high)
     return p;
 }
 
+// The classes with a limit above 6 GHz (3 dB specified) and the production rule that switches
+// at `threshold`.
+void splitAt6GHz(Plan& p, double threshold)
+{
+    p.specAbove6GHz = 3.0;
+    p.limitRule = Plan::LimitRule::SpecPair;
+    p.pairThreshold = threshold;
+}
+
 // The preselector runs: the preselector on, 129 frequencies, one speed.
 Plan preselectorShape()
 {
@@ -76,8 +85,6 @@ Plan preselectorShape()
     p.vbwHz = 10e3;
     p.referenceLevelDbm = -15.0;
     p.preselector = true;
-    p.specAbove6GHz = 3.0;
-    p.limitRule = Plan::LimitRule::SpecPair;
     p.rowLength = 129;
     return p;
 }
@@ -90,9 +97,7 @@ std::vector<Plan> buildPlans()
     p.className = "TestAmplitudeHi_MZ700";
     p.frequencyCount = 241;
     p.speeds = 2;
-    p.specAbove6GHz = 3.0;
-    p.limitRule = Plan::LimitRule::SpecPair;
-    p.pairThreshold = 2.5;
+    splitAt6GHz(p, 2.5);
     p.section = MZ700Section::AmplitudeAccuracyHigh;
     p.rowLength = 241;
     rows.push_back(p);
@@ -124,9 +129,7 @@ std::vector<Plan> buildPlans()
     p.className = "TestAmplitudeHi_MZ860";
     p.frequencyCount = 476;
     p.optionFrequencyCount = 449;
-    p.specAbove6GHz = 3.0;
-    p.limitRule = Plan::LimitRule::SpecPair;
-    p.pairThreshold = 2.3;
+    splitAt6GHz(p, 2.3);
     p.section = MZ860Section::AmplitudeAccuracyHigh;
     p.rowLength = 476;
     rows.push_back(p);
@@ -147,7 +150,7 @@ std::vector<Plan> buildPlans()
     p.spanHz = 640e6;
     p.fixedCentreHz = 330e6;
     p.attenuationResetPerPoint = true;
-    p.pairThreshold = 2.5;
+    splitAt6GHz(p, 2.5);
     p.section = MZ700Section::PreselectorAccuracy;
     rows.push_back(p);
 
@@ -160,7 +163,7 @@ std::vector<Plan> buildPlans()
     p.timing = Plan::ReferenceTiming::AfterSweep;
     p.referenceExpectedDbm = -20.0;
     p.padLossDb = 0.0;
-    p.pairThreshold = 2.3;
+    splitAt6GHz(p, 2.3);
     p.section = MZ860Section::PreselectorAccuracy;
     rows.push_back(p);
 

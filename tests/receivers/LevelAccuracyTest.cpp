@@ -66,8 +66,8 @@ bool LevelAccuracyTest::measureAll(QVector<TestPoint>& points, RizovOziData& rec
 {
     for (int i = 0; i < frequencyCount; ++i) {
         Frequency f{i, planned[size_t(i)], std::max(planned[size_t(i)], plan.clampHz), 0.0};
-        f.tolerance = nLimits > 1 && f.measured > kSplitLimitAboveHz ? limits.value(1)
-                                                                     : limits.value(0);
+        f.tolerance =
+            nLimits > 1 && f.measured > kSplitLimitAboveHz ? limits.value(1) : limits.value(0);
         if (!plan.sourcePerPoint)
             setSource(f.planned);
         double reference = NAN;
@@ -136,8 +136,8 @@ void LevelAccuracyTest::measurePoint(const Frequency& f, int speed, int attenuat
     point.min_val = e - f.tolerance;
     point.max_val = e + f.tolerance;
     point.actual_val = m;
-    point.pass = isLevelReading(reference) && isLevelReading(m) && point.min_val < m &&
-                 m < point.max_val;
+    point.pass =
+        isLevelReading(reference) && isLevelReading(m) && point.min_val < m && m < point.max_val;
     point.uses_min = true;
     point.uses_max = true;
     points[plan.pointIndex(f.index, speed, attenuation, frequencyCount)] = point;

@@ -22,18 +22,15 @@ public:
     using Writer = void (*)(const CalTest&, ReportDocument*);
 
     SharedTest(Preferences* prefs, Writer writer, std::function<double(double)> rule = {})
-        : CalTest(nullptr, prefs, QStringLiteral("Shared"), QStringLiteral("key"), 2, false,
-                  false, false, true),
+        : CalTest(nullptr, prefs, QStringLiteral("Shared"), QStringLiteral("key"), 2, false, false,
+                  false, true),
           writer(writer), rule(std::move(rule))
     {
     }
     bool checkEquipment(bool) override { return true; }
     void run() override {}
     void writeReport(ReportDocument* document) override { writer(*this, document); }
-    double deriveTestLimit(double fileLimit) override
-    {
-        return rule ? rule(fileLimit) : fileLimit;
-    }
+    double deriveTestLimit(double fileLimit) override { return rule ? rule(fileLimit) : fileLimit; }
 
     Writer writer;
     std::function<double(double)> rule;
@@ -120,12 +117,12 @@ TEST(SharedReports, PhaseNoiseNoteAndOffsetUnits)
     test.testPoints = {point(100, -80, 0, -75, true)};
     ReportDocument document;
     test.writeReport(&document);
-    EXPECT_TRUE(document.document()->toPlainText().startsWith(QStringLiteral("\nTested at 1 GHz\n")));
+    EXPECT_TRUE(
+        document.document()->toPlainText().startsWith(QStringLiteral("\nTested at 1 GHz\n")));
 
     const std::pair<double, const char*> offsets[] = {
-        {100, "100.00 Hz"},   {999.999, "1000.00 Hz"}, {1000, "1.00 kHz"},
-        {1e6, "1.00 MHz"},    {1e10, "10.00 GHz"},     {-1000, "-1.00 kHz"},
-        {999999.9, "1000.00 kHz"}};
+        {100, "100.00 Hz"},  {999.999, "1000.00 Hz"}, {1000, "1.00 kHz"},       {1e6, "1.00 MHz"},
+        {1e10, "10.00 GHz"}, {-1000, "-1.00 kHz"},    {999999.9, "1000.00 kHz"}};
     for (const auto& [hz, text] : offsets)
         EXPECT_EQ(offsetText(hz), QString::fromLatin1(text)) << hz;
 }

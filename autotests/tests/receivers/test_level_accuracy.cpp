@@ -93,6 +93,12 @@ protected:
     double savedScale = 1.0;
 };
 
+// A table of cases over the fixture.
+template <class Case>
+class LevelAccuracyCases : public LevelAccuracy, public ::testing::WithParamInterface<Case>
+{
+};
+
 // --- Facts and equipment checks
 
 struct FactsCase
@@ -168,9 +174,7 @@ struct RunCase
     double lastRowMHz;
 };
 
-class LevelAccuracyRuns : public LevelAccuracy, public ::testing::WithParamInterface<RunCase>
-{
-};
+using LevelAccuracyRuns = LevelAccuracyCases<RunCase>;
 
 TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
 {
@@ -179,7 +183,8 @@ TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
     CalTest* test = run->test(c.className);
     ASSERT_NE(test, nullptr);
     ASSERT_TRUE(run->run(test));
-    EXPECT_TRUE(test->passed) << run->output(test).filter(QStringLiteral("FAIL")).join('\n').toStdString();
+    EXPECT_TRUE(test->passed)
+        << run->output(test).filter(QStringLiteral("FAIL")).join('\n').toStdString();
     EXPECT_EQ(test->testPoints.size(), c.points);
     EXPECT_EQ(run->output(test).size(), c.points);
 
@@ -191,8 +196,10 @@ TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
 
     // The file is the record as it stands, named by the unit's serial.
     EXPECT_EQ(run->resultsFile(), run->record().bytes());
-    EXPECT_TRUE(QFileInfo(run->resultsFileName()).fileName().startsWith(
-        QStringLiteral("SN%1_").arg(run->session().bench.selectDut(c.kind).serialNumber())));
+    EXPECT_TRUE(QFileInfo(run->resultsFileName())
+                    .fileName()
+                    .startsWith(QStringLiteral("SN%1_").arg(
+                        run->session().bench.selectDut(c.kind).serialNumber())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,10 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"MZ860B_option_high", DeviceName::MZ860BOptIF, "TestAmplitudeHi_MZ860", 6286, 449,
                 2, 10, 40800},
         RunCase{"MZ860B_low", DeviceName::MZ860B, "TestAmplitudeLo_MZ860", 84, 6, 2, 0.1, 9.99},
-        RunCase{"MZ700A_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 903,
-                129, 1, 10, 650},
-        RunCase{"MZ860B_preselector", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", 903,
-                129, 1, 10, 650}),
+        RunCase{"MZ700A_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 903, 129,
+                1, 10, 650},
+        RunCase{"MZ860B_preselector", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", 903, 129,
+                1, 10, 650}),
     caseName<RunCase>);
 
 // --- Faults fail exactly their points
@@ -227,9 +234,7 @@ struct FaultCase
     const char* starredRowMHz; // a row whose cells are all starred; empty: none
 };
 
-class LevelAccuracyFaults : public LevelAccuracy, public ::testing::WithParamInterface<FaultCase>
-{
-};
+using LevelAccuracyFaults = LevelAccuracyCases<FaultCase>;
 
 TEST_P(LevelAccuracyFaults, FailExactlyTheirPoints)
 {
@@ -285,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { gainFault(-4.0, 0, 0, -1, 2); }, 1687, 1687, "10"},
         FaultCase{"MZ860_high_sensor_silent", DeviceName::MZ860B, "TestAmplitudeHi_MZ860",
                   [] {
-                      SimBench::instance().setFault(
-                          "silent", "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR");
+                      SimBench::instance().setFault("silent",
+                                                    "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR");
                   },
                   6664, 6664, "10"},
         FaultCase{"NV290_low_meter_silent", DeviceName::NV290, "TestAmplitudeLo_NV290",
@@ -315,8 +320,9 @@ TEST_F(LevelAccuracy, AFailedSweepFailsItsPoints)
         failed += p.pass ? 0 : 1;
     EXPECT_GE(failed, 1);
     EXPECT_FALSE(test->passed);
-    EXPECT_TRUE(QFileInfo(run->resultsFileName()).fileName().startsWith(
-        QStringLiteral("SN%1_").arg(serial)));
+    EXPECT_TRUE(QFileInfo(run->resultsFileName())
+                    .fileName()
+                    .startsWith(QStringLiteral("SN%1_").arg(serial)));
 }
 
 // --- Limits
@@ -343,10 +349,7 @@ struct ProductionCase
     double production;
 };
 
-class LevelAccuracyProduction : public LevelAccuracy,
-                                public ::testing::WithParamInterface<ProductionCase>
-{
-};
+using LevelAccuracyProduction = LevelAccuracyCases<ProductionCase>;
 
 TEST_P(LevelAccuracyProduction, LimitsFollowTheClassRule)
 {
@@ -373,13 +376,55 @@ INSTANTIATE_TEST_SUITE_P(
         ProductionCase{"MZ700_high_at", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 2.5, 2.55},
         ProductionCase{"MZ700_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700",
                        2.4, 1.7},
-        ProductionCase{"MZ860_high_below", DeviceName::MZ860B, "TestAmplitudeHi_MZ860", 2.29,
-                       1.7},
-        ProductionCase{"MZ860_preselector_at", DeviceName::MZ860B,
-                       "TestPreselectorAccuracy_MZ860", 2.3, 2.55},
+        ProductionCase{"MZ860_high_below", DeviceName::MZ860B, "TestAmplitudeHi_MZ860", 2.29, 1.7},
+        ProductionCase{"MZ860_preselector_at", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860",
+                       2.3, 2.55},
         ProductionCase{"MZ700_low", DeviceName::MZ700A, "TestAmplitudeLo_MZ700", 3.0, 1.7},
         ProductionCase{"NV290_high", DeviceName::NV290, "TestAmplitudeHi_NV290", 3.0, 1.7}),
     caseName<ProductionCase>);
+
+// The MZ700 sets its source before every point; the MZ860 once per frequency, and reads the
+// sensor after each sweep, twice at attenuation 0.
+TEST_F(LevelAccuracy, PreselectorRunsDriveTheLabAsPlanned)
+{
+    struct Case
+    {
+        DeviceName kind;
+        const char* className;
+        int sourceSets;
+        int measures;
+    };
+    for (const Case& c : {Case{DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 903, 0},
+                          Case{DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", 129, 1032}}) {
+        const auto run = suite(c.kind);
+        SimBench::instance().clearCommands();
+        ASSERT_TRUE(run->run(run->test(c.className)));
+        int sets = 0;
+        for (const std::string& command : SimBench::instance().commands("GPIB0::19::INSTR"))
+            sets += command.rfind("FREQ:CW ", 0) == 0 ? 1 : 0;
+        int measures = 0;
+        for (const std::string& command :
+             SimBench::instance().commands("USB0::0x2A8D::0x2C18::MY55410001::0::INSTR"))
+            measures += command.find(":MEAS?") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(sets, c.sourceSets) << c.className;
+        EXPECT_EQ(measures, c.measures) << c.className;
+    }
+}
+
+// A point list shorter than the plan (a session of another version) is read no further than its
+// end: the cells it lacks are empty, rows without any point are left out.
+TEST_F(LevelAccuracy, AShortPointListShowsWhatItHolds)
+{
+    const auto run = suite(DeviceName::MZ860B);
+    CalTest* test = run->test("TestAmplitudeLo_MZ860");
+    ASSERT_TRUE(run->run(test));
+    test->testPoints.resize(45); // every normal-speed point, three fast ones
+    const QVector<QStringList> rows = run->reportRows(test);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[6][0], QStringLiteral("0.1"));
+    EXPECT_FALSE(rows[6][3].isEmpty());
+    EXPECT_EQ(rows[6].mid(4), QStringList({"", "", "", ""}));
+}
 
 // --- The results record and file
 
@@ -437,9 +482,7 @@ struct AbortCase
     int linesBeforeAbort;
 };
 
-class LevelAccuracyAborts : public LevelAccuracy, public ::testing::WithParamInterface<AbortCase>
-{
-};
+using LevelAccuracyAborts = LevelAccuracyCases<AbortCase>;
 
 TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
 {
@@ -452,6 +495,8 @@ TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
     const QByteArray file = run->resultsFile();
     const int linesBefore = run->output(test).size();
 
+    // The source's settling keeps the run going while the abort arrives.
+    vtos::setTimeScale(0.05);
     const int abortAt = linesBefore + c.linesBeforeAbort;
     EXPECT_TRUE(run->abortWhen(test, [&] { return run->output(test).size() >= abortAt; }));
     EXPECT_FALSE(test->isRunning());
@@ -468,8 +513,8 @@ TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
                                : static_cast<AnalyzerDevice&>(mz);
     const bool low = test->testPoints.first().frequency < 1e6;
     const double f = low ? 5e6 : 1e9;
-    auto* source = dynamic_cast<CSignalGenerator*>(run->session().bench.equipmentForRole(
-        low ? StandardType::FuncGen : StandardType::SigGen));
+    auto* source = dynamic_cast<CSignalGenerator*>(
+        run->session().bench.equipmentForRole(low ? StandardType::FuncGen : StandardType::SigGen));
     ASSERT_TRUE(source->setFrequencyAndLevel(float(f), -9.0f));
     AnalyzerDevice::SweepRequest sweep{f, 100e3, 1e3, 1e3, -10.0, 1, 0, 1, 2, 0, 0};
     const double before = unit.sweepPeak(sweep).first;
@@ -482,14 +527,12 @@ TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LevelAccuracyAborts,
-    ::testing::Values(AbortCase{"per_point", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 100},
-                      AbortCase{"per_point_nv", DeviceName::NV290, "TestAmplitudeLo_NV290", 10},
-                      AbortCase{"per_frequency", DeviceName::MZ860B, "TestAmplitudeHi_MZ860",
-                                100},
-                      AbortCase{"preselector_mz700", DeviceName::MZ700A,
-                                "TestPreselectorAccuracy_MZ700", 100},
-                      AbortCase{"preselector_mz860", DeviceName::MZ860B,
-                                "TestPreselectorAccuracy_MZ860", 100}),
+    ::testing::Values(
+        AbortCase{"per_point", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 100},
+        AbortCase{"per_point_nv", DeviceName::NV290, "TestAmplitudeLo_NV290", 3},
+        AbortCase{"per_frequency", DeviceName::MZ860B, "TestAmplitudeHi_MZ860", 100},
+        AbortCase{"preselector_mz700", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 100},
+        AbortCase{"preselector_mz860", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", 100}),
     caseName<AbortCase>);
 
 // At real time, Abort ends a run within a second wherever it waits: in a read of a meter
@@ -503,10 +546,7 @@ struct AbortWaitCase
     int abortAfterMs;
 };
 
-class LevelAccuracyAbortWaits : public LevelAccuracy,
-                                public ::testing::WithParamInterface<AbortWaitCase>
-{
-};
+using LevelAccuracyAbortWaits = LevelAccuracyCases<AbortWaitCase>;
 
 TEST_P(LevelAccuracyAbortWaits, EndWithinASecond)
 {
@@ -524,14 +564,14 @@ TEST_P(LevelAccuracyAbortWaits, EndWithinASecond)
     EXPECT_LT(abortedWithinMs, 1000.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, LevelAccuracyAbortWaits,
-    ::testing::Values(
-        AbortWaitCase{"silent_meter", DeviceName::NV290, "TestAmplitudeLo_NV290",
-                      "GPIB0::13::INSTR", 1200},
-        AbortWaitCase{"function_generator", DeviceName::MZ700A, "TestAmplitudeLo_MZ700", "", 300},
-        AbortWaitCase{"sensor_settling", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", "",
-                      700}),
-    caseName<AbortWaitCase>);
+INSTANTIATE_TEST_SUITE_P(Waits, LevelAccuracyAbortWaits,
+                         ::testing::Values(AbortWaitCase{"silent_meter", DeviceName::NV290,
+                                                         "TestAmplitudeLo_NV290",
+                                                         "GPIB0::13::INSTR", 1200},
+                                           AbortWaitCase{"function_generator", DeviceName::MZ700A,
+                                                         "TestAmplitudeLo_MZ700", "", 300},
+                                           AbortWaitCase{"sensor_settling", DeviceName::MZ860B,
+                                                         "TestPreselectorAccuracy_MZ860", "", 700}),
+                         caseName<AbortWaitCase>);
 
 } // namespace
