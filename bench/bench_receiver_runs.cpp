@@ -1,8 +1,10 @@
 // Each receiver level-accuracy class's full run on the default simulated bench, as Start runs it,
 // with every device wait at time scale 0: what the program itself spends (sweeps rendered, points
 // judged, output, record and file). Wall time per run. Run by hand, offscreen.
+#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
 
+#include "app/AppResources.h"
 #include "core/Paths.h"
 #include "session/CalTest.h"
 
@@ -49,7 +51,10 @@ void ensureApplication()
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     qputenv("VT_PROGRAMDATA", (home.path() + QStringLiteral("/programdata")).toLocal8Bit());
     static QApplication app(argc, argv);
+    initAppResources(); // the set-ups that Start cables
     Paths::setTestLimitsFolder(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/"));
+    // Nobody answers a dialog here: every prompt takes its scripted default.
+    static ScriptedPrompts prompts;
     vtos::setTimeScale(0.0);
 }
 
@@ -68,11 +73,13 @@ void fullRun(benchmark::State& state, const RunCase& c)
         CalTest* test = run.test(c.className);
         state.ResumeTiming();
         const bool finished = run.run(test);
-        state.PauseTiming();
-        if (!finished || !test->passed)
-            state.SkipWithError("the run did not pass");
+        if (!finished || !test->passed) {
+            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
+                                 run.output(test).value(0).toStdString())
+                                    .c_str());
+            break;
+        }
         state.counters["points"] = double(test->testPoints.size());
-        state.ResumeTiming();
     }
 }
 
