@@ -35,6 +35,11 @@ double linearToDb(double x)
     return 10.0 * std::log10(x);
 }
 
+bool isLevelReading(double dbm)
+{
+    return std::isfinite(dbm) && dbm > -1000.0 && dbm < 1000.0;
+}
+
 bool withinTolerance(double a, double b, double tolerance)
 {
     return tolerance > std::fabs(a - b);

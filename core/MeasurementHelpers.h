@@ -15,6 +15,11 @@ using IqSample = std::complex<float>;
 double dbToLinear(double x);
 double linearToDb(double x);
 
+// Whether a level reading is one: not NaN or infinite, and neither the -1000 dBm of an empty
+// trace nor the 1000 dBm of a sensor that gave none (nor beyond them). A point judged on a
+// reading that is not one fails.
+bool isLevelReading(double dbm);
+
 // True when tolerance > |a - b| (strict).
 bool withinTolerance(double a, double b, double tolerance);
 

@@ -5,6 +5,7 @@
 #include "core/WorkerPrompts.h"
 #include "instruments/Bench.h"
 #include "session/SetupPictures.h"
+#include "session/TestCatalogue.h"
 #include "session/test_widget.h"
 
 #include "vt_os.h"
@@ -45,6 +46,17 @@ CalTest::CalTest(Bench* bench, Preferences* prefs, const QString& name, QString 
     connect(this, &CalTest::testJustFinished, this, &CalTest::testCompleted);
     connect(this, &CalTest::workerWarning, this, &CalTest::askWorkerWarning,
             Qt::BlockingQueuedConnection);
+}
+
+CalTest::CalTest(Bench* bench, Preferences* prefs, const TestClassInfo& row, int argument)
+    : CalTest(bench, prefs, TestCatalogue::title(row, argument), QString::fromLatin1(row.limitsKey),
+              row.limitCount, row.isInternal, row.reviewOnFail, row.isFrequencyLimited,
+              row.required)
+{
+    frequencyLimit = row.frequencyLimit;
+    page->setSetupImage(TestCatalogue::setupPicture(row, argument));
+    page->setEstimatedTime(QString::fromUtf8(row.estimatedTime));
+    page->setDescription(TestCatalogue::description(row, argument));
 }
 
 CalTest::~CalTest()
@@ -302,7 +314,7 @@ void CalTest::askWorkerWarning(const QString& title, const QString& text)
 void CalTest::finishRun()
 {
     QString error;
-    if (writesResultsRecord && saveResultsRecord && !saveResultsRecord(&error))
+    if (writesResultsRecord && saveResultsRecord && !saveResultsRecord(runSerial, &error))
         emit addText(error);
     emit testJustFinished();
 }
@@ -315,6 +327,7 @@ void CalTest::runOnWorker()
     const vtos::ThreadCancelScope cancel([this] { return !promptsAllowed(); });
     WorkerPrompts::setThreadAsker(
         [this](const QString& title, const QString& text) { emit workerWarning(title, text); });
+    runSerial = dutSerial ? dutSerial() : 0;
     try {
         run();
     } catch (const std::exception& e) {

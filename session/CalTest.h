@@ -26,6 +26,7 @@
 
 class Bench;
 class QJsonObject;
+struct TestClassInfo;
 class ReportDocument;
 struct Preferences;
 
@@ -36,6 +37,9 @@ class CalTest : public QObject
 public:
     CalTest(Bench* bench, Preferences* prefs, const QString& name, QString limitsName, int nLimits,
             bool isInternal, bool reviewOnFail, bool isFrequencyLimited, bool required);
+    // A test of a catalogued class: title, limits, flags, frequency limit and page texts from
+    // its catalogue row; argument is the channel, port, line or option the session passes.
+    CalTest(Bench* bench, Preferences* prefs, const TestClassInfo& row, int argument);
     ~CalTest() override;
     CalTest(const CalTest&) = delete;
     CalTest& operator=(const CalTest&) = delete;
@@ -101,9 +105,12 @@ public:
     // Whether a run of this test that ends normally stores the session's raw results record
     // (see TestClassInfo::writesRecord); a test that fills none of it never touches the file.
     bool writesResultsRecord = false;
-    // Set by the session that holds a raw results record: stores it whole, on the worker; false
-    // with the reason in `error` when the file could not be written.
-    std::function<bool(QString* error)> saveResultsRecord;
+    // Set by the session that holds a raw results record: stores it whole under the DUT's
+    // serial, on the worker; false with the reason in `error` when the file could not be written.
+    std::function<bool(quint32 serial, QString* error)> saveResultsRecord;
+    // Set by the session: the serial its DUT wrapper keeps. Read when a run starts, so that a
+    // wrapper closed by a device error during the run does not name the results file.
+    std::function<quint32()> dutSerial;
     QString limitsName;
     int nLimits = 0;
     QVector<double> limits;
@@ -160,6 +167,7 @@ private:
 
     QPointer<test_widget> ownedPage;
     std::atomic<bool> stopping{false};
+    quint32 runSerial = 0; // the worker's: the DUT serial when the run started
     std::mutex threadMutex;
     std::condition_variable threadChanged;
     bool workerDone = true;     // guarded by threadMutex

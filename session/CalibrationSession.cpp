@@ -60,12 +60,14 @@ void CalibrationSession::testsCreated()
     m_testsCreated = true;
     if (resultsRecord() != nullptr) {
         // Called by the run on its worker at its normal end, before it signals that it finished:
-        // the record then holds everything the run stored, and the serial is the DUT's now.
+        // the record then holds everything the run stored; the serial is the DUT's at its start.
         for (CalTest* test : qAsConst(tests)) {
-            if (test->writesResultsRecord)
-                test->saveResultsRecord = [this](QString* error) {
-                    return writeResultsRecord(error);
+            if (test->writesResultsRecord) {
+                test->saveResultsRecord = [this](quint32 serial, QString* error) {
+                    return writeResultsRecord(serial, error);
                 };
+                test->dutSerial = [this] { return dutSerialNumber(); };
+            }
         }
     }
     const SessionInfo* info = SessionCatalogue::find(deviceName);
@@ -83,10 +85,10 @@ RizovOziData* CalibrationSession::resultsRecord()
     return nullptr;
 }
 
-bool CalibrationSession::writeResultsRecord(QString* error)
+bool CalibrationSession::writeResultsRecord(quint32 serial, QString* error)
 {
     RizovOziData* record = resultsRecord();
-    return record == nullptr || saveResultsTable(dutSerialNumber(), *record, error);
+    return record == nullptr || saveResultsTable(serial, *record, error);
 }
 
 bool CalibrationSession::saveSessionFile(FacilityEntry* facility, const QString& path)

@@ -81,7 +81,7 @@ public:
 
 private:
     // On the worker of the test that ends; false with the reason when the file was not written.
-    bool writeResultsRecord(QString* error);
+    bool writeResultsRecord(quint32 serial, QString* error);
 
     QString m_autosaveFileName;
     bool m_testsCreated = false;

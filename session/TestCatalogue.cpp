@@ -2,6 +2,8 @@
 
 #include "session/TestCatalogueRows.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace testcatalogue {
@@ -88,6 +90,14 @@ const TestClassInfo* TestCatalogue::find(const QString& className)
         return className == QLatin1String(row.className);
     });
     return it == rows.end() ? nullptr : &*it;
+}
+
+const TestClassInfo& TestCatalogue::row(const char* className)
+{
+    const TestClassInfo* info = find(QLatin1String(className));
+    if (info == nullptr)
+        qFatal("Test class %s has no catalogue row", className);
+    return *info;
 }
 
 ShownNumber TestCatalogue::shownNumber(TestArguments arguments)

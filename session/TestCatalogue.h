@@ -56,6 +56,8 @@ public:
 
     // The class of that exact name, or nullptr.
     static const TestClassInfo* find(const QString& className);
+    // The row of a class this build implements; a missing row is a fault of the build (fatal).
+    static const TestClassInfo& row(const char* className);
 
     // The texts of one test object; argument is the channel, port, line or ifOption (0/1) the
     // session passes, ignored by classes that show no number.

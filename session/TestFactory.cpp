@@ -1,6 +1,14 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
+#include "tests/receivers/TestAmplitudeHi_MZ700.h"
+#include "tests/receivers/TestAmplitudeHi_MZ860.h"
+#include "tests/receivers/TestAmplitudeHi_NV290.h"
+#include "tests/receivers/TestAmplitudeLo_MZ700.h"
+#include "tests/receivers/TestAmplitudeLo_MZ860.h"
+#include "tests/receivers/TestAmplitudeLo_NV290.h"
+#include "tests/receivers/TestPreselectorAccuracy_MZ700.h"
+#include "tests/receivers/TestPreselectorAccuracy_MZ860.h"
 
 #include <QtDebug>
 
@@ -18,7 +26,16 @@ struct RegisteredTest
 // UnavailableTest of every session that names it.
 const std::vector<RegisteredTest>& registeredTests()
 {
-    static const std::vector<RegisteredTest> table = {};
+    static const std::vector<RegisteredTest> table = {
+        {"TestAmplitudeHi_MZ700", &makeTest<TestAmplitudeHi_MZ700>},
+        {"TestAmplitudeLo_MZ700", &makeTest<TestAmplitudeLo_MZ700>},
+        {"TestAmplitudeHi_NV290", &makeTest<TestAmplitudeHi_NV290>},
+        {"TestAmplitudeLo_NV290", &makeTest<TestAmplitudeLo_NV290>},
+        {"TestAmplitudeHi_MZ860", &makeTest<TestAmplitudeHi_MZ860>},
+        {"TestAmplitudeLo_MZ860", &makeTest<TestAmplitudeLo_MZ860>},
+        {"TestPreselectorAccuracy_MZ700", &makeTest<TestPreselectorAccuracy_MZ700>},
+        {"TestPreselectorAccuracy_MZ860", &makeTest<TestPreselectorAccuracy_MZ860>},
+    };
     return table;
 }
 

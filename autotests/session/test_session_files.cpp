@@ -17,6 +17,7 @@
 #include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"
 #include "session/StaleCalFiles.h"
+#include "session/UnavailableTest.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1016,6 +1017,8 @@ TEST_F(ResultsRecordAfterTests, AStandInTestNeverWritesTheRecord)
         session->rawResults()->resultsFile().setRoots(folder + QStringLiteral("/data"),
                                                       folder + QStringLiteral("/documents"));
         for (CalTest* test : qAsConst(session->tests)) {
+            if (dynamic_cast<UnavailableTest*>(test) == nullptr)
+                continue; // a measuring class of this build
             EXPECT_FALSE(test->writesResultsRecord) << test->name.toStdString();
             emit test->testJustFinished(); // what its run does
         }

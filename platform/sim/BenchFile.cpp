@@ -418,6 +418,10 @@ void readFaults(const json& section, BenchConfig& config, const std::string& whe
         fault.maxHz = number(f, "maxHz", 0.0, w);
         fault.firstCalls = static_cast<long long>(number(f, "firstCalls", 0, w));
         fault.afterCalls = static_cast<long long>(number(f, "afterCalls", 0, w));
+        fault.attenuation = static_cast<int>(number(f, "attenuation", -1, w));
+        fault.speed = static_cast<int>(number(f, "speed", -1, w));
+        if (f.contains("preselector"))
+            fault.preselector = flag(f, "preselector", false, w) ? 1 : 0;
         config.faults.push_back(std::move(fault));
     }
 }

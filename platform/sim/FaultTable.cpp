@@ -40,8 +40,16 @@ void FaultTable::reset(std::vector<Fault> faults)
     m_calls.clear();
 }
 
-bool FaultTable::holds(const Fault& f, const std::string& target, double frequencyHz) const
+bool FaultTable::holds(const Fault& f, const std::string& target, double frequencyHz,
+                       const ReceiverState* receiver) const
 {
+    if (f.attenuation >= 0 || f.speed >= 0 || f.preselector >= 0) {
+        if (receiver == nullptr ||
+            (f.attenuation >= 0 && f.attenuation != receiver->attenuationIndex) ||
+            (f.speed >= 0 && f.speed != receiver->speed) ||
+            (f.preselector >= 0 && (f.preselector != 0) != receiver->preselector))
+            return false;
+    }
     if (f.minHz > 0.0 || f.maxHz > 0.0) {
         if (std::isnan(frequencyHz) || frequencyHz < f.minHz ||
             (f.maxHz > 0.0 && frequencyHz > f.maxHz))
@@ -58,10 +66,11 @@ bool FaultTable::holds(const Fault& f, const std::string& target, double frequen
 }
 
 std::optional<double> FaultTable::value(const std::string& name, const std::string& target,
-                                        double frequencyHz) const
+                                        double frequencyHz, const ReceiverState* receiver) const
 {
     for (const Fault& f : m_faults) {
-        if (f.name == name && targetMatches(f.target, target) && holds(f, target, frequencyHz))
+        if (f.name == name && targetMatches(f.target, target) &&
+            holds(f, target, frequencyHz, receiver))
             return f.value;
     }
     return std::nullopt;
@@ -72,7 +81,9 @@ void FaultTable::set(Fault fault)
     fault.target = faultTarget(fault.target);
     for (Fault& f : m_faults) {
         if (f.name == fault.name && f.target == fault.target && f.function == fault.function &&
-            f.minHz == fault.minHz && f.maxHz == fault.maxHz) {
+            f.minHz == fault.minHz && f.maxHz == fault.maxHz &&
+            f.attenuation == fault.attenuation && f.speed == fault.speed &&
+            f.preselector == fault.preselector) {
             f = fault;
             return;
         }
@@ -101,7 +112,7 @@ int FaultTable::checkCall(const std::string& target, const std::string& function
     ++m_calls[callKey(target, {})];
     for (const Fault& f : m_faults) {
         if (f.name == "status" && f.function == function && targetMatches(f.target, target) &&
-            holds(f, target, NAN))
+            holds(f, target, NAN, nullptr))
             return static_cast<int>(f.value);
     }
     return 0;

@@ -20,8 +20,10 @@ public:
     // The value of the first fault of that name on the target (or on its family) that holds
     // now: at this frequency when the fault has a range (a fault with a range never holds for a
     // reading without a frequency, NaN), and at the target's call count when it has one.
+    // A fault limited to a receiver setting holds only when `receiver` is given and matches.
     std::optional<double> value(const std::string& name, const std::string& target,
-                                double frequencyHz = NAN) const;
+                                double frequencyHz = NAN,
+                                const ReceiverState* receiver = nullptr) const;
     void set(Fault fault); // replaces a fault of the same name, target, function and range
     void clear(const std::string& name, const std::string& target);
     void clearAll();
@@ -32,7 +34,8 @@ public:
     long long calls(const std::string& target, const std::string& function) const;
 
 private:
-    bool holds(const Fault& f, const std::string& target, double frequencyHz) const;
+    bool holds(const Fault& f, const std::string& target, double frequencyHz,
+               const ReceiverState* receiver) const;
 
     std::vector<Fault> m_faults;
     std::map<std::string, long long> m_calls; // by "<target>/<function>", "*" for any function

@@ -17,6 +17,8 @@ struct ReceiverSettings
     double referenceLevelDbm = NAN; // NaN: the receiver's own
     double attenuationDb = 0.0;
     bool preselector = false;
+    // The unit's own codes, which faults may be limited to (see Fault).
+    ReceiverState state;
     double tunedHz = NAN; // where its LO leaks; NaN: the centre of the sweep
 };
 

@@ -112,13 +112,21 @@ void SimAnalyzer::setDetector(int code)
 void SimAnalyzer::setAttenuator(int index)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    settings_.attenuationDb = index >= 0 && index <= 6 ? 5.0 * index : 0.0;
+    const bool stepped = index >= 0 && index <= 6;
+    settings_.attenuationDb = stepped ? 5.0 * index : 0.0;
+    settings_.state.attenuationIndex = stepped ? index : -1;
 }
 
 void SimAnalyzer::setPreselector(bool on)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    settings_.preselector = on;
+    settings_.state.preselector = on;
+}
+
+void SimAnalyzer::setSweepSpeed(int speed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.state.speed = speed;
 }
 
 SimAnalyzer::SweepGeometry SimAnalyzer::sweepGeometry() const
@@ -152,7 +160,8 @@ bool SimAnalyzer::sweep(float* min, float* max, bool* overflow)
     sweep.detector = detectorOf(s.detector);
     sweep.receiver.referenceLevelDbm = s.referenceDbm;
     sweep.receiver.attenuationDb = s.attenuationDb;
-    sweep.receiver.preselector = s.preselector;
+    sweep.receiver.preselector = s.state.preselector;
+    sweep.receiver.state = s.state;
     std::vector<double> levels(sweep.points);
     bool over = false;
     if (!SimBench::instance().renderSweep(id_, {}, sweep, levels.data(), &over))
@@ -207,7 +216,8 @@ bool SimAnalyzer::captureIq(std::complex<float>* out, std::size_t count, bool* o
     baseband.sampleRateHz = iqBaseRateHz_ / s.iqRateCode;
     baseband.receiver.referenceLevelDbm = s.referenceDbm;
     baseband.receiver.attenuationDb = s.attenuationDb;
-    baseband.receiver.preselector = s.preselector;
+    baseband.receiver.preselector = s.state.preselector;
+    baseband.receiver.state = s.state;
     return SimBench::instance().renderBaseband(id_, {}, baseband, out, count, overflow);
 }
 

@@ -52,6 +52,8 @@ public:
     // Attenuation index 0-6 in 5 dB steps; -1 (automatic) and anything else: 0 dB.
     void setAttenuator(int index);
     void setPreselector(bool on);
+    // 1 normal, 2 fast; the reading is the same at both unless a fault says otherwise.
+    void setSweepSpeed(int speed);
 
     struct SweepGeometry
     {
@@ -103,7 +105,7 @@ private:
         double referenceDbm = 0.0;
         int detector = 0;
         double attenuationDb = 0.0;
-        bool preselector = false;
+        ReceiverState state;
         double iqCentreHz = 1e9;
         int iqRateCode = 1;
         double iqBandwidthHz = 0.0;

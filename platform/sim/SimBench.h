@@ -203,7 +203,7 @@ private:
         std::uint64_t noiseKey = 0;
     };
     std::optional<RenderJob> renderJob(const std::string& unitId, const std::string& connector,
-                                       const char* quantity);
+                                       const char* quantity, const ReceiverState& state);
 
     mutable std::mutex m_mutex;
     BenchConfig m_config;

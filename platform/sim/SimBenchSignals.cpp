@@ -160,8 +160,10 @@ double SimBench::timebaseErrorPpm(const std::string& id) const
     return timebaseLocked(faultTarget(id));
 }
 
-std::optional<SimBench::RenderJob>
-SimBench::renderJob(const std::string& unitId, const std::string& connector, const char* quantity)
+std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId,
+                                                       const std::string& connector,
+                                                       const char* quantity,
+                                                       const ReceiverState& state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const DutUnit* unit = unitLocked(unitId);
@@ -172,7 +174,7 @@ SimBench::renderJob(const std::string& unitId, const std::string& connector, con
     job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector));
     const std::string target = connector.empty() ? unitId : unitId + "." + connector;
     for (Tone& t : job.tones)
-        t.levelDbm += m_faults.value("gainError", target, t.frequencyHz).value_or(0.0);
+        t.levelDbm += m_faults.value("gainError", target, t.frequencyHz, &state).value_or(0.0);
     job.timebasePpm = timebaseLocked(unitId);
     job.noiseKey = nextKeyLocked(target, quantity);
     return job;
@@ -181,7 +183,8 @@ SimBench::renderJob(const std::string& unitId, const std::string& connector, con
 bool SimBench::renderSweep(const std::string& unitId, const std::string& connector,
                            const SweepSettings& settings, double* out, bool* overflow)
 {
-    const std::optional<RenderJob> job = renderJob(unitId, connector, "sweep");
+    const std::optional<RenderJob> job =
+        renderJob(unitId, connector, "sweep", settings.receiver.state);
     if (!job)
         return false;
     const bool over = SweptTraceRenderer::render(
@@ -195,7 +198,8 @@ bool SimBench::renderBaseband(const std::string& unitId, const std::string& conn
                               const BasebandSettings& settings, std::complex<float>* out,
                               size_t count, bool* overflow)
 {
-    const std::optional<RenderJob> job = renderJob(unitId, connector, "baseband");
+    const std::optional<RenderJob> job =
+        renderJob(unitId, connector, "baseband", settings.receiver.state);
     if (!job)
         return false;
     const bool over = BasebandRenderer::render(

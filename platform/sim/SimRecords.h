@@ -106,6 +106,19 @@ struct Fault
     std::string function;
     long long firstCalls = 0; // 0: every call
     long long afterCalls = 0;
+    // A receiver fault may hold only at one setting of the unit: attenuation index 0-6, sweep
+    // speed 1 (normal) or 2 (fast), preselector 0 (off) or 1 (on); -1: at any.
+    int attenuation = -1;
+    int speed = -1;
+    int preselector = -1;
+};
+
+// The settings of a receiver that faults may be limited to (see Fault).
+struct ReceiverState
+{
+    int attenuationIndex = -1; // -1: automatic
+    int speed = 1;
+    bool preselector = false;
 };
 
 // A cable, pad or adapter between two bench ports; the same both ways.

@@ -177,8 +177,10 @@ MzStatus mzSetRefLevel(int device, double referenceLevel)
 
 MzStatus mzSetSweepSpeed(int device, int speed)
 {
-    return status(
-        library().call(device, "mzSetSweepSpeed", [](SimAnalyzer&) { return mzNoError; }));
+    return status(library().call(device, "mzSetSweepSpeed", [&](SimAnalyzer& u) {
+        u.setSweepSpeed(speed);
+        return mzNoError;
+    }));
 }
 
 MzStatus mzConfigure(int device, int mode)

@@ -1,0 +1,189 @@
+#include "SuiteRun.h"
+
+#include "Wait.h"
+
+#include "core/AppSettings.h"
+#include "core/StandardType.h"
+#include "instruments/EquipmentRequirement.h"
+#include "instruments/PassiveDevice.h"
+#include "instruments/lab/CPowerMeter.h"
+#include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CUSBPowerSensor.h"
+#include "report/ReportDocument.h"
+#include "session/CalTest.h"
+#include "session/SessionCatalogue.h"
+#include "session/TestCatalogue.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QThread>
+
+
+SuiteRun::SuiteRun(DeviceName kind, bool production)
+{
+    m_prefs.isProduction = production;
+    m_session = ModelSession::build(kind, &m_prefs);
+    if (m_session == nullptr)
+        return;
+    if (RizovOziData* record = m_session->rawResults())
+        record->resultsFile().setRoots(m_folder.path() + QStringLiteral("/data"),
+                                       m_folder.path() + QStringLiteral("/documents"));
+    m_session->testsCreated();
+    m_session->loadTestLimits();
+    connectBench();
+    m_session->bench.selectDut(kind).open();
+}
+
+SuiteRun::~SuiteRun()
+{
+    if (m_session != nullptr) {
+        m_session->stopTests();
+        m_session->bench.closeAllDevices();
+    }
+    // The session's tests point to the equipment: they go first.
+    m_session.reset();
+}
+
+void SuiteRun::connectBench()
+{
+    // The default bench's instruments, their due dates on file so that no date is asked.
+    DueDateSettings dates;
+    for (const char* serial : {"MY48180415", " MY48180415", "GB43312240", "MY55410001", "0"})
+        dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
+    Bench& bench = m_session->bench;
+    auto add = [&](StandardType role, CTestEquipment* item) {
+        m_equipment.emplace_back(item);
+        bench.equipmentForRole(role) = item;
+    };
+    add(StandardType::SigGen,
+        new CSignalGenerator(EquipmentModelId::AgilentMxg, 19, QStringLiteral("MY48180415"),
+                             QStringLiteral("Signal Generator")));
+    add(StandardType::FuncGen,
+        new CSignalGenerator(EquipmentModelId::Agilent33120A, 10, QStringLiteral("0"),
+                             QStringLiteral("Function Generator")));
+    auto* meter = new CPowerMeter(QStringLiteral("Power Meter"));
+    meter->connectGpib(13);
+    add(StandardType::PowMet, meter);
+    add(StandardType::UsbPowSens,
+        new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
+                            QStringLiteral("USB Power Sensor")));
+    for (StandardType role :
+         {StandardType::PowerSensor, StandardType::Splitter, StandardType::Attenuator}) {
+        m_passive.push_back(std::make_unique<PassiveDevice>());
+        m_passive.back()->model = standardTypeName(role);
+        m_passive.back()->noCalRequired = true;
+        bench.passiveDeviceForType(role) = m_passive.back().get();
+    }
+}
+
+void SuiteRun::removeEquipment(StandardType role)
+{
+    if (int(role) < kFirstPassiveStandard)
+        m_session->bench.equipmentForRole(role) = nullptr;
+    else
+        m_session->bench.passiveDeviceForType(role) = nullptr;
+}
+
+CalTest* SuiteRun::test(const char* className, int nth) const
+{
+    return m_session != nullptr ? find(*m_session, className, nth) : nullptr;
+}
+
+CalTest* SuiteRun::find(const ModelSession& session, const char* className, int nth)
+{
+    const std::vector<SessionTestEntry> entries = SessionCatalogue::testEntries(session.deviceName);
+    for (size_t i = 0; i < entries.size() && int(i) < session.tests.size(); ++i) {
+        if (qstrcmp(entries[i].testClass->className, className) == 0 && nth-- == 0)
+            return session.tests.at(int(i));
+    }
+    return nullptr;
+}
+
+bool SuiteRun::run(CalTest* test, int timeoutMs)
+{
+    return abortWhen(
+        test, [] { return false; }, nullptr, timeoutMs);
+}
+
+bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, double* abortedWithinMs,
+                         int timeoutMs)
+{
+    bool finished = false;
+    const QMetaObject::Connection done =
+        QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
+    test->startTest();
+    bool aborted = false;
+    waitUntil([&] { return !test->isRunning() || finished || when(); }, timeoutMs);
+    if (test->isRunning() && !finished && when()) {
+        QElapsedTimer timer;
+        timer.start();
+        test->abortTest();
+        aborted = true;
+        if (abortedWithinMs != nullptr)
+            *abortedWithinMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    // The completion is queued behind the worker's last output lines.
+    waitUntil([&] { return !test->isRunning(); }, timeoutMs);
+    QCoreApplication::processEvents();
+    QObject::disconnect(done);
+    return aborted ? !finished : finished;
+}
+
+QStringList SuiteRun::output(CalTest* test) const
+{
+    QCoreApplication::processEvents();
+    const QString text = test->page->findChild<QPlainTextEdit*>()->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QString SuiteRun::reportText(CalTest* test) const
+{
+    ReportDocument document;
+    test->writeReport(&document);
+    return document.document()->toPlainText();
+}
+
+QVector<QStringList> SuiteRun::reportRows(CalTest* test) const
+{
+    ReportDocument document;
+    test->writeReport(&document);
+    QVector<QStringList> rows;
+    for (QTextFrame* frame : document.document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr)
+            continue;
+        for (int r = 1; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                cells.append(text.selectedText());
+            }
+            // The spare row every finished table ends in holds no text.
+            if (!cells.join(QString()).isEmpty())
+                rows.append(cells);
+        }
+    }
+    return rows;
+}
+
+QString SuiteRun::resultsFileName() const
+{
+    return m_session != nullptr && m_session->rawResults() != nullptr
+               ? m_session->rawResults()->resultsFile().fileName()
+               : QString();
+}
+
+QByteArray SuiteRun::resultsFile() const
+{
+    QFile file(resultsFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,73 @@
+// One calibration test class run as the program runs it, for the suites' tests and benchmarks:
+// the model's session from the catalogue, its DUT open and the lab instruments of the default
+// simulated bench connected in their roles, the raw results file in a temporary folder. Runs or
+// aborts a test through its page and gives what an operator would see: points, output lines,
+// the report section and the results file. GUI thread; needs a QApplication.
+#pragma once
+
+#include "core/DeviceName.h"
+#include "core/Preferences.h"
+#include "session/ModelSession.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CalTest;
+class CTestEquipment;
+struct PassiveDevice;
+
+class SuiteRun
+{
+public:
+    // The bench must stand as the run needs it before this (SimBench load, reset or faults);
+    // production: the limits pass through the classes' production rules.
+    explicit SuiteRun(DeviceName kind, bool production = false);
+    ~SuiteRun();
+    SuiteRun(const SuiteRun&) = delete;
+    SuiteRun& operator=(const SuiteRun&) = delete;
+
+    ModelSession& session() { return *m_session; }
+    RizovOziData& record() { return *m_session->rawResults(); }
+    // The nth test of the session of that class (the QDX7800's per-channel tests: channel n);
+    // null when the session has none.
+    CalTest* test(const char* className, int nth = 0) const;
+    // The same for any session built from the catalogue.
+    static CalTest* find(const ModelSession& session, const char* className, int nth = 0);
+
+    // Starts the test as its Start button does and waits until its worker has ended; true when
+    // the run finished normally (testJustFinished).
+    bool run(CalTest* test, int timeoutMs = 120000);
+    // Starts the test and presses Abort once `when` holds (asked as the event loop turns);
+    // true when the run then ended without finishing. abortedWithinMs: from the press to the end.
+    bool abortWhen(CalTest* test, const std::function<bool()>& when,
+                   double* abortedWithinMs = nullptr, int timeoutMs = 120000);
+
+    // The lines of the test's output pane.
+    QStringList output(CalTest* test) const;
+    // The test's report section: its plain text and the rows of its tables (header rows left
+    // out), every table's rows one after the other.
+    QString reportText(CalTest* test) const;
+    QVector<QStringList> reportRows(CalTest* test) const;
+    // The session's raw results file: its bytes (empty when none was written) and name.
+    QByteArray resultsFile() const;
+    QString resultsFileName() const;
+
+    // Empties or fills an equipment role as the Equipment page would.
+    void removeEquipment(StandardType role);
+
+private:
+    void connectBench();
+
+    QTemporaryDir m_folder;
+    Preferences m_prefs;
+    std::unique_ptr<ModelSession> m_session;
+    std::vector<std::unique_ptr<CTestEquipment>> m_equipment;
+    std::vector<std::unique_ptr<PassiveDevice>> m_passive;
+};

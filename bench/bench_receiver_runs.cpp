@@ -1,0 +1,96 @@
+// Each receiver level-accuracy class's full run on the default simulated bench, as Start runs it,
+// with every device wait at time scale 0: what the program itself spends (sweeps rendered, points
+// judged, output, record and file). Wall time per run. Run by hand, offscreen.
+#include "ScriptedPrompts.h"
+#include "SuiteRun.h"
+
+#include "app/AppResources.h"
+#include "core/Paths.h"
+#include "session/CalTest.h"
+
+#include "BenchFile.h"
+#include "SimBench.h"
+#include "vt_os.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct RunCase
+{
+    const char* name;
+    DeviceName kind;
+    const char* className;
+};
+
+const RunCase kRuns[] = {
+    {"TestAmplitudeHi_MZ700", DeviceName::MZ700A, "TestAmplitudeHi_MZ700"},
+    {"TestAmplitudeLo_MZ700", DeviceName::MZ700A, "TestAmplitudeLo_MZ700"},
+    {"TestPreselectorAccuracy_MZ700", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700"},
+    {"TestAmplitudeHi_NV290", DeviceName::NV290, "TestAmplitudeHi_NV290"},
+    {"TestAmplitudeLo_NV290", DeviceName::NV290, "TestAmplitudeLo_NV290"},
+    {"TestAmplitudeHi_MZ860", DeviceName::MZ860B, "TestAmplitudeHi_MZ860"},
+    {"TestAmplitudeHi_MZ860/option", DeviceName::MZ860BOptIF, "TestAmplitudeHi_MZ860"},
+    {"TestAmplitudeLo_MZ860", DeviceName::MZ860B, "TestAmplitudeLo_MZ860"},
+    {"TestPreselectorAccuracy_MZ860", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860"},
+};
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_receiver_runs";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() != nullptr)
+        return;
+    // Settings (the instruments' due dates) and results files stay out of the real home.
+    static QTemporaryDir home;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("VT_PROGRAMDATA", (home.path() + QStringLiteral("/programdata")).toLocal8Bit());
+    static QApplication app(argc, argv);
+    initAppResources(); // the set-ups that Start cables
+    Paths::setTestLimitsFolder(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/"));
+    // Nobody answers a dialog here: every prompt takes its scripted default.
+    static ScriptedPrompts prompts;
+    vtos::setTimeScale(0.0);
+}
+
+void fullRun(benchmark::State& state, const RunCase& c)
+{
+    ensureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vtsim::SimBench::instance().reset();
+        if (c.kind == DeviceName::MZ860B || c.kind == DeviceName::MZ860BOptIF) {
+            nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+            doc["duts"]["MZ"][0]["type"] = 3;
+            vtsim::SimBench::instance().load(doc.dump());
+        }
+        SuiteRun run(c.kind);
+        CalTest* test = run.test(c.className);
+        state.ResumeTiming();
+        const bool finished = run.run(test);
+        if (!finished || !test->passed) {
+            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
+                                 run.output(test).value(0).toStdString())
+                                    .c_str());
+            break;
+        }
+        state.counters["points"] = double(test->testPoints.size());
+    }
+}
+
+const bool registered = [] {
+    for (const RunCase& c : kRuns)
+        benchmark::RegisterBenchmark(c.name, fullRun, c)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+}();
+
+} // namespace

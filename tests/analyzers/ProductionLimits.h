@@ -1,0 +1,9 @@
+// The production-mode limit rules that test classes of every suite share: a class's
+// deriveTestLimit is one of these calls.
+#pragma once
+
+// 0.85 x the class's amplitude specification; the file's limit is not used.
+double deriveLimitFromAmplitudeSpec(double specTolerance);
+double deriveLimitMinusOne(double fileLimit);
+double deriveLimitPlusOne(double fileLimit);
+double deriveLimitScaled15(double fileLimit);

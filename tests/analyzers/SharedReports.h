@@ -1,0 +1,17 @@
+// The report sections that test classes of every suite share: a class's writeReport is one of
+// these calls. Each writes one table of the test's points at the document's cursor.
+#pragma once
+
+#include <QString>
+
+class CalTest;
+class ReportDocument;
+
+void writePhaseNoiseReport(const CalTest& test, ReportDocument* document);
+void writeResidualsReport(const CalTest& test, ReportDocument* document);
+void writeTimebaseReport(const CalTest& test, ReportDocument* document);
+void writeInterceptReport(const CalTest& test, ReportDocument* document);
+
+// An offset as the phase-noise table shows it: "-1.00 kHz", "100.00 Hz"; the unit is chosen
+// before the value is rounded, so 999.999 Hz reads "1000.00 Hz".
+QString offsetText(double offsetHz);
