@@ -731,9 +731,9 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
     }
 }
 
-// Each analyzer family's session: Connect opens the DUT and enables every test tab; the KR and
-// LT models the default bench does not have come from a bench with that type.
-TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedWithTheirTestsEnabled)
+// Each analyzer family's session: Connect opens the DUT, which no test tab then misses; the KR
+// and LT models the default bench does not have come from a bench with that type.
+TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedForEveryTest)
 {
     TestLimitsFolder limits;
     Preferences sessionPrefs;
@@ -764,10 +764,14 @@ TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedWithTheirTestsEna
                 ->click();
             EXPECT_EQ(session.equipmentPage()->dutStatusText(), "Connected");
             ASSERT_FALSE(session.session()->tests.isEmpty());
-            for (const CalTest* test : session.session()->tests)
-                EXPECT_TRUE(session.tabButton(test->tabId)->isEnabled())
-                    << test->name.toStdString() << ": "
-                    << session.tabButton(test->tabId)->toolTip().toStdString();
+            // The DUT counts as present for every test: placeholders enable, measuring tests
+            // wait only for the lab equipment and passive items they list.
+            for (const CalTest* test : session.session()->tests) {
+                const QString why = session.tabButton(test->tabId)->toolTip();
+                EXPECT_TRUE(session.tabButton(test->tabId)->isEnabled() ||
+                            (!why.isEmpty() && !why.contains(QStringLiteral("Missing DUT"))))
+                    << test->name.toStdString() << ": " << why.toStdString();
+            }
         }
         EXPECT_EQ(openAnalyzerHandles(), 0);
     }

@@ -55,9 +55,14 @@ TEST(ModelSessions, EveryKindHasItsTestsInTabOrderWithTheirFacts)
         for (int tab = 0; tab < session->tests.size(); ++tab) {
             const SessionTestEntry& entry = entries[size_t(tab)];
             SCOPED_TRACE(entry.title.toStdString());
-            auto* test = qobject_cast<UnavailableTest*>(session->tests[tab]);
+            // A placeholder stands for its catalogue class; a measuring class carries the
+            // same facts.
+            const CalTest* test = session->tests[tab];
             ASSERT_NE(test, nullptr);
-            EXPECT_EQ(&test->testClass(), entry.testClass);
+            if (const auto* placeholder = qobject_cast<const UnavailableTest*>(test)) {
+                EXPECT_EQ(&placeholder->testClass(), entry.testClass);
+                EXPECT_EQ(placeholder->setupPicture(), entry.setupPicture);
+            }
             EXPECT_EQ(test->name, entry.title);
             EXPECT_EQ(test->limitsName, entry.limitsKey);
             EXPECT_EQ(test->nLimits, entry.limitCount);
@@ -66,7 +71,6 @@ TEST(ModelSessions, EveryKindHasItsTestsInTabOrderWithTheirFacts)
             EXPECT_EQ(test->isFrequencyLimited, entry.isFrequencyLimited);
             EXPECT_EQ(test->frequencyLimit, entry.frequencyLimit);
             EXPECT_EQ(test->required, entry.required);
-            EXPECT_EQ(test->setupPicture(), entry.setupPicture);
             EXPECT_EQ(test->bench, &session->bench);
             EXPECT_EQ(test->prefs, &prefs);
             EXPECT_TRUE(test->limits.isEmpty());

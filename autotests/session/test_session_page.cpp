@@ -141,14 +141,18 @@ TEST_F(SessionPage, EveryKindShowsItsTabsInOrderWithTestTabsDisabled)
         EXPECT_TRUE(page.tabButton(0)->isChecked());
         EXPECT_EQ(page.pages()->currentIndex(), 0);
 
-        // Connect with no DUT present leaves every test disabled and says why; the JDLT-7 has
-        // no control interface and always counts as present.
+        // Connect with no DUT present leaves every test disabled and says why, the DUT first
+        // (measuring tests list their missing lab equipment after it); the JDLT-7 has no
+        // control interface and always counts as present.
         emit page.equipmentPage()->equipmentUpdated();
         const bool dutPresent = kind == DeviceName::JDLT7;
         for (const CalTest* test : tests) {
+            const QString why = page.tabButton(test->tabId)->toolTip();
             EXPECT_EQ(page.tabButton(test->tabId)->isEnabled(), dutPresent);
-            EXPECT_EQ(page.tabButton(test->tabId)->toolTip(),
-                      dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
+            if (dutPresent)
+                EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            else
+                EXPECT_TRUE(why.startsWith(QStringLiteral("Missing DUT\n"))) << why.toStdString();
         }
     }
 }
