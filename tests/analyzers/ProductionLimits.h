@@ -2,7 +2,7 @@
 // deriveTestLimit is one of these calls.
 #pragma once
 
-// 0.85 x the class's amplitude specification; the file's limit is not used.
+// 0.85 x the unit's published amplitude tolerance; the file's limit is not used.
 double deriveLimitFromAmplitudeSpec(double specTolerance);
 double deriveLimitMinusOne(double fileLimit);
 double deriveLimitPlusOne(double fileLimit);

@@ -21,8 +21,8 @@ public:
     void writeReport(ReportDocument* document) override;
     void run() override;
 
-    // Specification values (dB) the report prints beside the limits: the two-limit classes' pair,
-    // and the one-limit classes' tolerance.
+    // The unit's published tolerances (dB) the report prints beside the limits: the two-limit
+    // classes' pair, and the one-limit classes' tolerance.
     double specBelow6GHz = 0.0;
     double specAbove6GHz = 0.0;
     double specTolerance = 0.0;

@@ -138,8 +138,9 @@ struct RuleCase
 TEST(ProductionLimits, RulesApplyOnlyInProductionMode)
 {
     const RuleCase cases[] = {
-        {"amplitude spec 2.0", [](double) { return deriveLimitFromAmplitudeSpec(2.0); }, 3.0, 1.7},
-        {"amplitude spec 1.5", [](double) { return deriveLimitFromAmplitudeSpec(1.5); }, 3.0,
+        {"amplitude tolerance 2.0", [](double) { return deriveLimitFromAmplitudeSpec(2.0); }, 3.0,
+         1.7},
+        {"amplitude tolerance 1.5", [](double) { return deriveLimitFromAmplitudeSpec(1.5); }, 3.0,
          1.275},
         {"minus one", deriveLimitMinusOne, -150.0, -151.0},
         {"plus one", deriveLimitPlusOne, 10.0, 11.0},
