@@ -120,7 +120,7 @@ bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, doubl
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
     test->startTest();
     bool aborted = false;
-    waitUntil([&] { return !test->isRunning() || finished || when(); }, timeoutMs);
+    waitUntil([&] { return !test->isRunning() || finished || when(); }, hangGuardMs(timeoutMs));
     if (test->isRunning() && !finished && when()) {
         QElapsedTimer timer;
         timer.start();
@@ -130,7 +130,7 @@ bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, doubl
             *abortedWithinMs = double(timer.nsecsElapsed()) / 1e6;
     }
     // The completion is queued behind the worker's last output lines.
-    waitUntil([&] { return !test->isRunning(); }, timeoutMs);
+    waitUntil([&] { return !test->isRunning(); }, hangGuardMs(timeoutMs));
     QCoreApplication::processEvents();
     QObject::disconnect(done);
     return aborted ? !finished : finished;

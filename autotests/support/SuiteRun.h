@@ -41,7 +41,8 @@ public:
     // The same for any session built from the catalogue.
     static CalTest* find(const ModelSession& session, const char* className, int nth = 0);
 
-    // Starts the test as its Start button does and waits until its worker has ended; true when
+    // Starts the test as its Start button does and waits until its worker has ended (timeoutMs: a
+    // hang guard, stretched in sanitizer builds); true when
     // the run finished normally (testJustFinished).
     bool run(CalTest* test, int timeoutMs = 120000);
     // Starts the test and presses Abort once `when` holds (asked as the event loop turns);
