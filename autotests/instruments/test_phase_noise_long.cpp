@@ -120,7 +120,10 @@ TEST_F(PhaseNoiseLong, QdxEstimateFollowsTheProfileAtItsRate)
     const std::map<double, double> estimated = estimate(spectrum, qdx, kNoiseBandwidthHz);
     ASSERT_EQ(estimated.size(), 6u);
     for (double o : kOffsets)
-        EXPECT_NEAR(estimated.at(o), kProfile.at(o), o < 100 ? 3.0 : o < 1e3 ? 2.0 : 1.0)
+        EXPECT_NEAR(estimated.at(o), kProfile.at(o),
+                    o < 100   ? 3.0
+                    : o < 1e3 ? 2.0
+                              : 1.0)
             << o << " Hz";
     qdx.close();
 }

@@ -12,8 +12,8 @@ using Plan = LevelAccuracyPlan;
 using Role = StandardType;
 using Family = ReceiverDut::Family;
 
-// The amplitude runs of the QDX7800, MZ700 and NV290: a reference reading before every point, the DUT
-// behind a 10 dB pad expected at -25 dBm.
+// The amplitude runs of the QDX7800, MZ700 and NV290: a reference reading before every point, the
+// DUT behind a 10 dB pad expected at -25 dBm.
 Plan perPointShape(bool high)
 {
     Plan p{};

@@ -212,8 +212,8 @@ TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
 INSTANTIATE_TEST_SUITE_P(
     Classes, LevelAccuracyRuns,
     ::testing::Values(
-        RunCase{"QDX7800_channel_2", DeviceName::QDX7800, "TestAmplitude_QDX7800", 1680, 240, 1,
-                10, 19900, 2},
+        RunCase{"QDX7800_channel_2", DeviceName::QDX7800, "TestAmplitude_QDX7800", 1680, 240, 1, 10,
+                19900, 2},
         RunCase{"MZ700A_high", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 3374, 241, 1, 10,
                 20000},
         RunCase{"MZ700A_low", DeviceName::MZ700A, "TestAmplitudeLo_MZ700", 84, 6, 2, 0.125, 9.99},
@@ -384,8 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
     Classes, LevelAccuracyProduction,
     ::testing::Values(
         ProductionCase{"QDX7800_file", DeviceName::QDX7800, "TestAmplitude_QDX7800", 2.0, 2.0},
-        ProductionCase{"QDX7800_file_high", DeviceName::QDX7800, "TestAmplitude_QDX7800", 3.0,
-                       3.0},
+        ProductionCase{"QDX7800_file_high", DeviceName::QDX7800, "TestAmplitude_QDX7800", 3.0, 3.0},
         ProductionCase{"MZ700_high_below", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 2.4, 1.7},
         ProductionCase{"MZ700_high_at", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 2.5, 2.55},
         ProductionCase{"MZ700_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700",
@@ -491,7 +490,7 @@ TEST_F(LevelAccuracy, AQdxChannelFillsOnlyItsBlock)
     EXPECT_EQ(recordDouble(file, entry(3, 50)), 1e9);
     EXPECT_EQ(recordDouble(file, entry(6, 239)), 19.9e9);
     EXPECT_NEAR(recordDouble(file, entry(6, 239) + 16), -25.0, 1.0); // the reading
-    EXPECT_EQ(recordDouble(file, 162112), 0.0); // the next area is untouched
+    EXPECT_EQ(recordDouble(file, 162112), 0.0);                      // the next area is untouched
 }
 
 TEST_F(LevelAccuracy, TheOptionFillsTheUnmeasuredEntriesWithTheLastOne)
