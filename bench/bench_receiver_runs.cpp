@@ -26,6 +26,7 @@ struct RunCase
 };
 
 const RunCase kRuns[] = {
+    {"TestAmplitude_QDX7800", DeviceName::QDX7800, "TestAmplitude_QDX7800"},
     {"TestAmplitudeHi_MZ700", DeviceName::MZ700A, "TestAmplitudeHi_MZ700"},
     {"TestAmplitudeLo_MZ700", DeviceName::MZ700A, "TestAmplitudeLo_MZ700"},
     {"TestPreselectorAccuracy_MZ700", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700"},

@@ -7,6 +7,7 @@
 #include "tests/receivers/TestAmplitudeLo_MZ700.h"
 #include "tests/receivers/TestAmplitudeLo_MZ860.h"
 #include "tests/receivers/TestAmplitudeLo_NV290.h"
+#include "tests/receivers/TestAmplitude_QDX7800.h"
 #include "tests/receivers/TestPreselectorAccuracy_MZ700.h"
 #include "tests/receivers/TestPreselectorAccuracy_MZ860.h"
 
@@ -27,6 +28,7 @@ struct RegisteredTest
 const std::vector<RegisteredTest>& registeredTests()
 {
     static const std::vector<RegisteredTest> table = {
+        {"TestAmplitude_QDX7800", &makeTest<TestAmplitude_QDX7800>},
         {"TestAmplitudeHi_MZ700", &makeTest<TestAmplitudeHi_MZ700>},
         {"TestAmplitudeLo_MZ700", &makeTest<TestAmplitudeLo_MZ700>},
         {"TestAmplitudeHi_NV290", &makeTest<TestAmplitudeHi_NV290>},

@@ -65,6 +65,7 @@ struct LevelAccuracyPlan
     double vbwHz = 0.0;
     double referenceLevelDbm = 0.0;
     double fixedCentreHz = 0.0; // 0: centred on the tone
+    int detector = 1;           // the family library's detector code
     int speeds = 0;             // 1: normal only; 2: normal, then fast
     // Two speeds measured at each attenuation setting (the attenuation loop outside the speeds,
     // normal-speed points first in the list); else every point sets its own attenuation.
@@ -81,12 +82,16 @@ struct LevelAccuracyPlan
 
     RizovOziSection section = MZ700Section::Timebase;
     int rowLength = 0; // entries per attenuation row of the section
+    // The section holds one block of rows per receiver channel (the argument): the QDX7800.
+    bool channelBlocks = false;
     Tables tables = Tables::One;
 
     // The frequencies the source is set to, in plan order.
     std::vector<double> plannedFrequencies(int argument) const;
     // Position in the point list of frequency i, speed s, attenuation a, for n frequencies.
     int pointIndex(int i, int s, int a, int n) const;
+    // Entry of the section for frequency i, speed s, attenuation a, with the class's argument.
+    int recordEntry(int i, int s, int a, int argument) const;
 };
 
 // The row of a class; a class without one is a fault of the build (fatal).

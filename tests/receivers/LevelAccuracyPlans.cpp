@@ -12,8 +12,8 @@ using Plan = LevelAccuracyPlan;
 using Role = StandardType;
 using Family = ReceiverDut::Family;
 
-// The amplitude runs of the MZ700 and NV290: a reference reading before every point, the DUT
-// behind a 10 dB pad expected at -25 dBm.
+// The amplitude runs of the QDX7800, MZ700 and NV290: a reference reading before every point, the
+// DUT behind a 10 dB pad expected at -25 dBm.
 Plan perPointShape(bool high)
 {
     Plan p{};
@@ -93,7 +93,21 @@ std::vector<Plan> buildPlans()
 {
     std::vector<Plan> rows;
 
+    // QDX7800: one instance per receiver channel, each filling its channel's block of the
+    // section; the file's limits in production too.
     Plan p = perPointShape(true);
+    p.className = "TestAmplitude_QDX7800";
+    p.family = Family::QDX;
+    p.frequencyCount = 240;
+    p.detector = 2;
+    p.specAbove6GHz = 3.0;
+    p.limitRule = Plan::LimitRule::File;
+    p.section = QDX7800Section::AmplitudeAccuracy;
+    p.rowLength = 240;
+    p.channelBlocks = true;
+    rows.push_back(p);
+
+    p = perPointShape(true);
     p.className = "TestAmplitudeHi_MZ700";
     p.frequencyCount = 241;
     p.speeds = 2;
@@ -201,6 +215,13 @@ int LevelAccuracyPlan::pointIndex(int i, int s, int a, int n) const
     if (speedsPerAttenuation)
         return s * kAttenuations * n + kAttenuations * i + a;
     return (i * speeds + s) * kAttenuations + a;
+}
+
+int LevelAccuracyPlan::recordEntry(int i, int s, int a, int argument) const
+{
+    constexpr int kAttenuations = 7;
+    const int block = channelBlocks ? argument : 0;
+    return ((block * speeds + s) * kAttenuations + a) * rowLength + i;
 }
 
 const LevelAccuracyPlan& levelAccuracyPlan(const char* className)

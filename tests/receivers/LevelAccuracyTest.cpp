@@ -25,7 +25,7 @@ LevelAccuracyTest::LevelAccuracyTest(Bench* bench, Preferences* prefs, RizovOziD
     : ReceiverTest(bench, prefs, results, className, argument, levelAccuracyPlan(className).family,
                    levelAccuracyPlan(className).equipment),
       plan(levelAccuracyPlan(className)), planned(plan.plannedFrequencies(argument)),
-      frequencyCount(int(planned.size()))
+      frequencyCount(int(planned.size())), argument(argument)
 {
     specBelow6GHz = plan.specBelow6GHz;
     specAbove6GHz = plan.specAbove6GHz;
@@ -114,7 +114,7 @@ void LevelAccuracyTest::measurePoint(const Frequency& f, int speed, int attenuat
     sweep.vbw = plan.vbwHz;
     sweep.referenceLevel = plan.referenceLevelDbm;
     sweep.speed = 1 + speed;
-    sweep.detector = 1;
+    sweep.detector = plan.detector;
     sweep.videoUnits = 2;
     const double m = dut.sweepPeakLevel(sweep);
 
@@ -151,7 +151,7 @@ void LevelAccuracyTest::measurePoint(const Frequency& f, int speed, int attenuat
                      : QString::asprintf("freq: %.2f MHz min: %.2f max: %.2f val: %.2f %s",
                                          f.measured / 1e6, point.min_val, point.max_val, m,
                                          verdict));
-    const int entry = (speed * kAttenuations + attenuation) * plan.rowLength + f.index;
+    const int entry = plan.recordEntry(f.index, speed, attenuation, argument);
     record.setValues(plan.section, 3 * entry, {f.measured, e, m});
 }
 
@@ -188,13 +188,15 @@ void LevelAccuracyTest::fillRows(RizovOziData& record, int measured) const
 {
     if (measured <= 0)
         return;
-    for (int row = 0; row < plan.speeds * kAttenuations; ++row) {
-        const int last = row * plan.rowLength + measured - 1;
-        const std::vector<double> entry{record.value(plan.section, 3 * last),
-                                        record.value(plan.section, 3 * last + 1),
-                                        record.value(plan.section, 3 * last + 2)};
-        for (int i = measured; i < plan.rowLength; ++i)
-            record.setValues(plan.section, 3 * (row * plan.rowLength + i), entry);
+    for (int s = 0; s < plan.speeds; ++s) {
+        for (int a = 0; a < kAttenuations; ++a) {
+            const int last = plan.recordEntry(measured - 1, s, a, argument);
+            const std::vector<double> entry{record.value(plan.section, 3 * last),
+                                            record.value(plan.section, 3 * last + 1),
+                                            record.value(plan.section, 3 * last + 2)};
+            for (int i = measured; i < plan.rowLength; ++i)
+                record.setValues(plan.section, 3 * plan.recordEntry(i, s, a, argument), entry);
+        }
     }
 }
 

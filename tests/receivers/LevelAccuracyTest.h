@@ -57,4 +57,5 @@ private:
     const LevelAccuracyPlan& plan;
     const std::vector<double> planned; // the source frequencies, in plan order
     const int frequencyCount;
+    const int argument; // the class's: the QDX7800's channel, the MZ860's IF-output option
 };

@@ -2,10 +2,26 @@
 
 #include "instruments/Bench.h"
 
-ReceiverDut::ReceiverDut(Bench& bench, Family family)
-    : analyzer(family == Family::MZ ? static_cast<AnalyzerDevice&>(bench.mzDevice)
-                                    : static_cast<AnalyzerDevice&>(bench.nvDevice)),
-      mz(family == Family::MZ ? &bench.mzDevice : nullptr)
+namespace {
+
+AnalyzerDevice& wrapperOf(Bench& bench, ReceiverDut::Family family)
+{
+    switch (family) {
+    case ReceiverDut::Family::MZ:
+        return bench.mzDevice;
+    case ReceiverDut::Family::NV:
+        return bench.nvDevice;
+    case ReceiverDut::Family::QDX:
+        break;
+    }
+    return bench.qdxDevice;
+}
+
+} // namespace
+
+ReceiverDut::ReceiverDut(Bench& bench, Family family, int channel)
+    : analyzer(wrapperOf(bench, family)), mz(family == Family::MZ ? &bench.mzDevice : nullptr),
+      qdx(family == Family::QDX ? &bench.qdxDevice : nullptr), channel(channel)
 {
 }
 
@@ -21,7 +37,10 @@ int32_t ReceiverDut::serialNumber()
 
 void ReceiverDut::setAttenuation(int index)
 {
-    analyzer.setAttenuator(index);
+    if (qdx != nullptr)
+        qdx->setAttenuation(index);
+    else
+        analyzer.setAttenuator(index);
 }
 
 void ReceiverDut::setPreselector(bool on)
@@ -32,6 +51,12 @@ void ReceiverDut::setPreselector(bool on)
 
 double ReceiverDut::sweepPeakLevel(const AnalyzerDevice::SweepRequest& request)
 {
+    if (qdx != nullptr)
+        return qdx
+            ->sweepPeak(channel, request.centre, request.span, request.rbw, request.vbw,
+                        request.referenceLevel, true, request.window, request.detector,
+                        request.videoUnits, request.scale)
+            .first;
     AnalyzerDevice::SweepRequest r = request;
     if (mz == nullptr)
         r.speed = 0; // the NV library has no sweep speed

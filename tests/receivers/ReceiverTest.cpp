@@ -7,7 +7,8 @@ ReceiverTest::ReceiverTest(Bench* bench, Preferences* prefs, RizovOziData* resul
                            const char* className, int argument, ReceiverDut::Family family,
                            std::vector<StandardType> equipment)
     : CalTest(bench, prefs, TestCatalogue::row(className), argument), results(results),
-      dut(*bench, family), equipment(std::move(equipment))
+      dut(*bench, family, family == ReceiverDut::Family::QDX ? argument : 0),
+      equipment(std::move(equipment))
 {
 }
 

@@ -21,6 +21,7 @@ public:
     bool checkEquipment(bool probeDut) override;
 
 protected:
+    // argument: the catalogue entry's (the QDX7800's receiver channel, the MZ860's option).
     ReceiverTest(Bench* bench, Preferences* prefs, RizovOziData* results, const char* className,
                  int argument, ReceiverDut::Family family, std::vector<StandardType> equipment);
 

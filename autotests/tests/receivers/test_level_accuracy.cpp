@@ -7,7 +7,6 @@
 #include "TestLimitsFolder.h"
 
 #include "instruments/Bench.h"
-#include "instruments/dut/MZDevice.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "session/CalTest.h"
 #include "session/RizovOziData.h"
@@ -57,6 +56,8 @@ void gainFault(double db, double minHz, double maxHz, int attenuation = -1, int 
     f.preselector = preselector;
     SimBench::instance().setFault(f);
     f.target = "NV";
+    SimBench::instance().setFault(f);
+    f.target = "QDX";
     SimBench::instance().setFault(f);
 }
 
@@ -108,6 +109,7 @@ struct FactsCase
     const char* className;
     const char* title;
     const char* missing; // with nothing on the bench
+    int nth = 0;         // the session's nth test of the class (QDX7800: the channel)
 };
 
 class LevelAccuracyFacts : public ::testing::TestWithParam<FactsCase>
@@ -121,7 +123,7 @@ TEST_P(LevelAccuracyFacts, CatalogueTitleAndMissingList)
     const FactsCase& c = GetParam();
     Preferences prefs;
     const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
     ASSERT_NE(dynamic_cast<LevelAccuracyTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
     EXPECT_FALSE(found->checkEquipment(false));
@@ -142,6 +144,10 @@ constexpr const char* kMz860LowMissing = "Missing DUT\nMissing Function Generato
 INSTANTIATE_TEST_SUITE_P(
     Classes, LevelAccuracyFacts,
     ::testing::Values(
+        FactsCase{"QDX7800_channel_0", DeviceName::QDX7800, "TestAmplitude_QDX7800",
+                  "Channel 1 Amplitude Accuracy \n(10MHz - 20GHz)", kHighMissing},
+        FactsCase{"QDX7800_channel_3", DeviceName::QDX7800, "TestAmplitude_QDX7800",
+                  "Channel 4 Amplitude Accuracy \n(10MHz - 20GHz)", kHighMissing, 3},
         FactsCase{"MZ700A_high", DeviceName::MZ700A, "TestAmplitudeHi_MZ700",
                   "Amplitude Accuracy \n(10MHz - 20GHz)", kHighMissing},
         FactsCase{"MZ700C_low", DeviceName::MZ700C, "TestAmplitudeLo_MZ700",
@@ -172,6 +178,7 @@ struct RunCase
     int tables;
     double firstRowMHz;
     double lastRowMHz;
+    int nth = 0;
 };
 
 using LevelAccuracyRuns = LevelAccuracyCases<RunCase>;
@@ -180,7 +187,7 @@ TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
 {
     const RunCase& c = GetParam();
     const auto run = suite(c.kind);
-    CalTest* test = run->test(c.className);
+    CalTest* test = run->test(c.className, c.nth);
     ASSERT_NE(test, nullptr);
     ASSERT_TRUE(run->run(test));
     EXPECT_TRUE(test->passed)
@@ -205,6 +212,8 @@ TEST_P(LevelAccuracyRuns, PassOnTheDefaultBench)
 INSTANTIATE_TEST_SUITE_P(
     Classes, LevelAccuracyRuns,
     ::testing::Values(
+        RunCase{"QDX7800_channel_2", DeviceName::QDX7800, "TestAmplitude_QDX7800", 1680, 240, 1, 10,
+                19900, 2},
         RunCase{"MZ700A_high", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 3374, 241, 1, 10,
                 20000},
         RunCase{"MZ700A_low", DeviceName::MZ700A, "TestAmplitudeLo_MZ700", 84, 6, 2, 0.125, 9.99},
@@ -269,6 +278,8 @@ const auto kBand8GHz = [] { gainFault(4.0, 8.05e9, 9.05e9); };
 INSTANTIATE_TEST_SUITE_P(
     Faults, LevelAccuracyFaults,
     ::testing::Values(
+        FaultCase{"QDX7800_band", DeviceName::QDX7800, "TestAmplitude_QDX7800", kBand8GHz, 70, 70,
+                  "8500"},
         FaultCase{"MZ700_high_band", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", kBand8GHz, 140,
                   70, "8500"},
         FaultCase{"NV290_high_band", DeviceName::NV290, "TestAmplitudeHi_NV290", kBand8GHz, 70, 70,
@@ -372,6 +383,8 @@ TEST_P(LevelAccuracyProduction, LimitsFollowTheClassRule)
 INSTANTIATE_TEST_SUITE_P(
     Classes, LevelAccuracyProduction,
     ::testing::Values(
+        ProductionCase{"QDX7800_file", DeviceName::QDX7800, "TestAmplitude_QDX7800", 2.0, 2.0},
+        ProductionCase{"QDX7800_file_high", DeviceName::QDX7800, "TestAmplitude_QDX7800", 3.0, 3.0},
         ProductionCase{"MZ700_high_below", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 2.4, 1.7},
         ProductionCase{"MZ700_high_at", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 2.5, 2.55},
         ProductionCase{"MZ700_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700",
@@ -455,6 +468,31 @@ TEST_F(LevelAccuracy, EachAreaEndsWhereTheNextBegins)
     EXPECT_EQ(run->resultsFile(), stored);
 }
 
+// Each channel's test fills its own block of 7 rows of 240 entries; the other channels' blocks
+// stay zero.
+TEST_F(LevelAccuracy, AQdxChannelFillsOnlyItsBlock)
+{
+    const auto run = suite(DeviceName::QDX7800);
+    ASSERT_TRUE(run->run(run->test("TestAmplitude_QDX7800", 2)));
+    const QByteArray file = run->resultsFile();
+    ASSERT_EQ(file.size(), 413536);
+    EXPECT_EQ(file, run->record().bytes());
+    constexpr int kArea = 832;
+    constexpr int kBlockBytes = 1680 * 24;
+    for (int channel = 0; channel < 4; ++channel) {
+        const QByteArray block = file.mid(kArea + channel * kBlockBytes, kBlockBytes);
+        EXPECT_EQ(block.count('\0') == kBlockBytes, channel != 2) << channel;
+    }
+    auto entry = [&](int attenuation, int frequency) {
+        return kArea + ((2 * 7 + attenuation) * 240 + frequency) * 24;
+    };
+    EXPECT_EQ(recordDouble(file, entry(0, 0)), 10e6);
+    EXPECT_EQ(recordDouble(file, entry(3, 50)), 1e9);
+    EXPECT_EQ(recordDouble(file, entry(6, 239)), 19.9e9);
+    EXPECT_NEAR(recordDouble(file, entry(6, 239) + 16), -25.0, 1.0); // the reading
+    EXPECT_EQ(recordDouble(file, 162112), 0.0);                      // the next area is untouched
+}
+
 TEST_F(LevelAccuracy, TheOptionFillsTheUnmeasuredEntriesWithTheLastOne)
 {
     const auto run = suite(DeviceName::MZ860BOptIF);
@@ -507,28 +545,26 @@ TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
 
     // Automatic attenuation and the preselector off: a fault at any stepped setting or with
     // the preselector in leaves a reading of the tone still on the DUT unchanged.
-    MZDevice& mz = run->session().bench.mzDevice;
-    AnalyzerDevice& unit = c.kind == DeviceName::NV290
-                               ? static_cast<AnalyzerDevice&>(run->session().bench.nvDevice)
-                               : static_cast<AnalyzerDevice&>(mz);
+    ReceiverDut unit(run->session().bench, levelAccuracyPlan(c.className).family);
     const bool low = test->testPoints.first().frequency < 1e6;
     const double f = low ? 5e6 : 1e9;
     auto* source = dynamic_cast<CSignalGenerator*>(
         run->session().bench.equipmentForRole(low ? StandardType::FuncGen : StandardType::SigGen));
     ASSERT_TRUE(source->setFrequencyAndLevel(float(f), -9.0f));
     AnalyzerDevice::SweepRequest sweep{f, 100e3, 1e3, 1e3, -10.0, 1, 0, 1, 2, 0, 0};
-    const double before = unit.sweepPeak(sweep).first;
+    const double before = unit.sweepPeakLevel(sweep);
     ASSERT_GT(before, -40.0); // the tone
     for (int a = 0; a < 7; ++a)
         gainFault(20.0, 0, 0, a);
     gainFault(20.0, 0, 0, -1, -1, 1);
-    EXPECT_NEAR(unit.sweepPeak(sweep).first, before, 1.0);
+    EXPECT_NEAR(unit.sweepPeakLevel(sweep), before, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LevelAccuracyAborts,
     ::testing::Values(
         AbortCase{"per_point", DeviceName::MZ700A, "TestAmplitudeHi_MZ700", 100},
+        AbortCase{"per_point_qdx", DeviceName::QDX7800, "TestAmplitude_QDX7800", 100},
         AbortCase{"per_point_nv", DeviceName::NV290, "TestAmplitudeLo_NV290", 3},
         AbortCase{"per_frequency", DeviceName::MZ860B, "TestAmplitudeHi_MZ860", 100},
         AbortCase{"preselector_mz700", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 100},
