@@ -25,7 +25,6 @@
 #include <QTextTable>
 #include <QThread>
 
-
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
     m_prefs.isProduction = production;
