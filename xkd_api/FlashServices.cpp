@@ -49,17 +49,7 @@ XkdStatus FlashServices::clearFx3()
 
 XkdStatus FlashServices::hasFx3(bool& has)
 {
-    has = false;
-    return withFlashAccess([&] {
-        uint8_t page[pageBytes];
-        for (const int p : {0, sectorPages}) {
-            const XkdStatus status = m_link.readFlashPage(p, page);
-            if (status != xkdNoError)
-                return status;
-            has = has || !allErased(page, pageBytes);
-        }
-        return xkdNoError;
-    });
+    return anyProgrammed({0, sectorPages}, has);
 }
 
 XkdStatus FlashServices::writeFx3(const char* path, int serial)
@@ -102,14 +92,34 @@ XkdStatus FlashServices::clearAdjustments(bool xkd900)
 
 XkdStatus FlashServices::hasAdjustments(bool xkd900, bool& has)
 {
+    std::vector<int> firstPages;
+    for (int p = calibrationPage; p < calibrationEnd(xkd900); p += sectorPages)
+        firstPages.push_back(p);
+    return anyProgrammed(firstPages, has);
+}
+
+XkdStatus FlashServices::anyProgrammed(const std::vector<int>& pages, bool& has)
+{
     has = false;
     return withFlashAccess([&] {
-        uint8_t page[pageBytes];
-        for (int p = calibrationPage; p < calibrationEnd(xkd900); p += sectorPages) {
-            const XkdStatus status = m_link.readFlashPage(p, page);
+        uint8_t bytes[pageBytes];
+        for (const int p : pages) {
+            const XkdStatus status = m_link.readFlashPage(p, bytes);
             if (status != xkdNoError)
                 return status;
-            has = has || !allErased(page, pageBytes);
+            has = has || !allErased(bytes, pageBytes);
+        }
+        return xkdNoError;
+    });
+}
+
+template <class PageOp> XkdStatus FlashServices::recordPages(std::size_t size, PageOp op)
+{
+    return withFlashAccess([&] {
+        for (std::size_t p = 0; p < size / pageBytes; ++p) {
+            const XkdStatus status = op(calibrationPage + static_cast<int>(p), p * pageBytes);
+            if (status != xkdNoError)
+                return status;
         }
         return xkdNoError;
     });
@@ -118,29 +128,15 @@ XkdStatus FlashServices::hasAdjustments(bool xkd900, bool& has)
 XkdStatus FlashServices::readAdjustments(void* record, std::size_t size)
 {
     auto* bytes = static_cast<uint8_t*>(record);
-    return withFlashAccess([&] {
-        for (std::size_t p = 0; p < size / pageBytes; ++p) {
-            const XkdStatus status =
-                m_link.readFlashPage(calibrationPage + static_cast<int>(p), bytes + p * pageBytes);
-            if (status != xkdNoError)
-                return status;
-        }
-        return xkdNoError;
-    });
+    return recordPages(
+        size, [&](int page, std::size_t at) { return m_link.readFlashPage(page, bytes + at); });
 }
 
 XkdStatus FlashServices::writeAdjustments(const void* record, std::size_t size)
 {
     const auto* bytes = static_cast<const uint8_t*>(record);
-    return withFlashAccess([&] {
-        for (std::size_t p = 0; p < size / pageBytes; ++p) {
-            const XkdStatus status =
-                m_link.writeFlashPage(calibrationPage + static_cast<int>(p), bytes + p * pageBytes);
-            if (status != xkdNoError)
-                return status;
-        }
-        return xkdNoError;
-    });
+    return recordPages(
+        size, [&](int page, std::size_t at) { return m_link.writeFlashPage(page, bytes + at); });
 }
 
 template <class Image> XkdStatus FlashServices::appendDacWord(Image& image, uint16_t word)

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace xkd {
 
@@ -56,6 +57,11 @@ public:
 private:
     // Runs op between flash access mode on and off; a failed switch on is returned at once.
     template <class Op> XkdStatus withFlashAccess(Op op);
+    // Reads the pages (stopping at a failed read): has tells whether any byte is programmed.
+    XkdStatus anyProgrammed(const std::vector<int>& pages, bool& has);
+    // Runs op(page, byte offset) on the pages of a record of size bytes from page 512 on, within
+    // flash access mode, stopping at the first failure.
+    template <class PageOp> XkdStatus recordPages(std::size_t size, PageOp op);
     template <class Image> XkdStatus appendDacWord(Image& image, uint16_t word);
 
     UsbLink& m_link;

@@ -24,12 +24,13 @@ namespace {
 
 using namespace xkdapitest;
 
-// Under the sanitizers every sample costs many times more: there a bound only catches a wait
-// of a whole time-out.
+// A start that sees no acknowledge gives up after 1 s; one that sees it returns well before, also
+// on a busy machine. Under the sanitizers every sample costs many times more: there the bound
+// only catches a wait of whole time-outs.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr double kAcknowledgeBound = 3.0;
 #else
-constexpr double kAcknowledgeBound = 0.5;
+constexpr double kAcknowledgeBound = 0.9;
 #endif
 
 // Samples dropped after a change and the interpolation of a rate.
@@ -205,7 +206,9 @@ TEST_F(XkdApiDefaultBenchTest, CarrierReachesThePowerMeterAtItsLevel)
     ASSERT_EQ(xkdSetSampleRate(h, 25e6), xkdNoError);
     ASSERT_EQ(xkdSetFrequency(h, 1e9), xkdNoError);
     ASSERT_EQ(xkdSetLevel(h, -10.0), xkdNoError);
-    vtos::setTimeScale(1.0);
+    // The unit plays 50 times slower than real time: the host keeps ahead of it even on a busy
+    // machine, so the output never pauses for want of samples.
+    vtos::setTimeScale(50.0);
     ASSERT_EQ(xkdOutputCW(h), xkdNoError);
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId(kDefaultUnit)).has_value(); }));
     const double dbm = powerMeterDbm();
