@@ -9,16 +9,17 @@
 namespace xkd {
 namespace {
 
+// Made at first use and never destroyed: a device may still be closed while the process exits.
 std::mutex& openSerialsMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::set<int>& openSerials()
 {
-    static std::set<int> serials;
-    return serials;
+    static auto* serials = new std::set<int>;
+    return *serials;
 }
 
 } // namespace

@@ -185,7 +185,7 @@ XkdStatus UsbLink::readStatus(float* temperature)
     else
         m_stickyError = true;
     if (temperature != nullptr)
-        *temperature = m_temperature;
+        *temperature = m_temperature.load();
     return xkdNoError;
 }
 

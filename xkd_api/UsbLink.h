@@ -68,9 +68,10 @@ public:
     // Reads the status now: -11 while a status read is pending, else 0 (a failure only sets the
     // sticky error). The temperature is written when the pointer is not null.
     XkdStatus readStatus(float* temperature);
-    float temperature() const { return m_temperature; }
-    bool acknowledge() const { return m_acknowledge; }
-    bool statusBit15() const { return m_bit15; }
+    // The last status the unit reported; the stream thread stores it, any thread may read it.
+    float temperature() const { return m_temperature.load(); }
+    bool acknowledge() const { return m_acknowledge.load(); }
+    bool statusBit15() const { return m_bit15.load(); }
 
     // Vendor requests, each followed by its wait on the time scale; -5 when the sticky error is
     // set afterwards, else 0.
@@ -111,9 +112,9 @@ private:
     StatusChannel m_status;
     int m_nextSlot = 0;
     std::atomic<bool> m_stickyError{false};
-    float m_temperature = 0.0f;
-    bool m_acknowledge = false;
-    bool m_bit15 = false;
+    std::atomic<float> m_temperature{0.0f};
+    std::atomic<bool> m_acknowledge{false};
+    std::atomic<bool> m_bit15{false};
 };
 
 } // namespace xkd

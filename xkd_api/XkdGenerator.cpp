@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace xkd {
@@ -100,8 +101,13 @@ bool XkdGenerator::open(int serial)
     sendNow(words, n);
 
     m_open = true;
-    m_streamThread = std::thread(&XkdGenerator::streamThreadMain, this);
-    m_dspThread = std::thread(&XkdGenerator::dspThreadMain, this);
+    try {
+        m_streamThread = std::thread(&XkdGenerator::streamThreadMain, this);
+        m_dspThread = std::thread(&XkdGenerator::dspThreadMain, this);
+    } catch (const std::system_error&) {
+        abandonOpen();
+        return false;
+    }
 
     float temperature = 0.0f;
     m_link.readStatus(&temperature);
@@ -136,6 +142,21 @@ void XkdGenerator::stopThreads()
     for (AutoResetEvent* e :
          {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded})
         e->reset();
+}
+
+void XkdGenerator::abandonOpen()
+{
+    m_open = false;
+    m_workEvent.set();
+    m_streamEvent.set();
+    for (std::thread* t : {&m_streamThread, &m_dspThread}) {
+        if (t->joinable())
+            t->join();
+    }
+    for (AutoResetEvent* e :
+         {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded})
+        e->reset();
+    m_link.close();
 }
 
 bool XkdGenerator::close()
@@ -370,9 +391,21 @@ void XkdGenerator::setUserOffsets(int16_t i, int16_t q)
     m_userOffsetQ = q;
 }
 
+bool XkdGenerator::togglePatternBit()
+{
+    const bool bit = !m_toggleBit.load();
+    m_toggleBit = bit;
+    return bit;
+}
+
 void XkdGenerator::setImpairments(std::shared_ptr<const Impairments> impairments)
 {
     std::atomic_store(&m_impairments, std::move(impairments));
+}
+
+std::shared_ptr<const Impairments> XkdGenerator::impairments() const
+{
+    return std::atomic_load(&m_impairments);
 }
 
 } // namespace xkd

@@ -67,8 +67,13 @@ public:
     void setUserOffsets(int16_t i, int16_t q);
     void setDigitalTuning(bool on) { m_digitalTuning = on; }
     void setTriggerLength(double seconds) { m_triggerLength = seconds; }
-    void togglePatternBit() { m_toggleBit = !m_toggleBit.load(); }
+    // Flips the bit the I/Q block headers carry and returns its new value; the unit reports the
+    // bit of the blocks it plays, which acknowledges a new pattern.
+    bool togglePatternBit();
     void setImpairments(std::shared_ptr<const Impairments> impairments);
+    std::shared_ptr<const Impairments> impairments() const;
+    // The timebase offset in ppm the caller last applied; kept here, applied as a DAC word.
+    void setTimebaseOffset(double ppm) { m_timebaseOffset = ppm; }
 
     // Process-wide: the processing threads spin instead of sleeping when idle.
     static void setPowerSavingCpuMode(bool on);
@@ -86,6 +91,11 @@ public:
     double digitalScale() const { return m_scale; }
     int reference() const { return m_reference.load(); }
     uint16_t timebaseDac() const { return m_timebaseDac; }
+    double timebaseOffset() const { return m_timebaseOffset; }
+    double triggerLength() const { return m_triggerLength.load(); }
+    bool digitalTuning() const { return m_digitalTuning.load(); }
+    int16_t userOffsetI() const { return static_cast<int16_t>(m_userOffsetI.load()); }
+    int16_t userOffsetQ() const { return static_cast<int16_t>(m_userOffsetQ.load()); }
     const RatePlan& ratePlan() const { return m_plan; }
     int pendingRetunes() const { return m_pendingRetunes.load(); }
     bool flushed() const { return m_flushed; }
@@ -105,6 +115,8 @@ private:
     void sendControlWords(bool rfOff, bool lowClock);
     XkdStatus linkStatus() const;
     void stopThreads();
+    // A worker thread could not be started: ends the other and closes the link.
+    void abandonOpen();
     XkdStatus setGainAtten(int gain, int step, double scale, bool manual);
 
     std::atomic<bool> m_open{false};
@@ -137,6 +149,7 @@ private:
     std::atomic<double> m_triggerLength{1e-5};
     double m_scale = 0.5;
     uint16_t m_timebaseDac = 43254;
+    double m_timebaseOffset = 0.0;
     RatePlan m_plan;
     bool m_flushed = true;
     std::atomic<bool> m_digitalTuning{true};

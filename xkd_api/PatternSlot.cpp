@@ -1,0 +1,94 @@
+#include "PatternSlot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <system_error>
+
+namespace xkd {
+namespace {
+
+// How long a start waits for the unit to acknowledge the new pattern (real time).
+constexpr auto acknowledgeWait = std::chrono::milliseconds(1000);
+constexpr auto acknowledgePoll = std::chrono::milliseconds(1);
+
+} // namespace
+
+PatternSlot::~PatternSlot()
+{
+    m_active = false;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void PatternSlot::setSamples(const float* iq, int count)
+{
+    m_samples.resize(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < m_samples.size(); ++k)
+        m_samples[k] = {iq[2 * k], iq[2 * k + 1]};
+}
+
+void PatternSlot::setCarrier()
+{
+    m_samples.assign(1, {1.0f, 0.0f});
+}
+
+XkdStatus PatternSlot::start(XkdGenerator& device)
+{
+    if (m_active.load())
+        return xkdPatternActive;
+    const bool bit = device.togglePatternBit();
+    m_active = true;
+    try {
+        m_thread = std::thread(&PatternSlot::run, this, &device);
+    } catch (const std::system_error&) {
+        m_active = false;
+        return xkdInvalidOperation;
+    }
+    const auto until = std::chrono::steady_clock::now() + acknowledgeWait;
+    // A unit whose link has failed reports nothing more: no use waiting for it.
+    while (device.link().acknowledge() != bit && !device.link().stickyError() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(acknowledgePoll);
+    return xkdNoError;
+}
+
+XkdStatus PatternSlot::stop(XkdGenerator& device)
+{
+    if (!m_active.load())
+        return xkdWaveformInactive;
+    m_active = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    device.abort();
+    return static_cast<XkdStatus>(m_lastStatus.load());
+}
+
+void PatternSlot::run(XkdGenerator* device)
+{
+    m_lastStatus = xkdNoError;
+    // Nothing may leave a thread: the status says what ended it.
+    try {
+        // At least 10 ms of output per submission, in whole copies of the pattern.
+        const auto minimum =
+            static_cast<std::size_t>(static_cast<int>(device->sampleRate() / 100.0));
+        while (!m_samples.empty() && m_samples.size() < minimum) {
+            const std::size_t n = m_samples.size();
+            m_samples.resize(2 * n);
+            std::copy_n(m_samples.begin(), n, m_samples.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        while (m_active.load()) {
+            const XkdStatus status =
+                device->submitIq(m_samples.data(), static_cast<int>(m_samples.size()));
+            m_lastStatus = status;
+            if (status != xkdNoError)
+                return;
+        }
+    } catch (const std::bad_alloc&) {
+        m_lastStatus = xkdMemoryError;
+    } catch (...) {
+        m_lastStatus = xkdInvalidOperation;
+    }
+}
+
+} // namespace xkd
