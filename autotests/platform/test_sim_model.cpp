@@ -4,9 +4,11 @@
 #include "RfModel.h"
 #include "SimBench.h"
 #include "SimCallStatus.h"
+#include "SweptTraceRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -230,6 +232,59 @@ TEST_F(SimModelTest, ASweptTraceShowsFloorTonesProductsAndOverflow)
     ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data(), &overflow));
     EXPECT_TRUE(overflow);
     EXPECT_FALSE(bench.renderSweep("KR:404", "", s, trace.data(), &overflow));
+}
+
+// Where a line's skirt shows, each bin holds its noise plus the skirt at that offset; where the
+// skirt lies far below the floor, the bin is the noise alone, as if the line were not there.
+TEST_F(SimModelTest, ALinesSkirtAddsToTheNoiseWhereItShowsAndNowhereElse)
+{
+    vtsim::ReceiverModel rx;
+    rx.danlDbmHz = -160.0;
+    rx.compressionDbm = 40.0;
+    vtsim::Tone line;
+    line.frequencyHz = 1e9;
+    line.levelDbm = -20.0;
+    // From 30 dB above the floor near the line to 60 dB below it from 4 MHz out.
+    line.phaseNoiseDbcHz = vtsim::Curve({{1e3, -100}, {1e5, -130}, {1e6, -150}, {4e6, -200}});
+    vtsim::SweepSettings s;
+    s.rbwHz = 1e3;
+    s.binHz = s.rbwHz / 4.096;
+    s.points = 65537; // 8 MHz either side
+    const long long centre = 32768;
+    s.startHz = line.frequencyHz - s.binHz * centre;
+    s.receiver.referenceLevelDbm = 0.0;
+    // The line first: the second sweep starts from what the first left behind.
+    std::vector<double> with(s.points);
+    std::vector<double> without(s.points);
+    vtsim::SweptTraceRenderer::render(s, {rx, {line}, 0.0, 77}, with.data());
+    vtsim::SweptTraceRenderer::render(s, {rx, {}, 0.0, 77}, without.data());
+
+    const vtsim::Tone shown =
+        vtsim::ReceiverResponse::lines(rx, s.receiver, {line}, 0.0).lines.at(0);
+    const double rbwDb = 10.0 * std::log10(s.rbwHz);
+    double worstDb = 0.0;
+    int showing = 0;
+    int untouched = 0;
+    for (size_t i = 0; i < s.points; ++i) {
+        const long long k = std::llabs(static_cast<long long>(i) - centre);
+        if (k <= 14)
+            continue; // the resolution filter's own shape
+        const double offsetHz = static_cast<double>(k) * s.binHz;
+        const double skirt =
+            vtsim::dbToLinear(shown.levelDbm + shown.phaseNoiseDbcHz.at(offsetHz) + rbwDb) +
+            vtsim::dbToLinear(shown.levelDbm + rx.phaseNoiseDbcHz.at(offsetHz) + rbwDb);
+        const double noise = vtsim::dbToLinear(without[i]);
+        const double errDb = std::abs(with[i] - 10.0 * std::log10(noise + skirt));
+        worstDb = std::max(worstDb, errDb);
+        showing += skirt > noise ? 1 : 0;
+        if (skirt < noise * 1e-5) {
+            ++untouched;
+            ASSERT_EQ(with[i], without[i]) << offsetHz;
+        }
+    }
+    EXPECT_LT(worstDb, 1e-3);
+    EXPECT_GT(showing, 1000);
+    EXPECT_GT(untouched, 10000);
 }
 
 TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)

@@ -56,6 +56,8 @@ double normalQuantile(double p)
            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
 }
 
+constexpr std::uint64_t kDrawStride = 0xD1B54A32D192ED03ull; // draw i of a key: key + i x this
+
 constexpr std::size_t kTableBits = 16;
 constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
 
@@ -93,7 +95,7 @@ std::uint64_t CounterNoise::subKey(std::uint64_t key, std::uint64_t index)
 
 std::uint64_t CounterNoise::bits(std::uint64_t key, std::uint64_t index)
 {
-    return splitMix(key + index * 0xD1B54A32D192ED03ull);
+    return splitMix(key + index * kDrawStride);
 }
 
 double CounterNoise::uniform(std::uint64_t key, std::uint64_t index)
@@ -113,7 +115,7 @@ void CounterNoise::fillGaussian(std::uint64_t key, float sigma, float* out, std:
     const float* table = quantileTable();
     std::size_t i = 0;
     for (std::uint64_t word = 0; i < n; ++word) {
-        std::uint64_t r = bits(key, word);
+        std::uint64_t r = splitMix(key + word * kDrawStride); // bits(key, word), inlined
         for (int part = 0; part < 4 && i < n; ++part, ++i) {
             out[i] = sigma * table[r & (kTableSize - 1)];
             r >>= kTableBits;

@@ -162,7 +162,9 @@ bool SimAnalyzer::sweep(float* min, float* max, bool* overflow)
     sweep.receiver.attenuationDb = s.attenuationDb;
     sweep.receiver.preselector = s.state.preselector;
     sweep.receiver.state = s.state;
-    std::vector<double> levels(sweep.points);
+    // Kept per thread: a run sweeps hundreds of times at the same length.
+    thread_local std::vector<double> levels;
+    levels.resize(sweep.points);
     bool over = false;
     if (!SimBench::instance().renderSweep(id_, {}, sweep, levels.data(), &over))
         return false;

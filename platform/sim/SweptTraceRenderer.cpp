@@ -5,19 +5,96 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vtsim {
 namespace {
 
-constexpr double kDbToNeper = 0.230258509299404568; // ln(10) / 10
+constexpr double kDbToNeper = 0.230258509299404568;   // ln(10) / 10
+constexpr double kNeperToDb = 4.34294481903251827651; // 10 / ln(10)
+
+// exp and ln for the per-bin sums, which run over every bin a line reaches (all 262,145 of a
+// wide sweep under a strong line's skirt): a table of 2^(j/64) or of 1/c and ln c, and a short
+// series, inlined into the loop instead of two library calls per bin. Both stay within 1e-13
+// relative, 1e-12 dB on a level.
+struct LevelTables
+{
+    static constexpr int kExpSteps = 64; // exp: 2^(j/64), j = 0..63
+    static constexpr int kLnBits = 7;    // ln: the mantissa's first 7 bits pick c
+    double powerOfTwo[kExpSteps];
+    double inverse[1 << kLnBits];   // 1/c for c the middle of each cell, rounded
+    double lnInverse[1 << kLnBits]; // -ln(inverse): ln m = this + ln(m x inverse)
+};
+
+const LevelTables& levelTables()
+{
+    static const LevelTables t = [] {
+        LevelTables l{};
+        for (int j = 0; j < LevelTables::kExpSteps; ++j)
+            l.powerOfTwo[j] = std::exp2(static_cast<double>(j) / LevelTables::kExpSteps);
+        constexpr int kCells = 1 << LevelTables::kLnBits;
+        for (int i = 0; i < kCells; ++i) {
+            l.inverse[i] = 1.0 / (1.0 + (i + 0.5) / kCells);
+            l.lnInverse[i] = -std::log(l.inverse[i]);
+        }
+        return l;
+    }();
+    return t;
+}
+
+double expOf(const LevelTables& t, double x)
+{
+    // x = (64 n + j) ln2 / 64 + f with |f| <= ln 2 / 128; exp(f) by its series to f^4 / 4!,
+    // whose remainder is below 4e-14 there (summed in pairs: a shorter chain of operations).
+    constexpr double kSteps = LevelTables::kExpSteps;
+    constexpr double kStepsPerNeper = kSteps * 1.4426950408889634074;
+    constexpr double kLn2Hi = 0.693147180369123816490 / kSteps; // n x this is exact
+    constexpr double kLn2Lo = 1.90821492927058770002e-10 / kSteps;
+    constexpr double kRound = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    x = std::clamp(x, -700.0, 700.0);
+    const double steps = (x * kStepsPerNeper + kRound) - kRound;
+    const double f = (x - steps * kLn2Hi) - steps * kLn2Lo;
+    const auto whole = static_cast<std::int64_t>(steps);
+    const double f2 = f * f;
+    const double p = (1.0 + f) + f2 * ((0.5 + f * (1.0 / 6.0)) + f2 * (1.0 / 24.0));
+    // 2^n x 2^(j/64): n added to the table entry's exponent.
+    const double table = t.powerOfTwo[whole & (LevelTables::kExpSteps - 1)];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &table, sizeof bits);
+    bits += static_cast<std::uint64_t>(whole >> 6) << 52; // kExpSteps = 2^6
+    double scaled = 0.0;
+    std::memcpy(&scaled, &bits, sizeof scaled);
+    return scaled * p;
+}
+
+// ln of a normal positive number.
+double lnOf(const LevelTables& t, double y)
+{
+    // y = 2^e m with m in [1, 2); m x inverse = 1 + r with |r| < 1/256 (inverse is about 1/c,
+    // c the middle of m's cell of 1/128), and ln(1 + r) by its series to r^4 / 4 has a
+    // remainder below 2e-13.
+    constexpr double kLn2 = 0.693147180559945309417;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &y, sizeof bits);
+    const double e = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
+    const auto cell = static_cast<size_t>((bits >> (52 - LevelTables::kLnBits)) &
+                                          ((1u << LevelTables::kLnBits) - 1));
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m = 0.0;
+    std::memcpy(&m, &bits, sizeof m);
+    const double r = m * t.inverse[cell] - 1.0;
+    const double r2 = r * r;
+    const double series = (r - r2 * 0.5) + r2 * (r * (1.0 / 3.0) - r2 * 0.25);
+    return e * kLn2 + t.lnInverse[cell] + series;
+}
 
 // A phase-noise skirt over bin offsets on a grid that is dense near the line and 1 % apart
 // further out, drawn straight between grid points: the profile is smooth on that scale, and
 // a sweep of a million bins needs a few thousand evaluations instead of a million.
 struct Skirt
 {
-    std::vector<double> k;       // grid offsets in bins, from 1
+    std::vector<double> k;       // grid offsets in bins, from 1; whole numbers
     std::vector<double> value;   // power per resolution bandwidth relative to the line
     std::vector<double> tailMax; // the largest value at or beyond each grid point
 };
@@ -28,6 +105,19 @@ Skirt makeSkirt(const Curve& profile, const Curve& lo, double binHz, double rbwH
     for (double k = 1.0; k < lastK; k = std::max(k + 1.0, std::floor(k * 1.01)))
         s.k.push_back(k);
     s.k.push_back(lastK);
+    // The bins either side of the profiles' corners on the grid too: a straight line across a
+    // corner would miss it.
+    for (const Curve* curve : {&profile, &lo}) {
+        for (const Curve::Point& p : curve->points()) {
+            for (const double k :
+                 {std::floor(p.frequencyHz / binHz), std::ceil(p.frequencyHz / binHz)}) {
+                if (k > 1.0 && k < lastK)
+                    s.k.push_back(k);
+            }
+        }
+    }
+    std::sort(s.k.begin(), s.k.end());
+    s.k.erase(std::unique(s.k.begin(), s.k.end()), s.k.end());
     const double rbwDb = 10.0 * std::log10(rbwHz);
     for (const double k : s.k)
         s.value.push_back(dbToLinear(profile.at(k * binHz) + rbwDb) +
@@ -47,22 +137,57 @@ bool sameCurve(const Curve& a, const Curve& b)
                       });
 }
 
-// Adds power x skirt to the bins nearest + side x k for k in [from, to].
+// The skirt of a line's profile with the receiver's LO profile, for a sweep geometry. A run
+// sweeps the same geometry with the same sources hundreds of times, so the last few skirts
+// are kept per thread instead of drawn again for every sweep.
+const Skirt& skirtOf(const Curve& profile, const Curve& lo, double binHz, double rbwHz,
+                     double lastK)
+{
+    struct Entry
+    {
+        Curve profile;
+        Curve lo;
+        double binHz;
+        double rbwHz;
+        double lastK;
+        Skirt skirt;
+    };
+    constexpr size_t kKept = 8;
+    thread_local std::vector<Entry> kept;
+    for (const Entry& e : kept) {
+        if (e.binHz == binHz && e.rbwHz == rbwHz && e.lastK == lastK &&
+            sameCurve(e.profile, profile) && sameCurve(e.lo, lo))
+            return e.skirt;
+    }
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back({profile, lo, binHz, rbwHz, lastK, makeSkirt(profile, lo, binHz, rbwHz, lastK)});
+    return kept.back().skirt;
+}
+
+// Adds power x skirt to the bins nearest + side x k for k in [from, to], segment by segment
+// of the grid (from >= 1, the first grid offset).
 void addSkirt(const Skirt& skirt, double power, long long nearest, int side, long long from,
               long long to, double* added)
 {
-    size_t j = 0;
     const size_t last = skirt.k.size() - 1;
-    for (long long k = from; k <= to; ++k) {
-        const auto kk = static_cast<double>(k);
-        while (j < last && skirt.k[j + 1] <= kk)
-            ++j;
-        double v = skirt.value[j];
-        if (j < last) {
-            const double t = (kk - skirt.k[j]) / (skirt.k[j + 1] - skirt.k[j]);
-            v += t * (skirt.value[j + 1] - v);
+    auto j = static_cast<size_t>(
+        std::upper_bound(skirt.k.begin(), skirt.k.end(), static_cast<double>(from)) -
+        skirt.k.begin() - 1);
+    for (long long k = from; k <= to; ++j) {
+        if (j >= last) {
+            const double v = power * skirt.value[last];
+            for (; k <= to; ++k)
+                added[nearest + side * k] += v;
+            break;
         }
-        added[nearest + side * k] += power * v;
+        const auto gridK = static_cast<long long>(skirt.k[j]);
+        const long long end = std::min(to, static_cast<long long>(skirt.k[j + 1]) - 1);
+        const double start = power * skirt.value[j];
+        const double slope =
+            power * (skirt.value[j + 1] - skirt.value[j]) / (skirt.k[j + 1] - skirt.k[j]);
+        for (; k <= end; ++k)
+            added[nearest + side * k] += start + slope * static_cast<double>(k - gridK);
     }
 }
 
@@ -82,45 +207,49 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         ReceiverResponse::lines(rx, rs, input.tones, input.timebasePpm);
 
     // Working storage kept per thread: a sweep allocates nothing once a thread has swept as
-    // many points before.
+    // many points before. The lines' power is all zero between sweeps: each sweep clears the
+    // bins it touched.
     thread_local std::vector<float> jitter;
     thread_local std::vector<double> added;
+    thread_local std::vector<double> floorDb;
     jitter.resize(n);
-    added.assign(n, 0.0);
+    if (added.size() < n)
+        added.resize(n, 0.0);
 
     // Noise floor in dB, sampled every 64 bins and drawn straight between (the curves are
     // smooth on that scale), plus seeded jitter.
     constexpr size_t kStride = 64;
     const size_t coarse = (n + kStride - 1) / kStride + 1;
-    std::vector<double> floorDb(coarse);
+    floorDb.resize(coarse);
     rx.danlDbmHz.sample(settings.startHz, settings.binHz * kStride, coarse, floorDb.data());
     const double offsetDb = 10.0 * std::log10(settings.rbwHz) + std::max(rs.attenuationDb, 0.0);
     const float sigma = static_cast<float>(
         rx.noiseJitterDb * (settings.detector == SweepSettings::Detector::Average ? 0.25 : 1.0));
     CounterNoise::fillGaussian(input.noiseKey, sigma, jitter.data(), n);
-    double lowestFloor = std::numeric_limits<double>::max();
-    for (size_t i = 0; i < n; ++i) {
-        const size_t c = i / kStride;
-        const double t = static_cast<double>(i % kStride) / kStride;
-        out[i] = floorDb[c] + t * (floorDb[c + 1] - floorDb[c]) + offsetDb + jitter[i];
-        lowestFloor = std::min(lowestFloor, out[i]);
+    for (size_t c = 0, from = 0; from < n; ++c, from += kStride) {
+        const double first = floorDb[c] + offsetDb;
+        const double step = (floorDb[c + 1] - floorDb[c]) / kStride;
+        const size_t to = std::min(n, from + kStride);
+        for (size_t i = from; i < to; ++i)
+            out[i] = first + step * static_cast<double>(i - from) + jitter[i];
     }
+    // No bin lies below this: the curve's lowest sample with the lowest jitter.
+    const double lowestFloor = *std::min_element(floorDb.begin(), floorDb.end()) + offsetDb +
+                               *std::min_element(jitter.begin(), jitter.begin() + n);
 
-    // The lines, in linear power per bin.
-    bool anyAdded = false;
+    // The lines, in linear power per bin, over the bins [touchedFrom, touchedTo].
+    long long touchedFrom = std::numeric_limits<long long>::max();
+    long long touchedTo = -1;
+    auto touch = [&](long long from, long long to) {
+        if (from > to)
+            return;
+        touchedFrom = std::min(touchedFrom, from);
+        touchedTo = std::max(touchedTo, to);
+    };
     const double negligible = dbToLinear(lowestFloor - kNegligibleDb);
     const Curve loProfile =
         rx.phaseNoiseDbcHz.shifted(20.0 * std::log10(std::max(centreHz, 1.0) / rx.phaseNoiseAtHz));
-    std::vector<std::pair<const Curve*, Skirt>> skirts; // one per distinct profile
-    auto skirtOf = [&](const Curve& profile) -> const Skirt& {
-        for (const auto& [curve, skirt] : skirts) {
-            if (sameCurve(*curve, profile))
-                return skirt;
-        }
-        skirts.emplace_back(&profile, makeSkirt(profile, loProfile, settings.binHz, settings.rbwHz,
-                                                2.0 * static_cast<double>(n)));
-        return skirts.back().second;
-    };
+    const double lastK = 2.0 * static_cast<double>(n);
 
     // The resolution filter: Gaussian, 3 dB down at half the RBW either side.
     const double halfRbw = settings.rbwHz / 2.0;
@@ -132,53 +261,69 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         const double power = dbToLinear(line.levelDbm);
         if (power < negligible)
             continue;
-        anyAdded = true;
         if (line.spreadHz > 0.0) {
             // A spread carrier: flat over its width, its power per resolution bandwidth.
             const double density = power * settings.rbwHz / line.spreadHz;
             const double lo = line.frequencyHz - line.spreadHz / 2.0;
             const double hi = line.frequencyHz + line.spreadHz / 2.0;
             const double first = std::max(0.0, std::ceil((lo - settings.startHz) / settings.binHz));
-            for (auto i = static_cast<size_t>(first); i < n; ++i) {
+            long long i = static_cast<long long>(std::min(first, static_cast<double>(n)));
+            const long long from = i;
+            for (; i <= lastBin; ++i) {
                 if (settings.startHz + settings.binHz * static_cast<double>(i) > hi)
                     break;
-                added[i] += density;
+                added[static_cast<size_t>(i)] += density;
             }
+            touch(from, i - 1);
             continue;
         }
         const double position = (line.frequencyHz - settings.startHz) / settings.binHz;
         if (position < -4.0 * static_cast<double>(n) || position > 5.0 * static_cast<double>(n))
             continue; // too far from the span for its skirt to be told from the floor's shape
         const auto nearest = static_cast<long long>(std::llround(position));
-        for (long long i = std::max<long long>(0, nearest - reachBins);
-             i <= std::min(lastBin, nearest + reachBins); ++i) {
+        const long long lobeFrom = std::max<long long>(0, nearest - reachBins);
+        const long long lobeTo = std::min(lastBin, nearest + reachBins);
+        for (long long i = lobeFrom; i <= lobeTo; ++i) {
             const double x =
                 (settings.startHz + settings.binHz * static_cast<double>(i) - line.frequencyHz) /
                 halfRbw;
             added[static_cast<size_t>(i)] += power * std::exp2(-x * x);
         }
+        touch(lobeFrom, lobeTo);
         // The skirt beyond the main lobe, as far out as it can still show above the floor.
-        const Skirt& skirt = skirtOf(line.phaseNoiseDbcHz);
-        const auto shows =
+        const Skirt& skirt =
+            skirtOf(line.phaseNoiseDbcHz, loProfile, settings.binHz, settings.rbwHz, lastK);
+        const auto fades =
             std::partition_point(skirt.tailMax.begin(), skirt.tailMax.end(),
                                  [power, negligible](double v) { return power * v >= negligible; });
-        if (shows == skirt.tailMax.begin())
+        if (fades == skirt.tailMax.begin())
             continue;
         const auto reach =
-            static_cast<long long>(skirt.k[static_cast<size_t>(shows - skirt.tailMax.begin() - 1)]);
-        addSkirt(skirt, power, nearest, 1, std::max(skirtFrom, -nearest),
-                 std::min(reach, lastBin - nearest), added.data());
-        addSkirt(skirt, power, nearest, -1, std::max(skirtFrom, nearest - lastBin),
-                 std::min(reach, nearest), added.data());
+            static_cast<long long>(skirt.k[static_cast<size_t>(fades - skirt.tailMax.begin() - 1)]);
+        const long long aboveTo = std::min(reach, lastBin - nearest);
+        const long long belowTo = std::min(reach, nearest);
+        addSkirt(skirt, power, nearest, 1, std::max(skirtFrom, -nearest), aboveTo, added.data());
+        addSkirt(skirt, power, nearest, -1, std::max(skirtFrom, nearest - lastBin), belowTo,
+                 added.data());
+        touch(nearest - belowTo, nearest + aboveTo);
     }
-    if (!anyAdded)
-        return response.overflow;
-    for (size_t i = 0; i < n; ++i) {
-        if (added[i] <= 0.0)
-            continue;
-        const double noise = std::exp(out[i] * kDbToNeper);
-        if (added[i] > noise * 1e-3)
-            out[i] = std::log(noise + added[i]) / kDbToNeper;
+
+    // Each touched bin: the noise the floor made plus the lines, where they show. Two passes,
+    // each a short chain of operations per bin that the processor overlaps: the lines' power
+    // relative to the noise, then the sum where it shows.
+    touchedFrom = std::max<long long>(touchedFrom, 0);
+    touchedTo = std::min(touchedTo, lastBin);
+    const double showsAbove = dbToLinear(-kNegligibleDb);
+    const LevelTables& tables = levelTables();
+    for (long long i = touchedFrom; i <= touchedTo; ++i) {
+        const auto b = static_cast<size_t>(i);
+        added[b] *= expOf(tables, -kDbToNeper * out[b]);
+    }
+    for (long long i = touchedFrom; i <= touchedTo; ++i) {
+        const auto b = static_cast<size_t>(i);
+        if (added[b] > showsAbove)
+            out[b] += lnOf(tables, 1.0 + added[b]) * kNeperToDb;
+        added[b] = 0.0;
     }
     return response.overflow;
 }

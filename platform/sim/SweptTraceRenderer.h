@@ -40,9 +40,10 @@ public:
     // Writes settings.points levels in dBm into out; returns whether the converter overflowed.
     static bool render(const SweepSettings& settings, const Input& input, double* out);
 
-    // Lines weaker than the noise floor by more than this leave a bin as the noise made it
-    // (they would move it by less than 0.05 dB, a tenth of the noise's own jitter).
-    static constexpr double kNegligibleDb = 20.0;
+    // A line, or the part of its skirt, weaker than the noise floor by more than this leaves a
+    // bin as the noise made it: it would move the bin by less than 0.0005 dB, far below the
+    // noise's own jitter and anything a reading resolves.
+    static constexpr double kNegligibleDb = 40.0;
 };
 
 } // namespace vtsim
