@@ -359,7 +359,7 @@ TEST_F(CalTestThreads, AbortWhileTheWorkerWaitsInAPromptAnswersItsDefault)
     QElapsedTimer timer;
     timer.start();
     view.abortButton()->click();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), timeBoundMs(1000));
     EXPECT_FALSE(test->isRunning());
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_TRUE(outputEndsWith(QStringLiteral("Test aborted")));
@@ -380,7 +380,7 @@ TEST_F(CalTestThreads, SessionDestroyedWhileAWorkerWaitsInAPromptReturnsInBounde
     QElapsedTimer timer;
     timer.start();
     session.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), timeBoundMs(1000));
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(state->answer.load(), QMessageBox::No);
 }
@@ -395,7 +395,7 @@ TEST_F(CalTestThreads, TestDestroyedWhileItsWorkerWaitsInAPromptReturnsInBounded
     QElapsedTimer timer;
     timer.start();
     test.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), timeBoundMs(1000));
     EXPECT_FALSE(state->inPrompt.load());
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.count(), 0);
@@ -411,7 +411,7 @@ TEST_F(CalTestThreads, LongDeviceWaitEndsAtAbortOrDestruction)
     QElapsedTimer timer;
     timer.start();
     TestPage{test->page}.abortButton()->click();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), timeBoundMs(1000));
     EXPECT_FALSE(test->isRunning());
     EXPECT_TRUE(outputEndsWith(QStringLiteral("Test aborted")));
     EXPECT_FALSE(test->testPerformed);
@@ -421,7 +421,7 @@ TEST_F(CalTestThreads, LongDeviceWaitEndsAtAbortOrDestruction)
     ASSERT_TRUE(spinUntil(state->holding));
     timer.restart();
     test.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), timeBoundMs(1000));
 }
 
 TEST_F(CalTestThreads, DestructionCutsASoundingAlertShort)

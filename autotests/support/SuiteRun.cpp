@@ -25,6 +25,8 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <atomic>
+
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
     m_prefs.isProduction = production;
@@ -114,7 +116,8 @@ bool SuiteRun::run(CalTest* test, int timeoutMs)
 bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, double* abortedWithinMs,
                          int timeoutMs)
 {
-    bool finished = false;
+    // Set on the worker, which emits testJustFinished there.
+    std::atomic<bool> finished{false};
     const QMetaObject::Connection done =
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
     test->startTest();
