@@ -5,23 +5,22 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#ifndef VT_TEST_SLOWDOWN
-#define VT_TEST_SLOWDOWN 1
-#endif
+// How many times slower this build runs the tests: 10 in the sanitizer builds, else 1.
+int testSlowdown();
 
 // A bound that only keeps a hung test from waiting for ever (never a time a test checks): it
-// stretches in the sanitizer builds, which run several times slower.
-constexpr int hangGuardMs(int ms)
+// stretches in the sanitizer builds.
+inline int hangGuardMs(int ms)
 {
-    return ms * VT_TEST_SLOWDOWN;
+    return ms * testSlowdown();
 }
 
 // A time a test checks ("ends within a second"): in the sanitizer builds the first pass through
 // the event loop and Qt's text machinery alone can take a second on a busy machine, so the bound
 // stretches there too, by less: a call that waits for its full time still exceeds it.
-constexpr int timeBoundMs(int ms)
+inline int timeBoundMs(int ms)
 {
-    return VT_TEST_SLOWDOWN > 1 ? ms * 5 : ms;
+    return testSlowdown() > 1 ? ms * 5 : ms;
 }
 
 template <typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 5000)
