@@ -135,7 +135,7 @@ bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, doubl
     waitUntil([&] { return !test->isRunning(); }, hangGuardMs(timeoutMs));
     QCoreApplication::processEvents();
     QObject::disconnect(done);
-    return aborted ? !finished : finished;
+    return aborted ? !finished.load() : finished.load();
 }
 
 QStringList SuiteRun::output(CalTest* test) const
