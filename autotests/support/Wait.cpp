@@ -1,0 +1,6 @@
+#include "Wait.h"
+
+int testSlowdown()
+{
+    return VT_TEST_SLOWDOWN;
+}
