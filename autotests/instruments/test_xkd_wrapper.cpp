@@ -273,8 +273,6 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
     bench.connect("dut", "powMet", loss);
     XKDDevice generator;
     ASSERT_TRUE(generator.open());
-    // The unit plays slower than real time, so the host always keeps ahead of it.
-    vtos::setTimeScale(50.0);
     const struct
     {
         const char* what;
