@@ -105,7 +105,8 @@ int32_t XKDDevice::serialNumber()
 
 int32_t XKDDevice::deviceType()
 {
-    return typeCode;
+    // 0 before any open, as every wrapper of a new bench.
+    return typeCode < 0 ? 0 : typeCode;
 }
 
 int XKDDevice::setFrequency(double frequencyHz)
