@@ -32,6 +32,7 @@
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
 #include "session/ModelSession.h"
+#include "xkd_api.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,9 +56,6 @@
 using vtsim::SimBench;
 
 namespace {
-
-// What a DUT family that this build does not open yet says on the page.
-const char* const kNotInThisBuild = "Not Connected: this build cannot open this device family yet";
 
 int openAnalyzerHandles()
 {
@@ -786,7 +784,7 @@ TEST_F(EquipmentPageTest, ADutOrFixtureThatDoesNotConnectSaysWhy)
         QString status;
     };
     const std::vector<Row> rows = {
-        {DeviceName::XKD900A, nullptr, kNotInThisBuild},
+        {DeviceName::XKD900A, "XKD", "Not Connected: no XKD generator could be opened (-1)"},
         {DeviceName::VortaReverse, "vorta", "Not Connected: the switch matrix did not initialise"},
         {DeviceName::SP6TXKD900, "sp6t", "Not Connected: the six-way switch did not initialise"},
         // The address dialog is cancelled: the usual 28, where the switch is missing today.
@@ -1074,9 +1072,10 @@ TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
         DeviceName kind;
         const char* serial;
     } rows[] = {
-        {DeviceName::ZD600, "60021"}, {DeviceName::PhaseNoiseTestSystem, "60021"},
-        {DeviceName::JDLT7, "70007"}, {DeviceName::TWX3, "30030003"},
-        {DeviceName::HW17A, "17005"}, {DeviceName::XKD37A, "37008"},
+        {DeviceName::ZD600, "60021"},      {DeviceName::PhaseNoiseTestSystem, "60021"},
+        {DeviceName::JDLT7, "70007"},      {DeviceName::TWX3, "30030003"},
+        {DeviceName::HW17A, "17005"},      {DeviceName::XKD37A, "37008"},
+        {DeviceName::XKD900A, "90080027"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
@@ -1122,6 +1121,9 @@ TEST_F(EquipmentPageTest, ASecondModelOfAFamilyFailsTheModelCheckUntilTheBenchHa
          "70070007"},
         {DeviceName::HW380A, "HW17A", R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })",
          "38001"},
+        {DeviceName::XKD80A, "XKD900A",
+         R"({ "duts": { "XKD": [ { "serial": 20030002, "type": 0, "firmware": "770" } ] } })",
+         "20030002"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
@@ -1157,4 +1159,53 @@ TEST_F(EquipmentPageTest, RepeatedConnectsOfTheXkdSwitchLineOpenItsTwxSwitchOnce
     ASSERT_EQ(switchPortOpen(7, &slot), 0) << "the page let the switch's port go";
     EXPECT_EQ(slot, 0);
     EXPECT_EQ(switchPortClose(slot), 0);
+}
+
+// The phase-noise test system's signal generator is the bench's XKD unit: it connects with the
+// lab equipment's due-date check, and the page going away gives it back to the library.
+TEST_F(EquipmentPageTest, ThePhaseNoiseSystemsSignalGeneratorIsTheXkdUnit)
+{
+    const struct
+    {
+        const char* what;
+        bool refuseDate;
+    } rows[] = {{"date entered", false}, {"date refused", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetUp();
+        EquipmentOperator prompts;
+        prompts.dialogHandler = answerDutDialog;
+        if (row.refuseDate)
+            prompts.refusedDateDialogs << QStringLiteral("Enter Cal Due Date for XKD80A");
+        EquipmentEntry& shown = makePage(DeviceName::PhaseNoiseTestSystem);
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(bench->dutComponents.size(), 3);
+        ActiveEquipmentEntry* sigGen = shown.activeEntryFor(StandardType::SigGen);
+        ASSERT_NE(sigGen, nullptr);
+        int h = -1;
+        if (row.refuseDate) {
+            EXPECT_EQ(sigGen->statusLabel->text(), "No Device Found");
+            EXPECT_FALSE(bench->xkdDevice.isOpen());
+            EXPECT_TRUE(prompts.messageTexts().contains(
+                QStringLiteral("The Cal Due date provided is invalid or expired.")));
+            // A refused date leaves the generator free.
+            ASSERT_EQ(xkdOpenDevice(&h), xkdNoError);
+            xkdCloseDevice(h);
+            continue;
+        }
+        EXPECT_EQ(sigGen->statusLabel->text(), "Connected");
+        EXPECT_EQ(sigGen->modelLabel->text(), "XKD900A");
+        EXPECT_EQ(sigGen->serialField->text(), "90080027");
+        EXPECT_EQ(sigGen->calDueLabel->text(),
+                  QDate::currentDate().addYears(1).toString(Qt::TextDate));
+        EXPECT_TRUE(bench->xkdDevice.isUsedAsSignalGenerator());
+        EXPECT_EQ(DueDateSettings().value(QStringLiteral("90080027")).toDate(),
+                  QDate::currentDate().addYears(1));
+        EXPECT_NE(xkdOpenDevice(&h), xkdNoError) << "the page holds the generator";
+        page.reset();
+        EXPECT_FALSE(bench->xkdDevice.isOpen());
+        ASSERT_EQ(xkdOpenDevice(&h), xkdNoError) << "the page let the generator go";
+        xkdCloseDevice(h);
+    }
 }

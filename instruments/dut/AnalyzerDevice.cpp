@@ -1,12 +1,8 @@
 #include "instruments/dut/AnalyzerDevice.h"
 
-#include "core/AppSettings.h"
 #include "core/PromptService.h"
 #include "core/WorkerPrompts.h"
 #include "instruments/lab/CTestEquipment.h"
-#include "instruments/lab/QDateDialog.h"
-
-#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -276,31 +272,10 @@ void AnalyzerDevice::setCoarseTuneValue(uint16_t value)
 
 bool AnalyzerDevice::acceptCalDueDate(const QString& family)
 {
-    {
-        DueDateSettings settings;
-        const QString key = QString::number(serialNumber());
-        calDue = settings.contains(key) ? settings.value(key).toDate() : QDate();
-    }
-    const QDate today = QDate::currentDate();
-    if (!calDue.isValid()) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
-                          QStringLiteral("No Cal Due Date has been specified for ") + family +
-                              QStringLiteral(". You will need to enter one to continue."));
-        calDue = QDateDialog::enterDate(family);
-    } else if (today >= calDue) {
-        prompts().warning(QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
-                          QStringLiteral("The Cal Due Date on file for ") + family +
-                              QStringLiteral(" is expired, you will need to enter a new to "
-                                             "continue"));
-        calDue = QDateDialog::enterDate(family);
-    }
-    if (calDue.isValid() && calDue > today) {
-        storeCalDueDate(QString::number(serialNumber()), calDue);
+    if (checkUnitCalDueDate(QString::number(serialNumber()), family, calDue)) {
         usedAsSpectrumAnalyzer = true;
         return true;
     }
-    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
-                      QStringLiteral("The Cal Due date provided is invalid or expired."));
     // The unit is not used: its library handle is released too.
     releaseHandle();
     return false;

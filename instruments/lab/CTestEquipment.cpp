@@ -37,6 +37,35 @@ QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QS
     return result;
 }
 
+bool checkUnitCalDueDate(const QString& serial, const QString& family, QDate& calDue)
+{
+    {
+        DueDateSettings settings;
+        calDue = (!serial.isEmpty() && settings.contains(serial)) ? settings.value(serial).toDate()
+                                                                  : QDate();
+    }
+    const QDate today = QDate::currentDate();
+    if (!calDue.isValid()) {
+        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Cal Due information"),
+                          QStringLiteral("No Cal Due Date has been specified for ") + family +
+                              QStringLiteral(". You will need to enter one to continue."));
+        calDue = QDateDialog::enterDate(family);
+    } else if (today >= calDue) {
+        prompts().warning(QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
+                          QStringLiteral("The Cal Due Date on file for ") + family +
+                              QStringLiteral(" is expired, you will need to enter a new to "
+                                             "continue"));
+        calDue = QDateDialog::enterDate(family);
+    }
+    if (calDue.isValid() && calDue > today) {
+        storeCalDueDate(serial, calDue);
+        return true;
+    }
+    prompts().warning(QApplication::activeWindow(), QStringLiteral("Invalid Date"),
+                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+    return false;
+}
+
 bool CTestEquipment::connectResource(const char* resource)
 {
     if (resourceManagerStatus != 0) {

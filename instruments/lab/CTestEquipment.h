@@ -99,3 +99,8 @@ void storeCalDueDate(const QString& serial, const QDate& date);
 // is not after today keeps the current one. The result is stored under the serial either way
 // and returned.
 QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QString& serial);
+// The due-date check of a device-under-test unit serving as lab equipment, its boxes naming it by
+// family: the date stored under the serial when it is after today, else the operator's. calDue
+// gets the date the check ended with; an accepted one is stored, a refused one is told with
+// "Invalid Date". True when accepted.
+bool checkUnitCalDueDate(const QString& serial, const QString& family, QDate& calDue);

@@ -1,0 +1,351 @@
+// The XKD80A/XKD900A wrapper over xkd_api and the default bench's simulated XKD900A: open and
+// release, the due-date check of the generator serving as lab equipment, the samples it plays
+// and what the bench then sees, and the timebase trim stored in flash.
+#include "ScriptedPrompts.h"
+#include "SimBench.h"
+#include "core/AppSettings.h"
+#include "instruments/dut/XKDDevice.h"
+#include "instruments/lab/QDateDialog.h"
+#include "vt_os.h"
+
+#include "xkd_api.h"
+
+#include <QCalendarWidget>
+#include <gtest/gtest.h>
+#include <visa.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using vtsim::SimBench;
+
+namespace {
+
+constexpr int kSerial = 90080027; // the default bench's XKD900A
+const QString kSerialText = QStringLiteral("90080027");
+constexpr double kPi = 3.14159265358979323846;
+
+std::string unitId()
+{
+    return vtsim::dutId("XKD", kSerial);
+}
+
+vtsim::SimXkdSnapshot unit()
+{
+    const auto s = SimBench::instance().xkdUnit(kSerial);
+    return s ? *s : vtsim::SimXkdSnapshot{};
+}
+
+// Whether xkd_api offers the generator: opens and releases it at once.
+bool libraryOffersTheGenerator()
+{
+    int h = -1;
+    if (xkdOpenDevice(&h) != xkdNoError)
+        return false;
+    xkdCloseDevice(h);
+    return true;
+}
+
+bool waitFor(const std::function<bool()>& done, double limitS = 20.0)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            limitS)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The default bench's power meter, read over VISA.
+double powerMeterDbm()
+{
+    ViSession rm = VI_NULL;
+    ViSession meter = VI_NULL;
+    EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+    EXPECT_EQ(viOpen(rm, "GPIB0::13::INSTR", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
+    double dbm = NAN;
+    EXPECT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
+    viClose(rm);
+    return dbm;
+}
+
+// The DFT bin k of a block of samples.
+std::complex<double> bin(const std::vector<std::complex<float>>& s, int k)
+{
+    std::complex<double> sum;
+    const double n = double(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+        sum += std::complex<double>(s[i]) * std::polar(1.0, -2 * kPi * k * double(i) / n);
+    return sum;
+}
+
+class XkdDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scale = vtos::timeScale();
+        vtos::setTimeScale(0.0);
+        SimBench::instance().reset();
+        DueDateSettings().clear();
+    }
+    void TearDown() override
+    {
+        vtos::setTimeScale(0.0);
+        for (int h = 0; h < 8; ++h)
+            xkdCloseDevice(h);
+        SimBench::instance().reset();
+        vtos::setTimeScale(scale);
+    }
+
+    ScriptedPrompts prompts;
+    double scale = 1.0;
+};
+
+} // namespace
+
+TEST_F(XkdDeviceTest, OpenReadsTheIdentityAndEveryReleaseLetsTheGeneratorOpenAgain)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(std::optional<XKDDevice>&)> release;
+    } releases[] = {
+        {"close", [](std::optional<XKDDevice>& d) { d->close(); }},
+        {"destructor", [](std::optional<XKDDevice>& d) { d.reset(); }},
+    };
+    for (const auto& r : releases) {
+        SCOPED_TRACE(r.what);
+        prompts.clear();
+        std::optional<XKDDevice> generator(std::in_place);
+        EXPECT_EQ(generator->modelName(), "No Device Attached");
+        ASSERT_TRUE(generator->open());
+        EXPECT_TRUE(generator->isConnected());
+        EXPECT_EQ(generator->serialNumber(), kSerial);
+        EXPECT_EQ(generator->deviceType(), 1);
+        EXPECT_EQ(generator->modelName(), "XKD900A");
+        EXPECT_EQ(generator->firmwareVersion(), unit().firmware);
+        EXPECT_GT(generator->firmwareVersion(), 0);
+
+        // While the wrapper holds it, no second open finds it.
+        XKDDevice second;
+        EXPECT_FALSE(second.open());
+        ASSERT_EQ(prompts.count(), 1);
+        EXPECT_EQ(prompts.last().title, "XKD80A Error");
+        EXPECT_EQ(prompts.last().text, "Cannot connect XKD80A");
+        EXPECT_FALSE(second.isOpen());
+
+        r.release(generator);
+        if (generator) {
+            EXPECT_FALSE(generator->isOpen());
+            EXPECT_EQ(generator->serialNumber(), -1);
+        }
+        ASSERT_TRUE(second.open());
+        EXPECT_EQ(second.serialNumber(), kSerial);
+        second.close();
+    }
+}
+
+TEST_F(XkdDeviceTest, ConnectAsEquipmentChecksTheDueDateAndARefusalReleasesTheGenerator)
+{
+    const QDate today = QDate::currentDate();
+    const QDate future = today.addMonths(6);
+    struct Case
+    {
+        const char* what;
+        QDate stored;  // invalid: none
+        QDate entered; // invalid: no dialog expected
+        const char* firstBox;
+        bool connects;
+        QDate result;
+    };
+    const Case cases[] = {
+        {"future", future, QDate(), nullptr, true, future},
+        {"none, future entered", QDate(), future, "No Cal Due information", true, future},
+        {"none, today entered", QDate(), today, "No Cal Due information", false, today},
+        {"expired, future entered", today.addDays(-3), future, "Expired Cal Due Date", true,
+         future},
+        {"today, past entered", today, today.addDays(-1), "Expired Cal Due Date", false,
+         today.addDays(-1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DueDateSettings settings;
+        settings.clear();
+        if (c.stored.isValid())
+            settings.setValue(kSerialText, c.stored);
+        settings.sync();
+        prompts.clear();
+        QString dialogTitle;
+        if (c.entered.isValid()) {
+            prompts.answer(QMessageBox::Ok);
+            prompts.answerDialog([&](QDialog* d) {
+                dialogTitle = d->windowTitle();
+                static_cast<QDateDialog*>(d)->calendar->setSelectedDate(c.entered);
+                return int(QDialog::Accepted);
+            });
+        }
+        XKDDevice generator;
+        generator.setUsedAsSignalGenerator(true);
+        EXPECT_EQ(generator.connectAsEquipment(), c.connects);
+        EXPECT_EQ(generator.isOpen(), c.connects);
+        EXPECT_EQ(generator.calDueDate(), c.result);
+        // Held by the wrapper when connected, else given back to the library.
+        EXPECT_EQ(libraryOffersTheGenerator(), !c.connects);
+        if (c.firstBox != nullptr) {
+            ASSERT_GE(prompts.count(), 2);
+            EXPECT_EQ(prompts.asked()[0].title, QString::fromLatin1(c.firstBox));
+            EXPECT_TRUE(prompts.asked()[0].text.contains(QStringLiteral(" for XKD80A")));
+            EXPECT_EQ(dialogTitle, QStringLiteral("Enter Cal Due Date for XKD80A"));
+        }
+        if (c.connects) {
+            EXPECT_EQ(prompts.count(), c.firstBox != nullptr ? 2 : 0);
+            EXPECT_EQ(DueDateSettings().value(kSerialText).toDate(), c.result);
+            EXPECT_EQ(generator.serialNumber(), kSerial);
+        } else {
+            EXPECT_EQ(prompts.last().title, QStringLiteral("Invalid Date"));
+            EXPECT_EQ(prompts.last().text,
+                      QStringLiteral("The Cal Due date provided is invalid or expired."));
+            EXPECT_EQ(DueDateSettings().value(kSerialText).toDate(), c.stored);
+        }
+    }
+
+    // No generator at all: false without a box.
+    SimBench::instance().setFault("missing", "XKD");
+    prompts.clear();
+    XKDDevice generator;
+    EXPECT_FALSE(generator.connectAsEquipment());
+    EXPECT_EQ(prompts.count(), 0);
+}
+
+TEST_F(XkdDeviceTest, MultiToneHasFullScaleOneAndEnergyOnlyInItsTones)
+{
+    for (const bool four : {true, false}) {
+        SCOPED_TRACE(four ? "four tones" : "eight tones");
+        const int tones = four ? 4 : 8;
+        const std::vector<std::complex<float>> s = XKDDevice::makeMultiTone(four);
+        ASSERT_EQ(s.size(), 20u);
+        float largest = 0;
+        for (const auto& x : s)
+            largest = std::max({largest, std::fabs(x.real()), std::fabs(x.imag())});
+        EXPECT_EQ(largest, 1.0f);
+        // Bins 1..N carry equal tones (k x 2.5 MHz at 50e6 samples/s); every other bin is empty.
+        const double toneAmplitude = std::abs(bin(s, 1));
+        EXPECT_GT(toneAmplitude, 1.0);
+        for (int k = 0; k < 20; ++k) {
+            SCOPED_TRACE(k);
+            if (k >= 1 && k <= tones)
+                EXPECT_NEAR(std::abs(bin(s, k)), toneAmplitude, 1e-5 * toneAmplitude);
+            else
+                EXPECT_LT(std::abs(bin(s, k)), 1e-5 * toneAmplitude);
+        }
+    }
+}
+
+TEST_F(XkdDeviceTest, OffsetToneOfRatioTwoHundredthsIsOneWholeCyclePerFiftySamples)
+{
+    const std::vector<std::complex<float>> s = XKDDevice::offsetTone(0.02);
+    ASSERT_EQ(s.size(), 50u);
+    // Every step turns by 2 pi / 50, also the one from the last sample back to the first, so the
+    // repeated pattern is one unbroken tone.
+    const std::complex<double> step = std::polar(1.0, 2 * kPi / 50);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::complex<double> from(s[i]);
+        const std::complex<double> to(s[(i + 1) % s.size()]);
+        EXPECT_NEAR(std::abs(from), 1.0, 1e-6);
+        EXPECT_NEAR(std::abs(to - from * step), 0.0, 1e-6);
+    }
+}
+
+TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
+{
+    auto& bench = SimBench::instance();
+    const double loss = 1.5;
+    bench.connect("dut", "powMet", loss);
+    XKDDevice generator;
+    ASSERT_TRUE(generator.open());
+    const struct
+    {
+        const char* what;
+        std::function<void()> play;
+        std::vector<double> offsetsHz; // of the lines from 1 GHz
+    } cases[] = {
+        {"CW", [&] { generator.outputCw(1e9, -10); }, {0}},
+        {"offset tone", [&] { generator.outputOffsetTone(1e9, -10, 0.02); }, {1e6}},
+        {"four tones",
+         [&] { generator.outputMultiTone(1e9, -10, true); },
+         {2.5e6, 5e6, 7.5e6, 10e6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.play();
+        // The lines within 20 dB of the strongest, once the unit plays the new samples.
+        std::vector<double> lines;
+        const auto shown = [&] {
+            lines.clear();
+            const std::optional<vtsim::Source> source = bench.source(unitId());
+            if (!source)
+                return false;
+            lines.push_back(source->frequencyHz - 1e9);
+            for (const auto& t : source->tones) {
+                if (t.dbc > -20)
+                    lines.push_back(source->frequencyHz - 1e9 + t.offsetHz);
+            }
+            std::sort(lines.begin(), lines.end());
+            if (lines.size() != c.offsetsHz.size())
+                return false;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (std::fabs(lines[i] - c.offsetsHz[i]) > 1e3)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitFor(shown)) << ::testing::PrintToString(lines);
+    }
+    generator.outputCw(1e9, -10);
+    ASSERT_TRUE(waitFor([&] { return bench.source(unitId()).has_value(); }));
+    EXPECT_NEAR(powerMeterDbm(), -10.0 - loss, 0.2);
+    // Closing ends the output.
+    generator.close();
+    EXPECT_TRUE(waitFor([&] { return !bench.source(unitId()).has_value(); }));
+}
+
+TEST_F(XkdDeviceTest, AStoredTrimIsTheGeneratorsStartUpValue)
+{
+    const struct
+    {
+        const char* what;
+        bool store;
+    } cases[] = {{"stored", true}, {"not stored", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimBench::instance().reset();
+        uint16_t startWord = 0;
+        uint16_t trimmedWord = 0;
+        {
+            XKDDevice generator;
+            ASSERT_TRUE(generator.open());
+            startWord = unit().trimDacWord;
+            const double startPpm = unit().trimPpm;
+            // Two moves add up: 0.75 ppm faster than the start-up trim.
+            generator.adjustTimebaseOffset(0.5);
+            generator.adjustTimebaseOffset(0.25);
+            EXPECT_NEAR(unit().trimPpm - startPpm, 0.75, 0.01);
+            trimmedWord = unit().trimDacWord;
+            if (c.store)
+                generator.storeTimebaseDac();
+        }
+        XKDDevice reopened;
+        ASSERT_TRUE(reopened.open());
+        EXPECT_EQ(unit().trimDacWord, c.store ? trimmedWord : startWord);
+    }
+}
