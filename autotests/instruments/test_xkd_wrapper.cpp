@@ -1,6 +1,7 @@
 // The XKD80A/XKD900A wrapper over xkd_api and the default bench's simulated XKD900A: open and
 // release, the due-date check of the generator serving as lab equipment, the samples it plays
 // and what the bench then sees, and the timebase trim stored in flash.
+#include "BenchPowerMeter.h"
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
 #include "core/AppSettings.h"
@@ -62,19 +63,6 @@ bool waitFor(const std::function<bool()>& done, double limitS = 20.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
-}
-
-// The default bench's power meter, read over VISA.
-double powerMeterDbm()
-{
-    ViSession rm = VI_NULL;
-    ViSession meter = VI_NULL;
-    EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-    EXPECT_EQ(viOpen(rm, "GPIB0::13::INSTR", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
-    double dbm = NAN;
-    EXPECT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
-    viClose(rm);
-    return dbm;
 }
 
 // The DFT bin k of a block of samples.
@@ -313,7 +301,7 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
     }
     generator.outputCw(1e9, -10);
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId()).has_value(); }));
-    EXPECT_NEAR(powerMeterDbm(), -10.0 - loss, 0.2);
+    EXPECT_NEAR(benchPowerMeterDbm(), -10.0 - loss, 0.2);
     // Closing ends the output.
     generator.close();
     EXPECT_TRUE(waitFor([&] { return !bench.source(unitId()).has_value(); }));

@@ -6,7 +6,7 @@
 
 #include "RatePlan.h"
 
-#include <visa.h>
+#include "BenchPowerMeter.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -172,19 +172,6 @@ TEST_F(XkdApiTest, CarrierIsOneSampleRepeated)
     EXPECT_EQ(off, 0);
 }
 
-// A reading of the default bench's power meter.
-double powerMeterDbm()
-{
-    ViSession rm = VI_NULL;
-    ViSession meter = VI_NULL;
-    EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-    EXPECT_EQ(viOpen(rm, "GPIB0::13::INSTR", VI_NO_LOCK, 0, &meter), VI_SUCCESS);
-    double dbm = NAN;
-    EXPECT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
-    viClose(rm);
-    return dbm;
-}
-
 class XkdApiDefaultBenchTest : public XkdApiTest
 {
 protected:
@@ -211,20 +198,20 @@ TEST_F(XkdApiDefaultBenchTest, CarrierReachesThePowerMeterAtItsLevel)
     vtos::setTimeScale(50.0);
     ASSERT_EQ(xkdOutputCW(h), xkdNoError);
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId(kDefaultUnit)).has_value(); }));
-    const double dbm = powerMeterDbm();
+    const double dbm = benchPowerMeterDbm();
     EXPECT_NEAR(dbm, -10.0 - loss, 0.2);
     EXPECT_NEAR(bench.source(unitId(kDefaultUnit))->frequencyHz, 1e9, 1e3);
 
     // A unit that puts out 1.5 dB too much shows it.
     bench.setFault("gainError", unitId(kDefaultUnit), 1.5);
-    EXPECT_NEAR(powerMeterDbm(), -10.0 - loss + 1.5, 0.2);
+    EXPECT_NEAR(benchPowerMeterDbm(), -10.0 - loss + 1.5, 0.2);
     bench.clearFault("gainError", unitId(kDefaultUnit));
 
     // A transfer that ends short: the output goes, and the link's error sticks.
     bench.setFault("shortTransfer", unitId(kDefaultUnit), 4);
     ASSERT_TRUE(waitFor([&] { return xkdGetUSBStatus(h) == xkdUsbTransferError; }));
     ASSERT_TRUE(waitFor([&] { return !bench.source(unitId(kDefaultUnit)).has_value(); }));
-    EXPECT_LT(powerMeterDbm(), -60.0);
+    EXPECT_LT(benchPowerMeterDbm(), -60.0);
     int on = 0;
     EXPECT_EQ(xkdGetRFOutputState(h, &on), xkdUsbTransferError);
     EXPECT_EQ(xkdOutputCW(h), xkdUsbTransferError);
