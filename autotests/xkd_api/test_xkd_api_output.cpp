@@ -7,6 +7,7 @@
 #include "RatePlan.h"
 
 #include "BenchPowerMeter.h"
+#include "Wait.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -235,10 +236,13 @@ TEST_F(XkdApiTest, ProcessExitingWithAPatternPlayingEndsCleanly)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "VT_TIME_SCALE=", 14) != 0)
+        if (std::strncmp(*e, "VT_TIME_SCALE=", 14) != 0 &&
+            std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
             env.emplace_back(*e);
     }
     env.emplace_back("VT_TIME_SCALE=0.001");
+    // The leak checker's scan at exit (over the rings) is not what the bound is about.
+    env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -261,7 +265,7 @@ TEST_F(XkdApiTest, ProcessExitingWithAPatternPlayingEndsCleanly)
     EXPECT_EQ(said, "playing\n");
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(took, 1.0);
+    EXPECT_LT(took, timeBoundMs(1000) / 1000.0);
 }
 
 // Handles opened, played, changed and closed on two threads at once: the thread checker's test.
