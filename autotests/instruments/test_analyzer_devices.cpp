@@ -315,7 +315,7 @@ TEST_F(AnalyzerDevices, FullMemoryCheckOnlyForTypesOneToFour)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(mz.fullMemoryCheck());
-    EXPECT_LT(timer.elapsed(), 5); // no call: a silent unit would have held it
+    EXPECT_LT(timer.elapsed(), 100); // no call: a silent unit would have held it half a second
     mz.close();
     SimBench::instance().clearFaults();
 

@@ -482,15 +482,20 @@ TEST_F(SessionPage, ClosingWhileATestRunsEndsItBeforeTheEquipmentIsReleased)
         ScriptedTest* test = scripted(*page, 1);
         const std::shared_ptr<ScriptedTest::State> state = test->state;
         bool runningWhenEquipmentClosed = true;
-        QObject::connect(page->equipmentPage(), &QObject::destroyed,
-                         [&] { runningWhenEquipmentClosed = test->isRunning(); });
+        QElapsedTimer timer;
+        qint64 equipmentClosedAfterMs = -1;
+        // Only the stop is timed (it ends before the equipment goes), not the page's widgets.
+        QObject::connect(page->equipmentPage(), &QObject::destroyed, [&] {
+            runningWhenEquipmentClosed = test->isRunning();
+            equipmentClosedAfterMs = timer.elapsed();
+        });
         TestPage{test->page}.startButton()->click();
         ASSERT_TRUE(spinUntil([&] { return state->holding || state->inPrompt; }));
 
-        QElapsedTimer timer;
         timer.start();
         delete page;
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_GE(equipmentClosedAfterMs, 0);
+        EXPECT_LT(equipmentClosedAfterMs, timeBoundMs(1000));
         EXPECT_FALSE(runningWhenEquipmentClosed);
     }
     EXPECT_EQ(prompts.count(), 0);
@@ -614,7 +619,7 @@ TEST_F(SessionPage, ChoosingAnotherDeviceOrQuittingWhileATestRunsReturnsPromptly
             prompts.answer(QMessageBox::Discard);
             window->startCal(deviceAction(*window, DeviceName::MZ700A));
         }
-        EXPECT_LT(stopping.elapsed(), 1000) << quit;
+        EXPECT_LT(stopping.elapsed(), timeBoundMs(1000)) << quit;
         if (!quit) {
             EXPECT_EQ(prompts.last().title, QStringLiteral("Unsaved Session"));
             ASSERT_EQ(window->currentSession()->kind(), DeviceName::MZ700A);

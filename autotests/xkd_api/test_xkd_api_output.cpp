@@ -26,13 +26,16 @@ namespace {
 using namespace xkdapitest;
 
 // A start that sees no acknowledge gives up after 1 s; one that sees it returns well before, also
-// on a busy machine. Under the sanitizers every sample costs many times more: there the bound
-// only catches a wait of whole time-outs.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr double kAcknowledgeBound = 3.0;
-#else
+// on a busy machine.
 constexpr double kAcknowledgeBound = 0.9;
-#endif
+
+// Under the sanitizers every sample costs tens of times more: the stop's drain of the full rings
+// takes seconds, and the samples the unit needs before its status can carry the new pattern bit
+// take longer to prepare than the start's own one-second wait. There the time cannot be checked.
+bool timedHere()
+{
+    return testSlowdown() == 1;
+}
 
 // Samples dropped after a change and the interpolation of a rate.
 struct Plan
@@ -138,9 +141,14 @@ TEST_F(XkdApiTest, SettingRestartIsAcknowledgedWellWithinASecond)
         const bool before = unit(kUnit80).toggleBit;
         const auto start = Clock::now();
         ASSERT_EQ(xkdSetFrequency(h, hz), xkdNoError);
-        // The acknowledge came: the unit plays the blocks of the restarted pattern.
-        EXPECT_LT(secondsSince(start), kAcknowledgeBound) << hz;
-        EXPECT_NE(unit(kUnit80).toggleBit, before) << hz;
+        if (timedHere()) {
+            // The acknowledge came: the unit plays the blocks of the restarted pattern.
+            EXPECT_LT(secondsSince(start), kAcknowledgeBound) << hz;
+            EXPECT_NE(unit(kUnit80).toggleBit, before) << hz;
+        } else {
+            // The restarted pattern reaches the unit all the same.
+            EXPECT_TRUE(waitFor([&] { return unit(kUnit80).toggleBit != before; })) << hz;
+        }
     }
     EXPECT_EQ(xkdAbort(h), xkdNoError);
 }
@@ -194,9 +202,10 @@ TEST_F(XkdApiDefaultBenchTest, CarrierReachesThePowerMeterAtItsLevel)
     ASSERT_EQ(xkdSetSampleRate(h, 25e6), xkdNoError);
     ASSERT_EQ(xkdSetFrequency(h, 1e9), xkdNoError);
     ASSERT_EQ(xkdSetLevel(h, -10.0), xkdNoError);
-    // The unit plays 50 times slower than real time: the host keeps ahead of it even on a busy
-    // machine, so the output never pauses for want of samples.
-    vtos::setTimeScale(50.0);
+    // The unit plays 50 times slower than real time (and the sanitizer builds' slowdown on top):
+    // the host keeps ahead of it even on a busy machine, so the output never pauses for want of
+    // samples.
+    vtos::setTimeScale(50.0 * testSlowdown());
     ASSERT_EQ(xkdOutputCW(h), xkdNoError);
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId(kDefaultUnit)).has_value(); }));
     const double dbm = benchPowerMeterDbm();
