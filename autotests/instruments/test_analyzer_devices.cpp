@@ -2,6 +2,7 @@
 // rules, sweeps of a generator tone, I/Q, GPS, timebase and memory calls, and the MZ (and the KR)
 // as lab spectrum analyzer.
 #include "AnalyzerBench.h"
+#include "DueDateCases.h"
 
 #include "instruments/dut/KRDevice.h"
 #include "instruments/dut/MZDevice.h"
@@ -448,27 +449,6 @@ TEST_F(AnalyzerDevices, ProbeResetsTheDefaultSweep)
 // connectAsEquipment of the MZ and the KR: the stored due date and the operator's answers decide.
 TEST_F(AnalyzerDevices, ConnectAsEquipmentAsksForAValidDueDate)
 {
-    const QDate today = QDate::currentDate();
-    const QDate future = today.addMonths(6);
-    struct Case
-    {
-        const char* what;
-        QDate stored;  // invalid: none
-        QDate entered; // invalid: no dialog expected
-        const char* firstBox;
-        bool connects;
-        QDate result;
-    };
-    const Case cases[] = {
-        {"future", future, QDate(), nullptr, true, future},
-        {"none, future entered", QDate(), future.addDays(1), "No Cal Due information", true,
-         future.addDays(1)},
-        {"none, today entered", QDate(), today, "No Cal Due information", false, today},
-        {"expired, future entered", today.addDays(-3), future, "Expired Cal Due Date", true,
-         future},
-        {"today, past entered", today, today.addDays(-1), "Expired Cal Due Date", false,
-         today.addDays(-1)},
-    };
     const struct
     {
         const char* serial;
@@ -485,25 +465,11 @@ TEST_F(AnalyzerDevices, ConnectAsEquipmentAsksForAValidDueDate)
          krSimOpenHandleCount},
     };
     for (const auto& family : families) {
-        for (const Case& c : cases) {
+        for (const DueDateCase& c : dueDateCases()) {
             SCOPED_TRACE(std::string(family.family) + ": " + c.what);
             const QString serial = QString::fromLatin1(family.serial);
-            DueDateSettings settings;
-            settings.remove(serial);
-            if (c.stored.isValid())
-                settings.setValue(serial, c.stored);
-            settings.sync();
-            ScriptedPrompts& operatorPrompts = prompts;
-            operatorPrompts.clear();
             QString dialogTitle;
-            if (c.entered.isValid()) {
-                operatorPrompts.answer(QMessageBox::Ok);
-                operatorPrompts.answerDialog([&](QDialog* d) {
-                    dialogTitle = d->windowTitle();
-                    static_cast<QDateDialog*>(d)->calendar->setSelectedDate(c.entered);
-                    return int(QDialog::Accepted);
-                });
-            }
+            prepareDueDateCase(c, serial, prompts, dialogTitle);
             std::shared_ptr<AnalyzerDevice> device = family.make();
             EXPECT_EQ(family.connect(*device), c.connects);
             EXPECT_EQ(device->isOpen(), c.connects);
@@ -511,19 +477,8 @@ TEST_F(AnalyzerDevices, ConnectAsEquipmentAsksForAValidDueDate)
             EXPECT_EQ(device->calDueDate(), c.result);
             // A refused date leaves no handle open.
             EXPECT_EQ(family.handles(), c.connects ? 1 : 0);
-            if (c.firstBox != nullptr) {
-                ASSERT_GE(operatorPrompts.count(), 2);
-                EXPECT_EQ(operatorPrompts.asked()[0].title, QString::fromLatin1(c.firstBox));
-                EXPECT_TRUE(operatorPrompts.asked()[0].text.contains(
-                    QStringLiteral(" for %1").arg(QString::fromLatin1(family.family))));
-                EXPECT_EQ(dialogTitle, QStringLiteral("Enter Cal Due Date for ") +
-                                           QString::fromLatin1(family.family));
-            }
-            if (c.connects) {
-                EXPECT_EQ(DueDateSettings().value(serial).toDate(), c.result);
-            } else {
-                EXPECT_EQ(operatorPrompts.last().title, QStringLiteral("Invalid Date"));
-            }
+            expectDueDateOutcome(c, serial, QString::fromLatin1(family.family), prompts,
+                                 dialogTitle);
             device->close();
         }
     }

@@ -2,6 +2,7 @@
 // release, the due-date check of the generator serving as lab equipment, the samples it plays
 // and what the bench then sees, and the timebase trim stored in flash.
 #include "BenchPowerMeter.h"
+#include "DueDateCases.h"
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
 #include "core/AppSettings.h"
@@ -144,43 +145,10 @@ TEST_F(XkdDeviceTest, OpenReadsTheIdentityAndEveryReleaseLetsTheGeneratorOpenAga
 
 TEST_F(XkdDeviceTest, ConnectAsEquipmentChecksTheDueDateAndARefusalReleasesTheGenerator)
 {
-    const QDate today = QDate::currentDate();
-    const QDate future = today.addMonths(6);
-    struct Case
-    {
-        const char* what;
-        QDate stored;  // invalid: none
-        QDate entered; // invalid: no dialog expected
-        const char* firstBox;
-        bool connects;
-        QDate result;
-    };
-    const Case cases[] = {
-        {"future", future, QDate(), nullptr, true, future},
-        {"none, future entered", QDate(), future, "No Cal Due information", true, future},
-        {"none, today entered", QDate(), today, "No Cal Due information", false, today},
-        {"expired, future entered", today.addDays(-3), future, "Expired Cal Due Date", true,
-         future},
-        {"today, past entered", today, today.addDays(-1), "Expired Cal Due Date", false,
-         today.addDays(-1)},
-    };
-    for (const Case& c : cases) {
+    for (const DueDateCase& c : dueDateCases()) {
         SCOPED_TRACE(c.what);
-        DueDateSettings settings;
-        settings.clear();
-        if (c.stored.isValid())
-            settings.setValue(kSerialText, c.stored);
-        settings.sync();
-        prompts.clear();
         QString dialogTitle;
-        if (c.entered.isValid()) {
-            prompts.answer(QMessageBox::Ok);
-            prompts.answerDialog([&](QDialog* d) {
-                dialogTitle = d->windowTitle();
-                static_cast<QDateDialog*>(d)->calendar->setSelectedDate(c.entered);
-                return int(QDialog::Accepted);
-            });
-        }
+        prepareDueDateCase(c, kSerialText, prompts, dialogTitle);
         XKDDevice generator;
         generator.setUsedAsSignalGenerator(true);
         EXPECT_EQ(generator.connectAsEquipment(), c.connects);
@@ -188,21 +156,9 @@ TEST_F(XkdDeviceTest, ConnectAsEquipmentChecksTheDueDateAndARefusalReleasesTheGe
         EXPECT_EQ(generator.calDueDate(), c.result);
         // Held by the wrapper when connected, else given back to the library.
         EXPECT_EQ(libraryOffersTheGenerator(), !c.connects);
-        if (c.firstBox != nullptr) {
-            ASSERT_GE(prompts.count(), 2);
-            EXPECT_EQ(prompts.asked()[0].title, QString::fromLatin1(c.firstBox));
-            EXPECT_TRUE(prompts.asked()[0].text.contains(QStringLiteral(" for XKD80A")));
-            EXPECT_EQ(dialogTitle, QStringLiteral("Enter Cal Due Date for XKD80A"));
-        }
+        expectDueDateOutcome(c, kSerialText, QStringLiteral("XKD80A"), prompts, dialogTitle);
         if (c.connects) {
-            EXPECT_EQ(prompts.count(), c.firstBox != nullptr ? 2 : 0);
-            EXPECT_EQ(DueDateSettings().value(kSerialText).toDate(), c.result);
             EXPECT_EQ(generator.serialNumber(), kSerial);
-        } else {
-            EXPECT_EQ(prompts.last().title, QStringLiteral("Invalid Date"));
-            EXPECT_EQ(prompts.last().text,
-                      QStringLiteral("The Cal Due date provided is invalid or expired."));
-            EXPECT_EQ(DueDateSettings().value(kSerialText).toDate(), c.stored);
         }
     }
 
