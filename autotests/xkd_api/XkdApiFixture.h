@@ -2,6 +2,7 @@
 // at on the units: the unit's journal of requests and stream words, the blocks it played.
 #pragma once
 
+#include "Wait.h"
 #include "xkd_api.h"
 
 #include <SimBench.h>
@@ -67,12 +68,13 @@ inline std::vector<float> toneIq(int count, double cycles, double amplitude = 0.
     return iq;
 }
 
-// Waits (real time, at most limit seconds) until done says so.
+// Waits (real time) until done says so. The limit only keeps a hung test from waiting for ever:
+// it stretches in the sanitizer builds.
 inline bool waitFor(const std::function<bool()>& done, double limit = 20.0)
 {
     const auto start = Clock::now();
     while (!done()) {
-        if (secondsSince(start) > limit)
+        if (secondsSince(start) > limit * testSlowdown())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
