@@ -3,6 +3,7 @@
 // and what the bench then sees, and the timebase trim stored in flash.
 #include "BenchPowerMeter.h"
 #include "DueDateCases.h"
+#include "Wait.h"
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
 #include "core/AppSettings.h"
@@ -54,12 +55,13 @@ bool libraryOffersTheGenerator()
     return true;
 }
 
+// The limit only keeps a hung test from waiting for ever: it stretches in the sanitizer builds.
 bool waitFor(const std::function<bool()>& done, double limitS = 20.0)
 {
     const auto start = std::chrono::steady_clock::now();
     while (!done()) {
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
-            limitS)
+            limitS * testSlowdown())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -215,6 +217,12 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
     auto& bench = SimBench::instance();
     const double loss = 1.5;
     bench.connect("dut", "powMet", loss);
+    // The bench sees the output for a quarter of a second after the unit played its last
+    // transfer. Played at once, a buffer must follow within that time, which the sanitizer
+    // builds' slow processing misses: there the unit plays 100 times slower than real time, so
+    // that the host keeps ahead of it.
+    if (testSlowdown() > 1)
+        vtos::setTimeScale(10.0 * testSlowdown());
     XKDDevice generator;
     ASSERT_TRUE(generator.open());
     const struct

@@ -171,11 +171,15 @@ TEST_F(XkdApiTest, EveryRequiredNullPointerGivesMinusThreeAndDoesNothing)
     int active = 0;
     EXPECT_EQ(xkdIsWaveformActive(h, &active), xkdNoError);
     EXPECT_EQ(active, 1);
-    // Nothing was opened, and no request reached the playing unit.
+    // Nothing was opened, and no request reached the playing unit but the status reads the
+    // stream makes of its own while it plays.
     for (const int serial : {kUnit80, kSpare})
         EXPECT_EQ(unit(serial).openCount, 0) << serial;
-    for (const auto& e : simUnit(kUnit900)->journal())
-        EXPECT_NE(e.kind, vtsim::SimXkdEvent::Request);
+    constexpr uint32_t statusRead = 0xB1u << 16;
+    for (const auto& e : simUnit(kUnit900)->journal()) {
+        if (e.kind == vtsim::SimXkdEvent::Request)
+            EXPECT_EQ(e.value, statusRead) << std::hex << e.value;
+    }
     // Optional pointers are not required.
     int count = 3;
     EXPECT_EQ(xkdGetDeviceList2(nullptr, nullptr, &count), xkdNoError);
