@@ -177,8 +177,9 @@ TEST_F(XkdApiTest, EveryRequiredNullPointerGivesMinusThreeAndDoesNothing)
         EXPECT_EQ(unit(serial).openCount, 0) << serial;
     constexpr uint32_t statusRead = 0xB1u << 16;
     for (const auto& e : simUnit(kUnit900)->journal()) {
-        if (e.kind == vtsim::SimXkdEvent::Request)
+        if (e.kind == vtsim::SimXkdEvent::Request) {
             EXPECT_EQ(e.value, statusRead) << std::hex << e.value;
+        }
     }
     // Optional pointers are not required.
     int count = 3;
