@@ -217,12 +217,6 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
     auto& bench = SimBench::instance();
     const double loss = 1.5;
     bench.connect("dut", "powMet", loss);
-    // The bench sees the output for a quarter of a second after the unit played its last
-    // transfer. Played at once, a buffer must follow within that time, which the sanitizer
-    // builds' slow processing misses: there the unit plays 100 times slower than real time, so
-    // that the host keeps ahead of it.
-    if (testSlowdown() > 1)
-        vtos::setTimeScale(10.0 * testSlowdown());
     XKDDevice generator;
     ASSERT_TRUE(generator.open());
     const struct
@@ -264,6 +258,12 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
         EXPECT_TRUE(waitFor(shown)) << ::testing::PrintToString(lines);
     }
     generator.outputCw(1e9, -10);
+    // The bench sees the output for a quarter of a second after the unit played its last
+    // transfer. Played at once, a buffer must follow within that time, which the sanitizer
+    // builds' slow processing misses: there the unit now plays 100 times slower than real time,
+    // so that the host keeps ahead of it while the meter reads.
+    if (testSlowdown() > 1)
+        vtos::setTimeScale(10.0 * testSlowdown());
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId()).has_value(); }));
     EXPECT_NEAR(benchPowerMeterDbm(), -10.0 - loss, 0.2);
     // Closing ends the output.
