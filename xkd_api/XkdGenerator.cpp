@@ -139,6 +139,11 @@ void XkdGenerator::stopThreads()
     m_pendingRetunes = 0;
     m_abort = false;
     m_flushed = true;
+    resetEvents();
+}
+
+void XkdGenerator::resetEvents()
+{
     for (AutoResetEvent* e :
          {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded})
         e->reset();
@@ -153,9 +158,7 @@ void XkdGenerator::abandonOpen()
         if (t->joinable())
             t->join();
     }
-    for (AutoResetEvent* e :
-         {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded})
-        e->reset();
+    resetEvents();
     m_link.close();
 }
 

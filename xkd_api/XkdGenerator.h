@@ -115,6 +115,8 @@ private:
     void sendControlWords(bool rfOff, bool lowClock);
     XkdStatus linkStatus() const;
     void stopThreads();
+    // Every event back to unset, for the next open's threads.
+    void resetEvents();
     // A worker thread could not be started: ends the other and closes the link.
     void abandonOpen();
     XkdStatus setGainAtten(int gain, int step, double scale, bool manual);
