@@ -261,9 +261,13 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
     // The bench sees the output for a quarter of a second after the unit played its last
     // transfer. Played at once, a buffer must follow within that time, which the sanitizer
     // builds' slow processing misses: there the unit now plays 100 times slower than real time,
-    // so that the host keeps ahead of it while the meter reads.
-    if (testSlowdown() > 1)
+    // so that the host keeps ahead of it while the meter reads. Only transfers begun from now
+    // on play slowly: the meter reads once the unit holds several of them.
+    if (testSlowdown() > 1) {
         vtos::setTimeScale(10.0 * testSlowdown());
+        const long long before = unit().transfers;
+        ASSERT_TRUE(waitFor([&] { return unit().transfers >= before + 8; }));
+    }
     ASSERT_TRUE(waitFor([&] { return bench.source(unitId()).has_value(); }));
     EXPECT_NEAR(benchPowerMeterDbm(), -10.0 - loss, 0.2);
     // Closing ends the output.
