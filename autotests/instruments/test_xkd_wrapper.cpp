@@ -18,12 +18,10 @@
 #include <visa.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using vtsim::SimBench;
@@ -55,17 +53,11 @@ bool libraryOffersTheGenerator()
     return true;
 }
 
-// The limit only keeps a hung test from waiting for ever: it stretches in the sanitizer builds.
+// Waits (real time) until done says so; see pollUntil. The predicates here read the simulated
+// unit's history, so they are checked less often.
 bool waitFor(const std::function<bool()>& done, double limitS = 20.0)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
-            limitS * testSlowdown())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return pollUntil(done, limitS, 50);
 }
 
 // The DFT bin k of a block of samples.

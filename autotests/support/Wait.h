@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 // How many times slower this build runs the tests: 10 in the sanitizer builds, else 1.
 int testSlowdown();
 
@@ -21,6 +25,21 @@ inline int hangGuardMs(int ms)
 inline int timeBoundMs(int ms)
 {
     return testSlowdown() > 1 ? ms * 5 : ms;
+}
+
+// Checks done every pollMs (real time, without the event loop, for conditions that worker threads
+// or the simulated units make true) until it holds. The limit only keeps a hung test from
+// waiting for ever: it stretches in the sanitizer builds.
+inline bool pollUntil(const std::function<bool()>& done, double limitS, int pollMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+            limitS * testSlowdown())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return true;
 }
 
 template <typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 5000)

@@ -68,17 +68,10 @@ inline std::vector<float> toneIq(int count, double cycles, double amplitude = 0.
     return iq;
 }
 
-// Waits (real time) until done says so. The limit only keeps a hung test from waiting for ever:
-// it stretches in the sanitizer builds.
+// Waits (real time) until done says so; see pollUntil.
 inline bool waitFor(const std::function<bool()>& done, double limit = 20.0)
 {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (secondsSince(start) > limit * testSlowdown())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return pollUntil(done, limit, 2);
 }
 
 // The sample words a unit played, grouped by the pattern bit of their block headers.
