@@ -1,9 +1,9 @@
 // The signal-processing toolbox on one core: the phase-noise system's 10 M-sample noise block,
 // its circular filter alone, the distortion test's two 1024-tap chains, flat-top spectra, and the
 // direct against the FFT filtering that sets the FIR states' crossover.
-#include "tests/fixtures/FftSpectrum.h"
-#include "tests/fixtures/FilteredNoise.h"
-#include "tests/fixtures/FirFilter.h"
+#include "suites/fixtures/FftSpectrum.h"
+#include "suites/fixtures/FilteredNoise.h"
+#include "suites/fixtures/FirFilter.h"
 
 #include "ComplexFir.h"
 #include "RealFir.h"

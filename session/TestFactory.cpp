@@ -1,15 +1,15 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
-#include "tests/receivers/TestAmplitudeHi_MZ700.h"
-#include "tests/receivers/TestAmplitudeHi_MZ860.h"
-#include "tests/receivers/TestAmplitudeHi_NV290.h"
-#include "tests/receivers/TestAmplitudeLo_MZ700.h"
-#include "tests/receivers/TestAmplitudeLo_MZ860.h"
-#include "tests/receivers/TestAmplitudeLo_NV290.h"
-#include "tests/receivers/TestAmplitude_QDX7800.h"
-#include "tests/receivers/TestPreselectorAccuracy_MZ700.h"
-#include "tests/receivers/TestPreselectorAccuracy_MZ860.h"
+#include "suites/receivers/TestAmplitudeHi_MZ700.h"
+#include "suites/receivers/TestAmplitudeHi_MZ860.h"
+#include "suites/receivers/TestAmplitudeHi_NV290.h"
+#include "suites/receivers/TestAmplitudeLo_MZ700.h"
+#include "suites/receivers/TestAmplitudeLo_MZ860.h"
+#include "suites/receivers/TestAmplitudeLo_NV290.h"
+#include "suites/receivers/TestAmplitude_QDX7800.h"
+#include "suites/receivers/TestPreselectorAccuracy_MZ700.h"
+#include "suites/receivers/TestPreselectorAccuracy_MZ860.h"
 
 #include <QtDebug>
 

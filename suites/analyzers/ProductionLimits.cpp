@@ -1,0 +1,21 @@
+#include "suites/analyzers/ProductionLimits.h"
+
+double deriveLimitFromAmplitudeSpec(double specTolerance)
+{
+    return 0.85 * specTolerance;
+}
+
+double deriveLimitMinusOne(double fileLimit)
+{
+    return fileLimit - 1.0;
+}
+
+double deriveLimitPlusOne(double fileLimit)
+{
+    return fileLimit + 1.0;
+}
+
+double deriveLimitScaled15(double fileLimit)
+{
+    return fileLimit * 0.15;
+}

@@ -1,0 +1,13 @@
+// Amplitude accuracy of the MZ700A/B/C from 100 kHz to 9.99 MHz, at both sweep speeds.
+#pragma once
+
+#include "suites/receivers/LevelAccuracyTest.h"
+
+class TestAmplitudeLo_MZ700 : public LevelAccuracyTest
+{
+public:
+    TestAmplitudeLo_MZ700(Bench* bench, Preferences* prefs, RizovOziData* results)
+        : LevelAccuracyTest(bench, prefs, results, "TestAmplitudeLo_MZ700")
+    {
+    }
+};
