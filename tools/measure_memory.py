@@ -15,11 +15,12 @@ def describe(argv):
     for i, arg in enumerate(argv):
         if arg == "-o" and i + 1 < len(argv) and not argv[0].endswith("cc1plus"):
             return argv[i + 1]
-    sources = [a for a in argv if a.endswith(SOURCE_ENDINGS) and not a.startswith("-")]
-    # A compile that uses a precompiled header names the header before its own source.
-    plain = [a for a in sources if not a.endswith(".hxx")]
+    # cc1plus names its source first; "-include" brings in the precompiled header before it, and
+    # "-dumpbase-ext .cpp" follows it.
+    sources = [a for a in argv[1:] if a.endswith(SOURCE_ENDINGS) and not a.startswith(("-", "."))]
+    plain = [a for a in sources if not a.endswith((".hxx", ".h"))]
     if plain or sources:
-        return (plain or sources)[-1]
+        return (plain or sources)[0]
     return " ".join(argv[:3])
 
 

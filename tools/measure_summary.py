@@ -25,11 +25,16 @@ def main():
           f" = {(user + system) / 60:.1f} min")
 
     if os.path.exists(ninja_log):
+        # One line per output: a step with several outputs (moc's stamp and source) counts once.
         steps = {}
+        seen = set()
         for line in open(ninja_log):
             if line.startswith("#"):
                 continue
-            start, end, _, output, _ = line.rstrip("\n").split("\t")
+            start, end, _, output, command_hash = line.rstrip("\n").split("\t")
+            if (start, end, command_hash) in seen:
+                continue
+            seen.add((start, end, command_hash))
             steps[output] = (int(end) - int(start)) / 1000.0
         total = sum(steps.values())
         print(f"build steps: {len(steps)}, {total:,.0f} job-seconds")
