@@ -5,6 +5,7 @@
 #include "core/PromptService.h"
 #include "core/WaitBox.h"
 #include "equipment/ActiveEquipmentEntry.h"
+#include "equipment/EquipmentStatusTexts.h"
 #include "equipment/PassiveEquipmentEntry.h"
 #include "equipment/PhaseNoiseTestSystemDUTComponentsEntryDialog.h"
 #include "instruments/Bench.h"
@@ -36,8 +37,8 @@
 
 namespace {
 
-const QString kConnected = QStringLiteral("Connected");
-const QString kNotConnected = QStringLiteral("Not Connected");
+using equipmenttexts::kConnected;
+using equipmenttexts::kNotConnected;
 const QString kConnectedStyle = QStringLiteral("QLabel { color: rgba(0, 99, 37, 1); }");
 
 // The device type a kind's wrapper must report; kAnyType where any type is accepted.

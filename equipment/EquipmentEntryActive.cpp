@@ -4,6 +4,7 @@
 
 #include "core/PromptService.h"
 #include "equipment/ActiveEquipmentEntry.h"
+#include "equipment/EquipmentStatusTexts.h"
 #include "instruments/Bench.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kConnected = QStringLiteral("Connected");
+using equipmenttexts::kConnected;
 
 // Generators short of this cannot calibrate an LT12B over its whole range.
 constexpr double kLt12bFullRangeHz = 4.4e9;

@@ -20,7 +20,7 @@ fi
 git clone -q --no-local "$root" "$work/src"
 git -C "$work/src" checkout -q "$(git -C "$root" rev-parse "$ref")"
 echo "measuring $(git -C "$work/src" log -1 --format='%h %s') in $work/src"
-echo "cores available: $(nproc); build jobs: ${CMAKE_BUILD_PARALLEL_LEVEL:-as ninja chooses}"
+echo "cores available: $(nproc); build jobs: ${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Peak resident memory of every compiler and linker process, sampled from /proc. A process's
 # high-water mark only grows, so the last sample before it ends is close to its true peak.
