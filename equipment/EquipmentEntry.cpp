@@ -382,7 +382,10 @@ void EquipmentEntry::connectDut()
         setDutConnected(true);
         if (deviceName == DeviceName::JDLT7)
             askJDLT7Serial();
-        dutSerialLabel->setText(QString::number(dut.serialNumber()));
+        // A JDLT-7 still without a serial (its dialog closed on a new unit) shows "TBD".
+        const bool noSerial = deviceName == DeviceName::JDLT7 && dut.serialNumber() <= 0;
+        dutSerialLabel->setText(noSerial ? QStringLiteral("TBD")
+                                         : QString::number(dut.serialNumber()));
         dutNameLabel->setText(deviceModelName(deviceName));
         if (deviceName == DeviceName::PhaseNoiseTestSystem)
             askPhaseNoiseSystemComponents();

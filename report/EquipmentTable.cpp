@@ -47,16 +47,26 @@ QString activeDescription(int slot, const CTestEquipment& equipment)
     return QString::fromLatin1(activeDescriptions[slot]);
 }
 
+// A standard's serial as the table writes it, blanks trimmed. A standard without a serial has
+// an empty cell: "0" is what the instruments that keep none give in their identity, and what a
+// unit's wrapper holds when it has none.
+QString standardSerialText(const QString& serial)
+{
+    const QString text = serial.trimmed();
+    return text == QLatin1String("0") ? QString() : text;
+}
+
 EquipmentRow activeRow(int slot, const CTestEquipment& equipment)
 {
     return {activeDescription(slot, equipment), equipment.model.trimmed(),
-            equipment.serial.trimmed(), equipment.calDueDate};
+            standardSerialText(equipment.serial), equipment.calDueDate};
 }
 
 EquipmentRow dutFamilyRow(const char* description, const QString& model, int32_t serial,
                           const QDate& calDue)
 {
-    return {QString::fromLatin1(description), model.trimmed(), dutSerialText(serial), calDue};
+    return {QString::fromLatin1(description), model.trimmed(),
+            standardSerialText(dutSerialText(serial)), calDue};
 }
 
 } // namespace
@@ -91,7 +101,7 @@ QVector<EquipmentRow> equipmentRows(Bench& bench)
         if (item == nullptr || item->noCalRequired)
             continue;
         rows.append({QString::fromLatin1(passiveDescriptions[slot]), item->model.trimmed(),
-                     item->serial.trimmed(), item->calDate});
+                     standardSerialText(item->serial), item->calDate});
     }
     return rows;
 }

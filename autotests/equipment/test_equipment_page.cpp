@@ -1105,6 +1105,24 @@ TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
     }
 }
 
+// Escape on the JDLT-7's serial dialog at connect keeps the serial, and the page shows it as it
+// was: a new unit stays "TBD", never "0".
+TEST_F(EquipmentPageTest, EscapeOnTheJdlt7SerialAtConnectKeepsTheSerialShown)
+{
+    for (const int before : {0, 77}) {
+        SCOPED_TRACE(before);
+        SetUp();
+        EquipmentOperator prompts; // the dialog unanswered: closed with Escape
+        EquipmentEntry& shown = makePage(DeviceName::JDLT7);
+        bench->jdltDevice.serial = before;
+        connectButton()->click();
+        EXPECT_EQ(shown.dutStatusText(), "Connected");
+        EXPECT_EQ(prompts.dialogTitles().size(), 1);
+        EXPECT_EQ(bench->jdltDevice.serialNumber(), before);
+        EXPECT_EQ(shown.dutSerialText(), before > 0 ? QString::number(before) : "TBD");
+    }
+}
+
 TEST_F(EquipmentPageTest, ASecondModelOfAFamilyFailsTheModelCheckUntilTheBenchHasIt)
 {
     const struct

@@ -26,11 +26,11 @@ protected:
         vtsim::SimBench::instance().clearCommands();
         DueDateSettings settings;
         settings.clear();
-        // The serials as the default bench's instruments give them (the swept analyzer's ends
-        // in the NUL of its line end; the multimeter's typed serial is "0" from its identity).
+        // The serials as the default bench's instruments give them (the multimeter's is "0"
+        // from its identity when none is typed).
         for (const QString& serial :
              {QStringLiteral(" MY48180415"), QStringLiteral("3844A00476"), QStringLiteral("0"),
-              QStringLiteral("GB43312240"), QStringLiteral("US43320318") + QChar(0),
+              QStringLiteral("GB43312240"), QStringLiteral("US43320318"),
               QStringLiteral("US41000231"), QStringLiteral("MY46000612"),
               QStringLiteral("MY55410001"), QStringLiteral("MY55410002")})
             settings.setValue(serial, QDate::currentDate().addYears(1));

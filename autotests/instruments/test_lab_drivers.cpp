@@ -72,6 +72,7 @@ private:
 const QString kNoInfo = QStringLiteral("No Cal Due information");
 const QString kInvalid = QStringLiteral("Invalid Date");
 const QString kEnterSerial = QStringLiteral("Enter Serial Number");
+const QString kNoSerial = QStringLiteral("No Serial Number");
 
 QString dateDialogFor(const QString& name)
 {
@@ -183,7 +184,6 @@ TEST_F(LabDriverTest, EveryDriverConnectsToItsInstrumentOnTheDefaultBench)
         QStringList prompts;
         std::vector<std::string> commands;
     };
-    const QString nul(QChar(0));
     const std::vector<Row> rows = {
         {"SCPI generator",
          [] {
@@ -278,8 +278,8 @@ TEST_F(LabDriverTest, EveryDriverConnectsToItsInstrumentOnTheDefaultBench)
          "GPIB0::18::INSTR",
          QString(),
          "HEWLETT-PACKARD",
-         "HP8563EC\n",
-         "US43320318" + nul,
+         "HP8563EC",
+         "US43320318",
          {},
          {"SER?", "ID?", "IP;DONE?;"}},
         {"network analyzer",
@@ -345,8 +345,8 @@ TEST_F(LabDriverTest, TypedSerialsAreAskedWithThePresetAndKeptOverTheIdentity)
         EXPECT_EQ(meter.serial, "MY41004567");
     }
     {
-        // Cancelling the input leaves the serial to the identity reply ("0" on this unit).
-        storeDue(QStringLiteral("0"), 30);
+        // Cancelling the input keeps the preset over the identity reply ("0" on this unit).
+        storeDue(QStringLiteral("US1"), 30);
         ScriptedPrompts prompts;
         prompts.answerText(QString(), false);
         CSignalGenerator generator(Id::Agilent33120A, 10, QStringLiteral("US1"),
@@ -354,7 +354,7 @@ TEST_F(LabDriverTest, TypedSerialsAreAskedWithThePresetAndKeptOverTheIdentity)
         EXPECT_EQ(prompts.asked().at(0).text, "Enter 33120A-equivalent Serial Number");
         EXPECT_EQ(prompts.asked().at(0).proposed, "US1");
         EXPECT_TRUE(generator.connected);
-        EXPECT_EQ(generator.serial, "0");
+        EXPECT_EQ(generator.serial, "US1");
     }
     {
         // A preset serial of a generator wins over its identity.
@@ -365,6 +365,93 @@ TEST_F(LabDriverTest, TypedSerialsAreAskedWithThePresetAndKeptOverTheIdentity)
         EXPECT_TRUE(generator.connected);
         EXPECT_EQ(generator.serial, "PRESET-19");
         EXPECT_EQ(prompts.count(), 0);
+    }
+}
+
+// The operator's answer to a serial prompt: Escape keeps the serial the driver had (the preset,
+// else the identity's), an empty answer is refused with a message and keeps it too.
+TEST_F(LabDriverTest, SerialPromptsKeepTheSerialOnEscapeAndRefuseAnEmptyOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool multimeter; // else the function generator
+        const char* preset;
+        const char* typed;
+        bool accepted;
+        const char* serial;
+    };
+    const Case cases[] = {
+        {"multimeter, Escape keeps the preset", true, "P1", "X9", false, "P1"},
+        {"multimeter, empty answer keeps the preset", true, "P1", "", true, "P1"},
+        {"multimeter, blanks only keep the preset", true, "P1", "   ", true, "P1"},
+        {"multimeter, empty answer and no preset: the identity's", true, "", "", true, "0"},
+        {"multimeter, typed serial trimmed", true, "P1", " X1 ", true, "X1"},
+        {"function generator, Escape keeps the preset", false, "P1", "", false, "P1"},
+        {"function generator, Escape and no preset: the identity's", false, "", "", false, "0"},
+        {"function generator, empty answer keeps the preset", false, "P1", "", true, "P1"},
+    };
+    for (const char* serial : {"P1", "X1", "0"})
+        storeDue(QString::fromLatin1(serial), 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompts prompts;
+        prompts.answerText(QString::fromLatin1(c.typed), c.accepted);
+        const QString preset = QString::fromLatin1(c.preset);
+        Driver driver;
+        if (c.multimeter)
+            driver = std::make_unique<DigitalMultimeter>(22, preset, QStringLiteral("Multimeter"));
+        else
+            driver = std::make_unique<CSignalGenerator>(Id::Agilent33120A, 10, preset,
+                                                        QStringLiteral("Function Generator"));
+        EXPECT_TRUE(driver->connected);
+        EXPECT_EQ(driver->serial, c.serial);
+        const bool refused = c.accepted && QString::fromLatin1(c.typed).trimmed().isEmpty();
+        ASSERT_EQ(prompts.count(), refused ? 2 : 1);
+        EXPECT_EQ(prompts.asked().at(0).title, kEnterSerial);
+        EXPECT_EQ(prompts.asked().at(0).proposed, preset);
+        if (refused) {
+            EXPECT_EQ(prompts.asked().at(1).title, kNoSerial);
+            EXPECT_EQ(prompts.asked().at(1).text,
+                      QStringLiteral("No serial number was entered for the %1. The serial number "
+                                     "is left as it was.")
+                          .arg(c.multimeter ? "Multimeter" : "Function Generator"));
+        }
+    }
+}
+
+// Identities and serials are stored and shown without the NULs, line ends and spaces an
+// instrument's reply may end in (the bench adds its line feed to every reply).
+TEST_F(LabDriverTest, RepliesLoseTheNulsLineEndsAndSpacesThatEndThem)
+{
+    for (const char* ending : {"", " ", "\\r", "  \\r", "\\u0000", " \\r\\u0000"}) {
+        SCOPED_TRACE(ending);
+        SetUp();
+        ASSERT_TRUE(SimBench::instance().load(QStringLiteral(R"json({
+          "instruments": [
+            { "address": "GPIB0::18::INSTR", "kind": "spectrumAnalyzer", "model": "8563EC",
+              "properties": { "serial": "US1%1", "id": "HP8563EC%1" } },
+            { "address": "GPIB0::13::INSTR", "kind": "powerMeter", "model": "E4418B",
+              "identity": "Maker,E4418B,GB1,A1.08%1" }
+          ]
+        })json")
+                                                  .arg(QLatin1String(ending))
+                                                  .toStdString()));
+        // No date stored yet: the operator's is stored under the serial as read.
+        OperatorPrompts prompts(today.addDays(30));
+        CSpectrumAnalyzer analyzer(1, 18, QStringLiteral("Spectrum Analyzer"));
+        CPowerMeter meter(QStringLiteral("Power Meter"));
+        meter.connectGpib(13);
+
+        EXPECT_TRUE(analyzer.connected);
+        EXPECT_EQ(analyzer.serial, "US1");
+        EXPECT_EQ(analyzer.model, "HP8563EC");
+        EXPECT_TRUE(meter.connected);
+        EXPECT_EQ(meter.serial, "GB1");
+        EXPECT_EQ(meter.firmware, "A1.08");
+        QStringList stored = DueDateSettings().allKeys();
+        stored.sort();
+        EXPECT_EQ(stored, QStringList({"GB1", "US1"}));
     }
 }
 
@@ -399,14 +486,15 @@ TEST_F(LabDriverTest, OlderGeneratorsIdentifyInTheirOwnWay)
         EXPECT_TRUE(commandsAt("GPIB0::19::INSTR").empty());
     }
     {
-        // Empty inputs leave no serial, so the due date has to be entered.
+        // Empty inputs leave no serial (the empty one refused), so the due date has to be
+        // entered.
         OperatorPrompts prompts(today.addDays(10));
         CSignalGenerator generator(Id::Agilent8340, 19, QString(),
                                    QStringLiteral("Signal Generator"));
         EXPECT_TRUE(generator.model.isEmpty());
         EXPECT_TRUE(generator.serial.isEmpty());
         EXPECT_EQ(prompts.titles().mid(2),
-                  QStringList({kNoInfo, dateDialogFor("Signal Generator")}));
+                  QStringList({kNoSerial, kNoInfo, dateDialogFor("Signal Generator")}));
         EXPECT_TRUE(generator.connected);
     }
     {
@@ -630,7 +718,7 @@ TEST_F(LabDriverTest, ASilentInstrumentEndsInBoundedTime)
 
 TEST_F(LabDriverTest, TheSweptAnalyzerWaitsForCompletionWithinBounds)
 {
-    storeDue(QStringLiteral("US43320318") + QChar(0), 30);
+    storeDue(QStringLiteral("US43320318"), 30);
     OperatorPrompts prompts;
     CSpectrumAnalyzer analyzer(1, 18, QStringLiteral("Spectrum Analyzer"));
     ASSERT_TRUE(analyzer.connected);

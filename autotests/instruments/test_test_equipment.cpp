@@ -97,8 +97,8 @@ TEST_F(TestEquipmentTest, ConnectsToASimulatedGpibInstrumentAndParsesItsIdentity
     EXPECT_EQ(meter.manufacturer, "Agilent Technologies");
     EXPECT_EQ(meter.model, "E4418B");
     EXPECT_EQ(meter.serial, "GB100");
-    // The reply's line feed becomes a NUL that the text keeps.
-    EXPECT_EQ(meter.firmware, QStringLiteral("A1.08.00") + QChar(0));
+    // The reply's line feed is not part of the text.
+    EXPECT_EQ(meter.firmware, QStringLiteral("A1.08.00"));
     EXPECT_EQ(meter.calDueDate, today.addDays(30));
     EXPECT_EQ(prompts.count(), 0);
     EXPECT_EQ(SimBench::instance().commands("GPIB0::13::INSTR").at(0), "*IDN?");

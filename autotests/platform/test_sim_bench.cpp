@@ -208,6 +208,33 @@ TEST_F(SimBenchTest, MissingFaultHidesUnitsInstrumentsAndFixtures)
     EXPECT_TRUE(bench.fixture("vorta")->present);
 }
 
+// clearFault takes the name setFault was given, in each of its forms.
+TEST_F(SimBenchTest, ClearFaultRemovesWhatSetFaultMadeFromTheSameName)
+{
+    struct Case
+    {
+        const char* cleared;
+        int openStatus; // what mzOpen and mzSweep return afterwards
+        int sweepStatus;
+    };
+    const Case cases[] = {
+        {"status:mzOpen", 0, -5},   {"status:mzSweep", -1, 0}, {"status", 0, 0},
+        {"status:mzClose", -1, -5}, {"gainError", -1, -5},
+    };
+    auto& bench = SimBench::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cleared);
+        bench.reset();
+        bench.setFault("status:mzOpen", "MZ", -1);
+        bench.setFault("status:mzSweep", "MZ", -5);
+        bench.setFault("gainError", "MZ", 1.0);
+        bench.clearFault(c.cleared, "MZ");
+        EXPECT_EQ(bench.checkCall("MZ:1", "mzOpen"), c.openStatus);
+        EXPECT_EQ(bench.checkCall("MZ:1", "mzSweep"), c.sweepStatus);
+        EXPECT_EQ(bench.hasFault("gainError", "MZ:1"), std::string(c.cleared) != "gainError");
+    }
+}
+
 TEST_F(SimBenchTest, PowerAtAPortFollowsPathsBandsAndFaults)
 {
     loadSmallBench();

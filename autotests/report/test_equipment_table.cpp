@@ -6,6 +6,12 @@
 
 #include "../session/CaseName.h"
 #include "ReportFixture.h"
+#include "SimBench.h"
+
+#include "core/AppSettings.h"
+#include "instruments/EquipmentRequirement.h"
+#include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CSpectrumAnalyzer.h"
 
 #include <QTextFrame>
 #include <QTextTable>
@@ -126,13 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
                           t.bench().mzDevice.setUsedAsSpectrumAnalyzer(true);
                           t.bench().xkdDevice.setUsedAsSignalGenerator(true);
                       },
-                      // The wrappers have not opened a unit: no model, serial 0, no date.
+                      // The wrappers have not opened a unit: no model, no serial, no date.
                       {{"Signal Generator", "E4438C", "SG1", due1},
-                       {"Signal Generator", "No Device Attached", "0", QDate()},
+                       {"Signal Generator", "No Device Attached", "", QDate()},
                        {"Function Generator", "33120A", "FG1", due1},
                        {"Spectrum Analyzer", "N9020A", "SA1", due1},
-                       {"Spectrum Analyzer", "No Device Attached", "0", QDate()},
-                       {"Spectrum Analyzer", "No Device Attached", "0", QDate()}}},
+                       {"Spectrum Analyzer", "No Device Attached", "", QDate()},
+                       {"Spectrum Analyzer", "No Device Attached", "", QDate()}}},
+        EquipmentCase{"a standard without a serial has an empty cell, never 0",
+                      [](EquipmentRows& t) {
+                          // "0" is the identity's serial of units that keep none.
+                          t.putEquipment(2, QStringLiteral("33120A"), QStringLiteral("0"), due1);
+                          t.putEquipment(9, QStringLiteral("34401A"), QString(), due1);
+                          t.putPassive(14, QStringLiteral("11667B"), QStringLiteral(" 0 "), due2);
+                          t.putPassive(15, QStringLiteral("8491B"), QStringLiteral("10"), due2);
+                      },
+                      {{"Function Generator", "33120A", "", due1},
+                       {"Multimeter", "34401A", "", due1},
+                       {"Splitter", "11667B", "", due2},
+                       {"Attenuator", "8491B", "10", due2}}},
         EquipmentCase{"the DUT wrappers and components are never listed",
                       [](EquipmentRows& t) {
                           t.bench().dutComponents = {{DeviceName::ZD600, 7}};
@@ -208,4 +226,38 @@ TEST_F(ReportFixture, EquipmentTableOfAnEmptyBenchIsHeaderAndSpareRow)
     QTextTable* table = onlyTable(document);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rows(), 2);
+}
+
+// The standards as their drivers read them from the bench: the swept analyzer's serial and model
+// without the line end of their replies, the function generator whose serial prompt was closed
+// without one (its identity gives "0") with an empty cell.
+TEST_F(ReportFixture, EquipmentTableShowsConnectedStandardsAsTheyAreNamed)
+{
+    vtsim::SimBench::instance().reset();
+    storeCalDueDate(QStringLiteral("US43320318"), QDate::currentDate().addYears(1));
+    storeCalDueDate(QStringLiteral("0"), QDate::currentDate().addYears(1));
+    makeSession(DeviceName::MZ700A);
+    prompts.answerText(QString(), false);
+    equipment.push_back(std::make_unique<CSignalGenerator>(
+        EquipmentModelId::Agilent33120A, 10, QString(), QStringLiteral("Function Generator")));
+    equipment.push_back(
+        std::make_unique<CSpectrumAnalyzer>(1, 18, QStringLiteral("Spectrum Analyzer")));
+    ASSERT_EQ(prompts.count(), 1) << "the serial prompt only";
+    session->bench.equipment[2] = equipment[0].get();
+    session->bench.equipment[6] = equipment[1].get();
+    ASSERT_TRUE(equipment[0]->connected);
+    ASSERT_TRUE(equipment[1]->connected);
+
+    ReportDocument document;
+    addEquipmentTable(session.get(), &document, true);
+    QTextTable* table = onlyTable(document);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 4);
+    EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("Function Generator"));
+    EXPECT_EQ(cellText(table, 1, 2), QString());
+    EXPECT_EQ(cellText(table, 2, 0), QStringLiteral("Spectrum Analyzer"));
+    EXPECT_EQ(cellText(table, 2, 1), QStringLiteral("HP8563EC"));
+    EXPECT_EQ(cellText(table, 2, 2), QStringLiteral("US43320318"));
+    EXPECT_FALSE(document.document()->toPlainText().contains(QChar(0)));
+    vtsim::SimBench::instance().reset();
 }

@@ -94,13 +94,10 @@ void CSignalGenerator::identify()
                         QStringLiteral("Enter 8340-equivalent Model"), model);
         manufacturer = QStringLiteral("HEWLETT-PACKARD");
         firmware.clear();
-        serial = askText(QStringLiteral("Enter Serial Number"),
-                         QStringLiteral("Enter 8340-equivalent Serial Number"), serial);
+        askSerial(QStringLiteral("Enter 8340-equivalent Serial Number"));
         return;
     }
-    if (modelId == EquipmentModelId::Agilent33120A) {
-        serial = askText(QStringLiteral("Enter Serial Number"),
-                         QStringLiteral("Enter 33120A-equivalent Serial Number"), serial);
-    }
+    if (modelId == EquipmentModelId::Agilent33120A)
+        askSerial(QStringLiteral("Enter 33120A-equivalent Serial Number"));
     CTestEquipment::identify();
 }

@@ -121,12 +121,9 @@ bool CSpectrumAnalyzer::setCenterFrequency(double frequencyHz)
 void CSpectrumAnalyzer::identify()
 {
     writeCommand(QByteArrayLiteral("SER?"));
-    serial = QString::fromLatin1(readReply(255));
-    // As with the identity query, the line end becomes a NUL that the text keeps.
-    serial.replace(QLatin1Char('\n'), QChar(0));
+    serial = readText(255);
 
     writeCommand(QByteArrayLiteral("ID?"));
-    const QByteArray id = readReply(255);
-    model = QString::fromLatin1(id.split(',').value(0));
+    model = readText(255).section(QLatin1Char(','), 0, 0);
     manufacturer = QStringLiteral("HEWLETT-PACKARD");
 }

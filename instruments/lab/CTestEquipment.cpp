@@ -140,9 +140,7 @@ bool CTestEquipment::connectGpib(unsigned int address)
 void CTestEquipment::identify()
 {
     writeCommand(QByteArrayLiteral("*IDN?"));
-    QString text = QString::fromLatin1(readReply(255));
-    text.replace(QLatin1Char('\n'), QChar(0));
-    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList parts = readText(255).split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (parts.size() > 3) {
         manufacturer = parts.at(0);
         model = parts.at(1);
@@ -150,6 +148,25 @@ void CTestEquipment::identify()
             serial = parts.at(2);
         firmware = parts.at(3);
     }
+}
+
+void CTestEquipment::askSerial(const QString& label)
+{
+    bool ok = false;
+    const QString typed =
+        prompts()
+            .getText(nullptr, QStringLiteral("Enter Serial Number"), label, serial, &ok)
+            .trimmed();
+    if (!ok)
+        return;
+    if (typed.isEmpty()) {
+        // The serial names the instrument on the report and keys its due date.
+        prompts().warning(QApplication::activeWindow(), QStringLiteral("No Serial Number"),
+                          QStringLiteral("No serial number was entered for the ") + displayName +
+                              QStringLiteral(". The serial number is left as it was."));
+        return;
+    }
+    serial = typed;
 }
 
 void CTestEquipment::askCalDueDate()
@@ -191,6 +208,16 @@ QByteArray CTestEquipment::readReply(ViUInt32 maxBytes, ViStatus* status, ViUInt
     if (count != nullptr)
         *count = got;
     return QByteArray(buffer.constData());
+}
+
+QString CTestEquipment::readText(ViUInt32 maxBytes)
+{
+    const auto endsText = [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == ' '; };
+    const QByteArray reply = readReply(maxBytes);
+    int end = reply.size();
+    while (end > 0 && endsText(reply[end - 1]))
+        --end;
+    return QString::fromLatin1(reply.constData(), end);
 }
 
 double CTestEquipment::readReading(ViUInt32 maxBytes)

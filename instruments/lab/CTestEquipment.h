@@ -34,7 +34,7 @@ public:
     bool connectGpib(unsigned int address);
 
     // Fills manufacturer, model, serial (only when none was given) and firmware from the
-    // "*IDN?" reply; a reply of fewer than four fields changes nothing.
+    // "*IDN?" reply (its line end dropped); a reply of fewer than four fields changes nothing.
     virtual void identify();
 
     // Lets the operator replace the due date; a date that is not after today keeps the old one.
@@ -59,6 +59,11 @@ protected:
     // Says the date is invalid or expired and leaves the instrument found but not connected.
     void refuseCalDueDate();
 
+    // Asks the operator for the serial ("Enter Serial Number" with this label), offering the one
+    // the instrument has. Escape keeps it; so does an empty answer, which is refused with a
+    // message.
+    void askSerial(const QString& label);
+
     // "GPIB0::<address>::INSTR", the resource of a GPIB instrument.
     static QByteArray gpibResource(unsigned int address);
 
@@ -70,6 +75,9 @@ protected:
     // Reads one reply of at most maxBytes into a zero-filled buffer and gives it as
     // zero-terminated text; the status and byte count when asked for.
     QByteArray readReply(ViUInt32 maxBytes, ViStatus* status = nullptr, ViUInt32* count = nullptr);
+    // One reply of at most maxBytes as text, without the NULs, line ends and spaces that end it:
+    // what identities and serials are read with, so none is stored or printed with them.
+    QString readText(ViUInt32 maxBytes);
     // The number of one reply of at most maxBytes; NaN when no reply came, it holds no number or
     // it is the instruments' invalid-data value, so that it fails every limit.
     double readReading(ViUInt32 maxBytes);

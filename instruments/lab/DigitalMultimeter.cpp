@@ -1,7 +1,5 @@
 #include "instruments/lab/DigitalMultimeter.h"
 
-#include "core/PromptService.h"
-
 DigitalMultimeter::DigitalMultimeter(unsigned int address, const QString& presetSerial,
                                      const QString& displayName)
     : CTestEquipment(displayName)
@@ -15,10 +13,8 @@ DigitalMultimeter::DigitalMultimeter(unsigned int address, const QString& preset
 
 void DigitalMultimeter::identify()
 {
-    // A cancelled dialog gives an empty serial, which the identity reply may then fill.
-    serial =
-        prompts().getText(nullptr, QStringLiteral("Enter Serial Number"),
-                          QStringLiteral("Enter 34401A Multimeter Serial Number"), serial, nullptr);
+    // Left without a serial, the identity reply fills it.
+    askSerial(QStringLiteral("Enter 34401A Multimeter Serial Number"));
     CTestEquipment::identify();
 }
 

@@ -1,5 +1,6 @@
 #include "BenchFile.h"
 
+#include "FaultTable.h"
 #include "SetupCatalogue.h"
 
 #include <algorithm>
@@ -405,11 +406,7 @@ void readFaults(const json& section, BenchConfig& config, const std::string& whe
         if (fault.name.empty())
             fail(w, "a fault has no \"name\"");
         fault.function = text(f, "function", {}, w);
-        // "status:<function>" is the status fault of that function.
-        if (fault.name.compare(0, 7, "status:") == 0) {
-            fault.function = fault.name.substr(7);
-            fault.name = "status";
-        }
+        splitStatusName(fault.name, fault.function);
         fault.target = text(f, "target", {}, w);
         if (fault.target.find("::") != std::string::npos)
             fault.target = normaliseResourceName(fault.target);

@@ -29,6 +29,14 @@ bool targetMatches(const std::string& faultTarget, const std::string& target)
 
 } // namespace
 
+void splitStatusName(std::string& name, std::string& function)
+{
+    if (name.compare(0, 7, "status:") == 0) {
+        function = name.substr(7);
+        name = "status";
+    }
+}
+
 std::string faultTarget(const std::string& target)
 {
     return target.find("::") != std::string::npos ? normaliseResourceName(target) : target;
@@ -91,13 +99,16 @@ void FaultTable::set(Fault fault)
     m_faults.push_back(std::move(fault));
 }
 
-void FaultTable::clear(const std::string& name, const std::string& target)
+void FaultTable::clear(const std::string& name, const std::string& target,
+                       const std::string& function)
 {
     const std::string key = faultTarget(target);
-    m_faults.erase(
-        std::remove_if(m_faults.begin(), m_faults.end(),
-                       [&](const Fault& f) { return f.name == name && f.target == key; }),
-        m_faults.end());
+    m_faults.erase(std::remove_if(m_faults.begin(), m_faults.end(),
+                                  [&](const Fault& f) {
+                                      return f.name == name && f.target == key &&
+                                             (function.empty() || f.function == function);
+                                  }),
+                   m_faults.end());
 }
 
 void FaultTable::clearAll()

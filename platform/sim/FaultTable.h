@@ -25,7 +25,10 @@ public:
                                 double frequencyHz = NAN,
                                 const ReceiverState* receiver = nullptr) const;
     void set(Fault fault); // replaces a fault of the same name, target, function and range
-    void clear(const std::string& name, const std::string& target);
+    // Removes the faults of that name on the target; a function, when given, limits it to the
+    // faults of that function (the "status" faults).
+    void clear(const std::string& name, const std::string& target,
+               const std::string& function = {});
     void clearAll();
 
     // Counts one call of a library function on a target and returns the status that a
@@ -40,6 +43,10 @@ private:
     std::vector<Fault> m_faults;
     std::map<std::string, long long> m_calls; // by "<target>/<function>", "*" for any function
 };
+
+// A fault named "status:<function>" is the "status" fault of that function: moves the function
+// out of the name. Other names are left as they are.
+void splitStatusName(std::string& name, std::string& function);
 
 // A target in the form faults are keyed by: VISA addresses normalised, others as they are.
 std::string faultTarget(const std::string& target);

@@ -224,18 +224,18 @@ void SimBench::setFault(const std::string& name, const std::string& target, doub
 void SimBench::setFault(const Fault& fault)
 {
     Fault f = fault;
-    if (f.name.compare(0, 7, "status:") == 0) {
-        f.function = f.name.substr(7);
-        f.name = "status";
-    }
+    splitStatusName(f.name, f.function);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.set(std::move(f));
 }
 
 void SimBench::clearFault(const std::string& name, const std::string& target)
 {
+    std::string faultName = name;
+    std::string function;
+    splitStatusName(faultName, function);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults.clear(name, target);
+    m_faults.clear(faultName, target, function);
 }
 
 void SimBench::clearFaults()

@@ -88,6 +88,8 @@ public:
                   double frequencyHz = NAN) const;
     void setFault(const std::string& name, const std::string& target, double value = 0.0);
     void setFault(const Fault& fault);
+    // Removes what setFault made from the same name ("status:<function>": that function's
+    // status fault only; "status": every status fault on the target).
     void clearFault(const std::string& name, const std::string& target);
     void clearFaults();
     // Every C stand-in calls this first in each library function: it counts the call (for the
