@@ -3,18 +3,25 @@
 #include "core/PromptService.h"
 #include "report/CalibrationReport.h"
 #include "report/CertificateOfCalibration.h"
+#include "session/CalTest.h"
 #include "session/CalibrationSession.h"
+#include "session/FacilityEntry.h"
+#include "session/FacilityInfo.h"
 
+#include <QPushButton>
+
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 const QString notApplicable = QStringLiteral("N/A");
+const QString noDeviceAttached = QStringLiteral("No Device Attached");
 
 QString byTypeCode(int32_t typeCode, std::initializer_list<const char*> modelsFromOne)
 {
     if (typeCode < 1 || typeCode > static_cast<int32_t>(modelsFromOne.size()))
-        return QStringLiteral("No Device Attached");
+        return noDeviceAttached;
     return QString::fromLatin1(*(modelsFromOne.begin() + (typeCode - 1)));
 }
 
@@ -28,6 +35,44 @@ bool refusedWhileATestRuns(const CalibrationSession& session, const char* docume
                       QStringLiteral("A test is running. Print the %1 when it has ended.")
                           .arg(QLatin1String(document)));
     return true;
+}
+
+// What a certificate would state without ground, one line each; empty for a complete one.
+QStringList certificateGaps(const CalibrationSession& session, const FacilityInfo& info,
+                            const DutTexts& unit)
+{
+    QStringList gaps;
+    if (!namesAUnit(unit))
+        gaps << QStringLiteral("No unit serial number: the unit is not connected and the session "
+                               "does not name the unit its results were measured on.");
+    if (info.reportNumber.trimmed().isEmpty())
+        gaps << QStringLiteral("No certificate number: the Report/Cert Number on the Information "
+                               "page is empty.");
+    const bool anyPerformed =
+        std::any_of(session.tests.begin(), session.tests.end(), [](const CalTest* test) {
+            return test != nullptr && test->testPerformed && !test->isInternal;
+        });
+    if (!anyPerformed)
+        gaps << QStringLiteral("No test has been performed.");
+    for (const QString& problem : FacilityEntry::numberProblems(info))
+        gaps << problem + QStringLiteral(" The value is left blank on the certificate.");
+    return gaps;
+}
+
+// Asks whether a certificate with gaps is printed all the same; true for "Print anyway".
+bool printIncompleteCertificate(const QStringList& gaps)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Incomplete Certificate"),
+                    QStringLiteral("This certificate is incomplete:\n\n- ") +
+                        gaps.join(QStringLiteral("\n- ")) +
+                        QStringLiteral("\n\nPrint the certificate anyway?"),
+                    QMessageBox::NoButton);
+    QPushButton* print = box.addButton(QStringLiteral("Print anyway"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    prompts().exec(&box);
+    return box.clickedButton() == print;
 }
 
 } // namespace
@@ -132,17 +177,32 @@ DutTexts dutTexts(CalibrationSession& session)
     return {QStringLiteral("No Device Attached"), notApplicable, notApplicable};
 }
 
+bool namesAUnit(const DutTexts& texts)
+{
+    return !texts.model.isEmpty() && texts.model != noDeviceAttached && !texts.serial.isEmpty() &&
+           texts.serial != notApplicable && texts.serial != dutSerialText(0) &&
+           texts.serial != dutSerialText(-1);
+}
+
+DutTexts reportedUnit(CalibrationSession& session)
+{
+    return session.measuredUnit.model.isEmpty() ? dutTexts(session) : session.measuredUnit;
+}
+
 bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
                               bool unitAdjusted)
 {
     if (refusedWhileATestRuns(session, "report"))
         return false;
-    const DutTexts texts = dutTexts(session);
+    const DutTexts texts = reportedUnit(session);
     if (isChamberLine(session.deviceName)) {
         newDevice = false;
         unitAdjusted = true;
     }
-    return writeCalibrationReport(&session, info, texts.model, texts.serial, texts.firmware,
+    // An environment value the Information page refuses is no measurement to print.
+    const FacilityInfo printed =
+        FacilityEntry::withoutRefusedNumbers(info != nullptr ? *info : FacilityInfo());
+    return writeCalibrationReport(&session, &printed, texts.model, texts.serial, texts.firmware,
                                   newDevice, unitAdjusted);
 }
 
@@ -150,6 +210,11 @@ bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* inf
 {
     if (isChamberLine(session.deviceName) || refusedWhileATestRuns(session, "certificate"))
         return false;
-    const DutTexts texts = dutTexts(session);
-    return writeCertificate(&session, info, texts.model, texts.serial);
+    const DutTexts texts = reportedUnit(session);
+    const FacilityInfo typed = info != nullptr ? *info : FacilityInfo();
+    const QStringList gaps = certificateGaps(session, typed, texts);
+    if (!gaps.isEmpty() && !printIncompleteCertificate(gaps))
+        return false;
+    const FacilityInfo printed = FacilityEntry::withoutRefusedNumbers(typed);
+    return writeCertificate(&session, &printed, texts.model, texts.serial);
 }

@@ -201,6 +201,8 @@ void CalTest::startTest()
         page->setStartEnabled(true);
         return;
     }
+    if (runStarting)
+        runStarting();
     // The bench is cabled as the page's set-up picture shows.
     cableSetupStep(1);
     // A request that no run consumed (Abort pressed after the last check, or with no run) must

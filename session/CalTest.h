@@ -111,6 +111,9 @@ public:
     // Set by the session: the serial its DUT wrapper keeps. Read when a run starts, so that a
     // wrapper closed by a device error during the run does not name the results file.
     std::function<quint32()> dutSerial;
+    // Set by the session: called on the GUI thread when a run starts, once the equipment check
+    // has found the DUT, so that the session knows the unit the results are measured on.
+    std::function<void()> runStarting;
     QString limitsName;
     int nLimits = 0;
     QVector<double> limits;

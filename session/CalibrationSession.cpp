@@ -16,8 +16,8 @@ namespace {
 
 SessionFile::Target sessionFileTarget(CalibrationSession& session, FacilityEntry& facility)
 {
-    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility,
-            session.tests};
+    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility, session.tests,
+            &session.measuredUnit};
 }
 
 } // namespace
@@ -68,6 +68,17 @@ void CalibrationSession::testsCreated()
                 };
                 test->dutSerial = [this] { return dutSerialNumber(); };
             }
+        }
+    }
+    // A run starts once the equipment check has found the DUT: the texts its wrapper then holds
+    // name the unit measured. The chamber lines measure fixtures, which have no serial.
+    if (!isChamberLine(deviceName)) {
+        for (CalTest* test : qAsConst(tests)) {
+            test->runStarting = [this] {
+                const DutTexts unit = dutTexts(*this);
+                if (namesAUnit(unit))
+                    measuredUnit = unit;
+            };
         }
     }
     const SessionInfo* info = SessionCatalogue::find(deviceName);

@@ -5,6 +5,7 @@
 
 #include "core/DeviceName.h"
 #include "instruments/Bench.h"
+#include "report/ReportRequests.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -43,8 +44,9 @@ public:
     // To be called once the tests exist, by whoever appended them (later calls do nothing): from
     // then on the raw results record, if the session holds one, is written whole at the normal
     // end of each run of a test that writes it, before the test signals that it finished
-    // (CalTest::finishRun; a failed write is shown in that test's output pane), and the sessions
-    // whose device libraries keep calibration files remove the stale ones now.
+    // (CalTest::finishRun; a failed write is shown in that test's output pane), the unit a run
+    // starts on becomes the measured unit, and the sessions whose device libraries keep
+    // calibration files remove the stale ones now.
     void testsCreated();
     // Whether the worker of any of the session's tests is still running.
     bool isAnyTestRunning() const;
@@ -78,6 +80,11 @@ public:
     Bench bench;
     Preferences* preferences = nullptr;
     DeviceName deviceName;
+    // The unit the tests' results were measured on, which reports and certificates name: the DUT
+    // a run last started on (when its wrapper named a unit), or the unit of the session file the
+    // results were loaded from. An empty model when none is known (nothing run yet, or a file of
+    // an older program): the documents then name the DUT as its wrapper holds it.
+    DutTexts measuredUnit;
 
 private:
     // On the worker of the test that ends; false with the reason when the file was not written.

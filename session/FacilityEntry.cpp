@@ -108,6 +108,32 @@ bool holdsNumber(const NumberRule& rule, const QString& text)
     return ok && whole.match(text).hasMatch() && value >= rule.minimum && value <= rule.maximum;
 }
 
+// Refuses a key that makes the text a number beyond the field's range, as the pattern refuses one
+// that makes it no number: no later key can bring such a number back within the range.
+class EnvironmentValidator : public QRegularExpressionValidator
+{
+public:
+    EnvironmentValidator(const NumberRule& rule, QObject* parent)
+        : QRegularExpressionValidator(numberPattern(rule), parent), rule(rule)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QRegularExpressionValidator::validate(input, pos);
+        if (state == Invalid)
+            return state;
+        QString normalised = input;
+        normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = QLocale::c().toDouble(normalised, &ok);
+        return ok && (value < rule.minimum || value > rule.maximum) ? Invalid : state;
+    }
+
+private:
+    const NumberRule& rule;
+};
+
 QString numberMessage(const NumberRule& rule)
 {
     return QStringLiteral("%1 takes a number from %2 to %3, for example %4.")
@@ -243,7 +269,7 @@ void FacilityEntry::acceptNumbersOnly()
 {
     for (const NumberRule& rule : kNumberRules) {
         QLineEdit* edit = lineFor(rule.member);
-        edit->setValidator(new QRegularExpressionValidator(numberPattern(rule), edit));
+        edit->setValidator(new EnvironmentValidator(rule, edit));
         // A key the field refuses says why at once; a text that is not a number yet (typed
         // half, or read from an older session file, where it is kept) says so until mended.
         connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
@@ -272,6 +298,25 @@ void FacilityEntry::updateNumberMessage()
 QString FacilityEntry::numberMessageText() const
 {
     return m_numberMessage->isHidden() ? QString() : m_numberMessage->text();
+}
+
+QStringList FacilityEntry::numberProblems(const FacilityInfo& info)
+{
+    QStringList problems;
+    for (const NumberRule& rule : kNumberRules) {
+        if (!holdsNumber(rule, info.*(rule.member)))
+            problems << numberMessage(rule);
+    }
+    return problems;
+}
+
+FacilityInfo FacilityEntry::withoutRefusedNumbers(FacilityInfo info)
+{
+    for (const NumberRule& rule : kNumberRules) {
+        if (!holdsNumber(rule, info.*(rule.member)))
+            (info.*(rule.member)).clear();
+    }
+    return info;
 }
 
 QLineEdit* FacilityEntry::lineFor(QString FacilityInfo::*member) const

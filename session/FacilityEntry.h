@@ -29,6 +29,13 @@ public:
     // are numbers or empty.
     QString numberMessageText() const;
 
+    // What the page says about each environment value of the record that is not a number within
+    // its field's range (as an older session file may hold), one line per value; empty when
+    // every value is a number in range or empty.
+    static QStringList numberProblems(const FacilityInfo& info);
+    // The record with every value numberProblems speaks of emptied: what a document may print.
+    static FacilityInfo withoutRefusedNumbers(FacilityInfo info);
+
 public slots:
     void saveInfo();
     void loadInfo();
@@ -45,7 +52,8 @@ private:
     QLineEdit* addLine(class QFormLayout* form, const QString& label, QString FacilityInfo::*member,
                        const char* jsonKey, const QString& initial = QString());
     QLineEdit* lineFor(QString FacilityInfo::*member) const;
-    // Temperature and humidity take numbers only, and the page says so beside them.
+    // Temperature and humidity take numbers within their range only, and the page says so beside
+    // them.
     void acceptNumbersOnly();
     void updateNumberMessage();
 

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/PromptService.h"
+#include "report/ReportRequests.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
 
@@ -50,7 +51,21 @@ struct KeyRule
 
 const KeyRule kRootKeys[] = {
     {"dut", Shape::Text},          {"computerName", Shape::Text}, {"serial", Shape::Serial},
-    {"facility", Shape::Facility}, {"tests", Shape::TestArray},
+    {"facility", Shape::Facility}, {"tests", Shape::TestArray},   {"dutModel", Shape::Text},
+    {"dutSerial", Shape::Text},    {"dutFirmware", Shape::Text},
+};
+
+// The texts that name the unit the results were measured on, as the documents print them.
+struct UnitKey
+{
+    QString DutTexts::*member;
+    const char* key;
+};
+
+const UnitKey kUnitKeys[] = {
+    {&DutTexts::model, "dutModel"},
+    {&DutTexts::serial, "dutSerial"},
+    {&DutTexts::firmware, "dutFirmware"},
 };
 
 // The keys of CalTest::toJson, then those the test classes with extras add to their object.
@@ -337,6 +352,10 @@ QJsonObject SessionFile::toJson(const Target& target)
     root.insert(QStringLiteral("computerName"), localHostName());
     root.insert(QStringLiteral("dut"), target.modelText);
     root.insert(QStringLiteral("serial"), static_cast<qint32>(target.serial));
+    if (target.measuredUnit != nullptr && !target.measuredUnit->model.isEmpty()) {
+        for (const UnitKey& unit : kUnitKeys)
+            root.insert(QLatin1String(unit.key), (*target.measuredUnit).*(unit.member));
+    }
 
     QJsonObject facility;
     target.facility.writeFacilityJson(facility);
@@ -481,6 +500,12 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
         test->loadGrid(object);
         test->loadErrorTerms(object);
         test->loadDeltaTest(object);
+    }
+    // The results are now the file's: so is the unit they were measured on, unknown in a file
+    // of an older program.
+    if (target.measuredUnit != nullptr) {
+        for (const UnitKey& unit : kUnitKeys)
+            (*target.measuredUnit).*(unit.member) = root.value(QLatin1String(unit.key)).toString();
     }
     if (testsRestored != nullptr)
         *testsRestored = true;

@@ -13,6 +13,7 @@
 
 class CalTest;
 class FacilityEntry;
+struct DutTexts;
 
 class SessionFile
 {
@@ -24,6 +25,9 @@ public:
         quint32 serial;    // the DUT's serial number as the bench reports it now
         FacilityEntry& facility;
         const QList<CalTest*>& tests; // tab order
+        // The unit the tests' results were measured on, written as "dutModel", "dutSerial" and
+        // "dutFirmware" when known, and read back with the tests; null: not kept.
+        DutTexts* measuredUnit = nullptr;
     };
 
     // appDataFolder() + "FC_Sessions/", created when missing.

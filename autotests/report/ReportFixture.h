@@ -86,6 +86,14 @@ protected:
         return info;
     }
 
+    // The unit the session's results were measured on, as a run on a connected unit names it.
+    void nameUnit(const QString& model = QStringLiteral("MZ700A"),
+                  const QString& serial = QStringLiteral("70342"),
+                  const QString& firmware = QStringLiteral("5.3.0"))
+    {
+        session->measuredUnit = {model, serial, firmware};
+    }
+
     // The save dialog answers with this file in the fixture's folder.
     QString answerSaveWith(const QString& fileName)
     {

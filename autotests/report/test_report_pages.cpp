@@ -66,6 +66,7 @@ TEST_P(PagesWithContent, NoPageHoldsNothingButItsNumber)
         address << QStringLiteral("Building %1").arg(i);
     info.customerAddress = address.join(QLatin1Char('\n'));
     const QString path = answerSaveWith(QStringLiteral("pages.pdf"));
+    nameUnit();
     if (c.certificate)
         session->printCalibrationCert(&info);
     else

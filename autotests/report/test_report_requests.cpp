@@ -2,6 +2,7 @@
 // device under test with, and what the chamber lines do differently.
 #include "report/ReportDocument.h"
 #include "report/ReportRequests.h"
+#include "session/FacilityEntry.h"
 
 #include "../session/CaseName.h"
 #include "PdfProbe.h"
@@ -130,4 +131,61 @@ TEST_F(ReportRequest, OtherSessionsPassTheBoxesThrough)
     EXPECT_FALSE(text.contains("No Adjustment was Required"));
     EXPECT_TRUE(text.contains("Firmware Version 1"));
     EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 HW17A sn 0 report.pdf");
+}
+
+// A session saved after its tests ran on a unit, reloaded on a fresh page and printed before
+// Connect: both documents name the unit the results were measured on.
+TEST_F(ReportRequest, AReloadedSessionPrintedBeforeConnectNamesItsUnit)
+{
+    ReportedTest::Profile timebase;
+    timebase.name = QStringLiteral("Timebase");
+    timebase.performed = true;
+    timebase.passed = true;
+    makeSession(DeviceName::MZ700A, {timebase});
+    nameUnit(QStringLiteral("MZ700A"), QStringLiteral("70342"), QStringLiteral("5.3.0"));
+    FacilityEntry facility;
+    const QString file = folder.filePath(QStringLiteral("session.json"));
+    ASSERT_TRUE(session->saveSessionFile(&facility, file));
+
+    ReportedTest::Profile notRun;
+    notRun.name = QStringLiteral("Timebase");
+    makeSession(DeviceName::MZ700A, {notRun});
+    ASSERT_EQ(dutTexts(*session).model, QStringLiteral("No Device Attached"));
+    ASSERT_TRUE(session->loadSessionFile(&facility, file));
+    ASSERT_EQ(prompts.count(), 0);
+    ASSERT_TRUE(session->tests[0]->testPerformed);
+
+    FacilityInfo info = sampleInfo();
+    const QString report = answerSaveWith(QStringLiteral("report.pdf"));
+    session->printCalibrationReport(&info, false, false);
+    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 MZ700A sn 70342 report.pdf");
+    const QString text = PdfProbe::flatText(report);
+    for (const char* line :
+         {"Model Number MZ700A", "Serial Number 70342", "Firmware Version 5.3.0"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << qPrintable(text);
+    EXPECT_FALSE(text.contains("No Device Attached"));
+
+    prompts.clear();
+    const QString certificate = answerSaveWith(QStringLiteral("cert.pdf"));
+    session->printCalibrationCert(&info);
+    ASSERT_EQ(prompts.count(), 1) << "a complete certificate asks nothing";
+    const QString certText = PdfProbe::flatText(certificate);
+    EXPECT_TRUE(certText.contains("Serial Number: 70342")) << qPrintable(certText);
+    EXPECT_TRUE(certText.contains("Model: MZ700A-01-08")) << qPrintable(certText);
+}
+
+// A humidity the Information page refuses is no measurement: the report leaves it blank.
+TEST_F(ReportRequest, AnEnvironmentValueTheInformationPageRefusesIsLeftBlank)
+{
+    ReportedTest::Profile profile;
+    profile.name = QStringLiteral("Timebase");
+    makeSession(DeviceName::HW17A, {profile});
+    FacilityInfo info = sampleInfo();
+    info.relativeHumidity = QStringLiteral("150");
+    const QString path = answerSaveWith(QStringLiteral("report.pdf"));
+    session->printCalibrationReport(&info, false, false);
+    const QString text = PdfProbe::flatText(path);
+    EXPECT_TRUE(text.contains("Temperature 23.1 Celsius")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Humidity %")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("150%")) << qPrintable(text);
 }

@@ -137,9 +137,15 @@ TEST(FacilityEntryPage, TemperatureAndHumidityTakeNumbersOnlyAndSaySo)
         {"celcius", "2x3", "23", false}, // ...until the field holds a number again
         {"celcius", "-", "-", true},     // not a number yet
         {"celcius", "1000", "100", true},
+        {"celcius", "150", "15", true}, // beyond 100 degrees: the last key is refused
+        {"celcius", "-150", "-15", true},
+        {"celcius", "-100", "-100", false},
         {"relative_humidity", "45", "45", false},
-        {"relative_humidity", "-", "", true},      // no sign: it cannot be below 0 %
-        {"relative_humidity", "150", "150", true}, // beyond 100 %
+        {"relative_humidity", "-", "", true},     // no sign: it cannot be below 0 %
+        {"relative_humidity", "150", "15", true}, // beyond 100 %: the last key is refused
+        {"relative_humidity", "100", "100", false},
+        {"relative_humidity", "100.5", "100.", true},
+        {"relative_humidity", "99,9", "99,9", false},
         {"relative_humidity", "45%", "45", true},
     };
     for (const Case& c : cases) {
@@ -169,6 +175,26 @@ TEST(FacilityEntryPage, AnEnvironmentTextFromAnOlderSessionIsKeptAndQuestioned)
     // Mended by the operator, the page says nothing more.
     line(page, "celcius")->setText(QStringLiteral("22"));
     EXPECT_TRUE(page.numberMessageText().isEmpty());
+}
+
+// A value beyond its range that a session file brings (where it is kept as it was) is flagged on
+// the page, and the documents are told which values they may not print.
+TEST(FacilityEntryPage, AnEnvironmentValueBeyondItsRangeIsFlaggedAndNotPrinted)
+{
+    FacilityEntry page;
+    page.readFacilityJson(
+        QJsonObject{{QStringLiteral("celcius"), QStringLiteral("22.5")},
+                    {QStringLiteral("relative_humidity"), QStringLiteral("150")}});
+    EXPECT_EQ(page.facilityInfo().relativeHumidity, QStringLiteral("150"));
+    EXPECT_EQ(
+        page.numberMessageText(),
+        QStringLiteral("Relative Humidity (%) takes a number from 0 to 100, for example 45."));
+    EXPECT_EQ(FacilityEntry::numberProblems(page.facilityInfo()),
+              QStringList{page.numberMessageText()});
+    const FacilityInfo printed = FacilityEntry::withoutRefusedNumbers(page.facilityInfo());
+    EXPECT_TRUE(printed.relativeHumidity.isEmpty());
+    EXPECT_EQ(printed.temperature, QStringLiteral("22.5"));
+    EXPECT_EQ(printed.customerName, page.facilityInfo().customerName);
 }
 
 TEST(FacilityEntryPage, SaveThenLoadInfoRestoresTheLaboratory)

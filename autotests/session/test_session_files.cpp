@@ -19,6 +19,8 @@
 #include "session/StaleCalFiles.h"
 #include "session/UnavailableTest.h"
 
+#include "SimBench.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -593,6 +595,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "The session file %1 cannot be loaded: tests[3].testPoints[0].pass is a text, "
                   "not true or false.\n\nNothing was loaded.",
                   false},
+        CheckCase{"a unit serial that is no text",
+                  [](QJsonObject& r) { r.insert("dutSerial", 70342); }, QMessageBox::NoButton,
+                  "Error",
+                  "The session file %1 cannot be loaded: dutSerial is the number 70342, not a "
+                  "text.\n\nNothing was loaded.",
+                  false},
         CheckCase{"a value written for a non-finite number",
                   [](QJsonObject& r) { setFirstPoint(r, 0, "actual_val", QJsonValue::Null); },
                   QMessageBox::NoButton, "", "", true}),
@@ -718,6 +726,8 @@ TEST_F(SessionFiles, BrokenFilesChangeNothingAndAreReportedEachTime)
     FacilityEntry writtenFacility;
     writtenFacility.readFacilityJson(facilityValues());
     giveResults(written);
+    written.measuredUnit = {QStringLiteral("NV290"), QStringLiteral("29011"),
+                            QStringLiteral("3.4.1")};
     ASSERT_TRUE(written.saveSessionFile(&writtenFacility, path("good.json")));
     QFile good(path("good.json"));
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
@@ -819,7 +829,95 @@ TEST_F(SessionFiles, BrokenFilesChangeNothingAndAreReportedEachTime)
         EXPECT_FALSE(session.loadSessionFile(&facility, path("broken.json"))) << what.toStdString();
         EXPECT_EQ(asked.count(), 1) << what.toStdString();
         EXPECT_EQ(snapshot(session, facility), before) << what.toStdString();
+        EXPECT_TRUE(session.measuredUnit.model.isEmpty()) << what.toStdString();
     }
+}
+
+// --- The unit the results were measured on ------------------------------------------------------
+
+namespace {
+
+void expectUnit(const DutTexts& unit, const char* model, const char* serial, const char* firmware)
+{
+    EXPECT_EQ(unit.model, QLatin1String(model));
+    EXPECT_EQ(unit.serial, QLatin1String(serial));
+    EXPECT_EQ(unit.firmware, QLatin1String(firmware));
+}
+
+} // namespace
+
+TEST_F(SessionFiles, ARunNamesTheUnitItStartsOnEvenAfterTheUnitIsClosed)
+{
+    vtsim::SimBench::instance().reset();
+    CatalogueSession session(DeviceName::MZ700A, &prefs);
+    session.testsCreated();
+    // No unit open: the wrapper names none, and neither does the run.
+    session.test(0)->startTest();
+    ASSERT_TRUE(waitUntil([&] { return session.test(0)->testPerformed; }));
+    expectUnit(session.measuredUnit, "", "", "");
+
+    session.bench.mzDevice.kind = DeviceName::MZ700A;
+    ASSERT_TRUE(session.bench.mzDevice.open());
+    session.test(1)->startTest();
+    ASSERT_TRUE(waitUntil([&] { return session.test(1)->testPerformed; }));
+    session.bench.closeAllDevices();
+    expectUnit(session.measuredUnit, "MZ700A", "70342", "5.3.0");
+
+    FacilityEntry facility;
+    ASSERT_TRUE(session.saveSessionFile(&facility, path("measured.json")));
+    const QJsonObject root = readJson(path("measured.json"));
+    EXPECT_EQ(root.value("dutModel"), QJsonValue(QStringLiteral("MZ700A")));
+    EXPECT_EQ(root.value("dutSerial"), QJsonValue(QStringLiteral("70342")));
+    EXPECT_EQ(root.value("dutFirmware"), QJsonValue(QStringLiteral("5.3.0")));
+    vtsim::SimBench::instance().reset();
+}
+
+TEST_F(SessionFiles, AReloadTakesTheUnitFromTheFileAndAnOlderFileLoadsAsBefore)
+{
+    CatalogueSession written(DeviceName::MZ700A, &prefs);
+    FacilityEntry facility;
+    facility.readFacilityJson(facilityValues());
+    giveResults(written);
+    written.measuredUnit = {QStringLiteral("MZ700A"), QStringLiteral("70342"),
+                            QStringLiteral("5.3.0")};
+    ASSERT_TRUE(written.saveSessionFile(&facility, path("unit.json")));
+    const QJsonObject root = readJson(path("unit.json"));
+    EXPECT_EQ(root.value("serial"), QJsonValue(0)) << "the DUT's serial when saved, as before";
+
+    // A fresh page, nothing connected.
+    CatalogueSession reloaded(DeviceName::MZ700A, &prefs);
+    ASSERT_TRUE(reloaded.loadSessionFile(&facility, path("unit.json")));
+    EXPECT_EQ(asked.count(), 0);
+    expectUnit(reloaded.measuredUnit, "MZ700A", "70342", "5.3.0");
+
+    // The same file as an older program wrote it.
+    QJsonObject older = root;
+    for (const char* key : {"dutModel", "dutSerial", "dutFirmware"})
+        older.remove(QLatin1String(key));
+    writeJson(path("older.json"), older);
+    CatalogueSession olderPage(DeviceName::MZ700A, &prefs);
+    // A unit of an earlier run on this page: the results loaded are not its own.
+    olderPage.measuredUnit = {QStringLiteral("MZ700A"), QStringLiteral("1111"),
+                              QStringLiteral("1.0.0")};
+    FacilityEntry olderFacility;
+    ASSERT_TRUE(olderPage.loadSessionFile(&olderFacility, path("older.json")));
+    EXPECT_EQ(asked.count(), 0);
+    EXPECT_EQ(snapshot(olderPage, olderFacility), snapshot(reloaded, facility));
+    expectUnit(olderPage.measuredUnit, "", "", "");
+    ASSERT_TRUE(olderPage.saveSessionFile(&olderFacility, path("older-again.json")));
+    EXPECT_EQ(readJson(path("older-again.json")).keys(),
+              QStringList({"computerName", "dut", "facility", "serial", "tests", "version"}));
+
+    // Only the Information page of a file with another test list: the results stay, and so does
+    // their unit.
+    CatalogueSession infoOnly(DeviceName::MZ700A, &prefs);
+    infoOnly.measuredUnit = reloaded.measuredUnit;
+    QJsonObject fewer = root;
+    fewer.insert("dutSerial", QStringLiteral("5"));
+    fewer.insert("tests", QJsonArray());
+    writeJson(path("fewer.json"), fewer);
+    ASSERT_TRUE(infoOnly.loadSessionFile(&olderFacility, path("fewer.json")));
+    expectUnit(infoOnly.measuredUnit, "MZ700A", "70342", "5.3.0");
 }
 
 // --- The raw results record

@@ -421,13 +421,14 @@ TEST_F(SessionPage, PrintTabRefreshesTheResultsAndPrintRequestsReachTheSession)
 
     emit page.printPage()->printReport(true, false);
     emit page.printPage()->printCert();
-    // Each request reaches the session's builder, which asks where to save (cancelled here;
-    // no report number gives "untitled").
+    // Each request reaches the session's builder: the report asks where to save (cancelled
+    // here; no report number gives "untitled"); the certificate, of no unit and no number, first
+    // asks whether to print it at all (cancelled here).
     ASSERT_EQ(prompts.count(), 2);
     EXPECT_EQ(prompts.asked()[0].kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_TRUE(prompts.asked()[0].proposed.endsWith(QStringLiteral("/untitled.pdf")));
-    EXPECT_EQ(prompts.asked()[1].kind, ScriptedPrompts::Kind::SaveFile);
-    EXPECT_TRUE(prompts.asked()[1].proposed.endsWith(QStringLiteral("/untitled.pdf")));
+    EXPECT_EQ(prompts.asked()[1].kind, ScriptedPrompts::Kind::Dialog);
+    EXPECT_EQ(prompts.asked()[1].title, QStringLiteral("Incomplete Certificate"));
 }
 
 TEST_F(SessionPage, NothingIsPrintedWhileATestRuns)
@@ -455,7 +456,7 @@ TEST_F(SessionPage, NothingIsPrintedWhileATestRuns)
     prompts.clear();
     emit page.printPage()->printCert();
     ASSERT_EQ(prompts.count(), 1);
-    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
+    EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::Dialog) << "the certificate's question";
 }
 
 TEST_F(SessionPage, TabColumnMakesRoomForItsScrollBar)
