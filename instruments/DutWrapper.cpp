@@ -117,7 +117,7 @@ bool isDutConnected(Bench& bench, DeviceName kind)
 
 bool plugInDut(DeviceName kind)
 {
-    if (!isValidDeviceName(static_cast<int>(kind)) || kind == DeviceName::JDLT7 ||
+    if (!isValidDeviceName(static_cast<int>(kind)) ||
         static_cast<int>(kind) >= static_cast<int>(DeviceName::VortaForward))
         return true;
     // The simulated bench stands in for the operator's hands.

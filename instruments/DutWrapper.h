@@ -20,6 +20,6 @@ bool isDutConnected(Bench& bench, DeviceName kind);
 
 // The operator plugs the unit of the kind's model into the DUT position, as Connect finds it:
 // on the simulated bench, the bench's unit of that model becomes the one its family's library
-// finds first. Nothing to plug for a chamber line (its fixture is cabled) or the JDLT-7 (no
-// library). False when the bench holds no unit of the model; the position is left as it was.
+// finds first. Nothing to plug for a chamber line: its fixture is cabled. False when the bench
+// holds no unit of the model; the position is left as it was.
 bool plugInDut(DeviceName kind);

@@ -737,8 +737,8 @@ TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedForEveryTest)
     const struct
     {
         DeviceName kind;
-    } rows[] = {{DeviceName::MZ700A}, {DeviceName::NV290},   {DeviceName::KR80A},
-                {DeviceName::KR80C},  {DeviceName::KR80D},   {DeviceName::QDX7800},
+    } rows[] = {{DeviceName::MZ700A}, {DeviceName::NV290}, {DeviceName::KR80A},
+                {DeviceName::KR80C},  {DeviceName::KR80D}, {DeviceName::QDX7800},
                 {DeviceName::LT12A},  {DeviceName::LT390B}};
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
@@ -1110,8 +1110,8 @@ TEST_F(EquipmentPageTest, ASecondModelOfAFamilyFailsTheModelCheckUntilTheBenchHa
               "serialPorts": [ { "name": "COM7", "description": "USB Serial Port",
                                  "manufacturer": "FTDI", "attached": "TWX:70070007" } ] })",
          "70070007"},
-        {DeviceName::HW380A, "HW", "HW17A", R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })",
-         "38001"},
+        {DeviceName::HW380A, "HW", "HW17A",
+         R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })", "38001"},
         {DeviceName::XKD80A, "XKD", "XKD900A",
          R"({ "duts": { "XKD": [ { "serial": 20030002, "type": 0, "firmware": "770" } ] } })",
          "20030002"},

@@ -101,9 +101,9 @@ TEST_F(SimBenchTest, APluggedModelIsTheFirstUnitItsFamilyLists)
         const char* family;
         long long serial;
         int type;
-    } rows[] = {{"KR80C", "KR", 80231, 2},  {"LT390B", "LT", 39128, 4}, {"HW380A", "HW", 38009, 2},
-                {"MZ860C Opt. IF Output", "MZ", 86364, 4}, {"TWX70", "TWX", 70070005, 1},
-                {"XKD80A", "XKD", 80080014, 0}};
+    } rows[] = {{"KR80C", "KR", 80231, 2},     {"LT390B", "LT", 39128, 4},
+                {"HW380A", "HW", 38009, 2},    {"MZ860C Opt. IF Output", "MZ", 86364, 4},
+                {"TWX70", "TWX", 70070005, 1}, {"XKD80A", "XKD", 80080014, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.model);
         const size_t count = bench.dutUnits(row.family).size();
@@ -117,8 +117,9 @@ TEST_F(SimBenchTest, APluggedModelIsTheFirstUnitItsFamilyLists)
     }
     // The TWX's port is the position's cable.
     const auto ports = bench.serialPorts();
-    const auto com7 = std::find_if(ports.begin(), ports.end(),
-                                   [](const vtsim::SerialPortEntry& p) { return p.name == "COM7"; });
+    const auto com7 = std::find_if(ports.begin(), ports.end(), [](const vtsim::SerialPortEntry& p) {
+        return p.name == "COM7";
+    });
     ASSERT_NE(com7, ports.end());
     EXPECT_EQ(com7->attached, "TWX:70070005");
 
@@ -242,9 +243,8 @@ TEST_F(SimBenchTest, MissingFaultHidesUnitsInstrumentsAndFixtures)
     bench.setFault("missing", "vorta");
     const auto left = bench.dutUnits("KR");
     EXPECT_EQ(left.size(), units - 1);
-    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const vtsim::DutUnit& u) {
-        return u.serial == kr.serial;
-    }));
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                             [&](const vtsim::DutUnit& u) { return u.serial == kr.serial; }));
     EXPECT_FALSE(bench.dutUnit(vtsim::dutId("KR", kr.serial)));
     EXPECT_FALSE(bench.instrument("GPIB0::13::INSTR"));
     EXPECT_FALSE(bench.fixture("vorta")->present);

@@ -251,7 +251,8 @@ TEST_F(LevelAccuracy, TwoSessionsOfOneFamilyEachReachTheirOwnUnit)
     ASSERT_TRUE(second.run(secondTest));
     EXPECT_TRUE(firstTest->passed);
     EXPECT_FALSE(secondTest->passed);
-    EXPECT_TRUE(QFileInfo(first.resultsFileName()).fileName().startsWith(QStringLiteral("SN70342_")));
+    EXPECT_TRUE(
+        QFileInfo(first.resultsFileName()).fileName().startsWith(QStringLiteral("SN70342_")));
     EXPECT_TRUE(
         QFileInfo(second.resultsFileName()).fileName().startsWith(QStringLiteral("SN86253_")));
 }
