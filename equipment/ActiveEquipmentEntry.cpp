@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "equipment/BenchAddresses.h"
+#include "instruments/EquipmentRequirementTable.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -104,8 +105,17 @@ void ActiveEquipmentEntry::loadPresets()
     const PresetKeys keys(role);
     PresetSettings settings;
 
+    const bool addressStored =
+        settings.contains(keys.address()) || settings.contains(keys.legacyAddress());
+    const bool serialStored =
+        settings.contains(keys.serial()) || settings.contains(keys.legacySerial());
+
     if (requirementId == kRememberedModelRequirement) {
-        const int model = settings.value(keys.suggestedModel(), 0).toInt();
+        // The role's one serial serves every session of the role, whatever model each looks
+        // for: a new station starts with the model every requirement of the role accepts.
+        int model = settings.value(keys.suggestedModel(), 0).toInt();
+        if (!settings.contains(keys.suggestedModel()) && !serialStored)
+            model = EquipmentRequirementTable().modelSharedByTheRole(requirementId, role);
         const int index = suggestedModelCombo->findData(model, Qt::UserRole, Qt::MatchExactly);
         if (index > 0 && index < suggestedModelCombo->count())
             suggestedModelCombo->setCurrentIndex(index);
@@ -113,10 +123,6 @@ void ActiveEquipmentEntry::loadPresets()
 
     // A new station has nothing stored: it starts from where the bench has the role's
     // instrument, so that a first Connect finds it.
-    const bool addressStored =
-        settings.contains(keys.address()) || settings.contains(keys.legacyAddress());
-    const bool serialStored =
-        settings.contains(keys.serial()) || settings.contains(keys.legacySerial());
     std::optional<EquipmentAddress> fallback;
     if (!addressStored || !serialStored)
         fallback = benchDefaultAddress(role, suggestedModelId());

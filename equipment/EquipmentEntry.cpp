@@ -297,6 +297,11 @@ QString EquipmentEntry::dutSerialText() const
     return dutSerialLabel->text();
 }
 
+QString EquipmentEntry::dutModelText() const
+{
+    return dutNameLabel->text();
+}
+
 void EquipmentEntry::updateBenchAccess()
 {
     const bool busy = isTestRunning();
@@ -374,6 +379,8 @@ void EquipmentEntry::connectDut()
         connectFixture();
         return;
     }
+    // The unit being calibrated goes into the DUT position before its library looks for it.
+    plugInDut(deviceName);
     Device& dut = bench->selectDut(deviceName);
     const bool opened = dut.isConnected() || dut.open();
     const bool rightModel = checkDutModel(dut);

@@ -83,6 +83,7 @@ public:
 
     QString dutStatusText() const;
     QString dutSerialText() const;
+    QString dutModelText() const;
 
 signals:
     void equipmentUpdated();

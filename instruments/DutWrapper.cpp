@@ -2,6 +2,11 @@
 
 #include "instruments/Bench.h"
 
+#include "SimBench.h"
+
+#include <optional>
+#include <string>
+
 namespace {
 
 // What visit gives for the kind's family wrapper, or what none gives for the kinds without one.
@@ -53,6 +58,39 @@ decltype(auto) withDutWrapper(BenchType& bench, DeviceName kind, Visit visit, No
     }
 }
 
+// The fixture that is a chamber line's device under test; nothing for the other kinds.
+std::optional<bool> chamberFixtureOpen(const Bench& bench, DeviceName kind)
+{
+    switch (kind) {
+    case DeviceName::VortaForward:
+    case DeviceName::VortaReverse:
+        return bench.switchMatrix.FTDIInitialized();
+    case DeviceName::SP6TMZ700:
+    case DeviceName::SP6TXKD900:
+        return bench.sixWaySwitch.FTDIInitialized();
+    case DeviceName::Agilent8769MMZ860:
+    case DeviceName::Agilent8769MMZ700:
+        return bench.ag8769mSwitch.isOpen();
+    default:
+        return std::nullopt;
+    }
+}
+
+// The model an operator picks from the rack for a kind: the menu's name of the unit.
+std::string rackModel(DeviceName kind)
+{
+    switch (kind) {
+    case DeviceName::PhaseNoiseTestSystem:
+        return "ZD600"; // the system's unit under test is its ZD600
+    case DeviceName::MZ860BOptIF:
+        return "MZ860B Opt. IF Output";
+    case DeviceName::MZ860COptIF:
+        return "MZ860C Opt. IF Output";
+    default:
+        return deviceModelName(kind).toStdString();
+    }
+}
+
 } // namespace
 
 Device& dutWrapperFor(Bench& bench, DeviceName kind)
@@ -64,6 +102,24 @@ Device& dutWrapperFor(Bench& bench, DeviceName kind)
 
 bool isDutOpen(const Bench& bench, DeviceName kind)
 {
+    if (const auto fixture = chamberFixtureOpen(bench, kind))
+        return *fixture;
     return withDutWrapper(
         bench, kind, [](const auto& wrapper) { return wrapper.isOpen(); }, [] { return false; });
+}
+
+bool isDutConnected(Bench& bench, DeviceName kind)
+{
+    if (const auto fixture = chamberFixtureOpen(bench, kind))
+        return *fixture;
+    return dutWrapperFor(bench, kind).isConnected();
+}
+
+bool plugInDut(DeviceName kind)
+{
+    if (!isValidDeviceName(static_cast<int>(kind)) ||
+        static_cast<int>(kind) >= static_cast<int>(DeviceName::VortaForward))
+        return true;
+    // The simulated bench stands in for the operator's hands.
+    return vtsim::SimBench::instance().plugIn(rackModel(kind));
 }

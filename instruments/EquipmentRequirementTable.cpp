@@ -161,3 +161,18 @@ EquipmentRequirement EquipmentRequirementTable::requirementFor(DeviceName name,
 {
     return requirementInfo(requirementId(name, role));
 }
+
+int EquipmentRequirementTable::modelSharedByTheRole(int id, StandardType role) const
+{
+    for (const SuggestedModel& model : requirementInfo(id).suggestions) {
+        bool everywhere = true;
+        for (int kind = 0; kind < kDeviceNameCount && everywhere; ++kind) {
+            const int other = requirementId(static_cast<DeviceName>(kind), role);
+            if (other != 0 && !requirementInfo(other).suggestions.contains(model))
+                everywhere = false;
+        }
+        if (everywhere)
+            return model.modelId;
+    }
+    return EquipmentModelId::None;
+}

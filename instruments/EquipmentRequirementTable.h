@@ -17,4 +17,8 @@ public:
     // The record of a requirement id; empty texts and no models for any other id.
     EquipmentRequirement requirementInfo(int id) const;
     EquipmentRequirement requirementFor(DeviceName name, StandardType role) const;
+    // The first model of a requirement's list that every requirement of the role, whatever the
+    // kind, suggests too: one instrument in that role serves every session. None when there is
+    // no such model.
+    int modelSharedByTheRole(int id, StandardType role) const;
 };

@@ -26,8 +26,7 @@ QString UnavailableTest::notAvailableText()
 bool UnavailableTest::checkEquipment(bool probeDut)
 {
     missingText.clear();
-    const bool dutPresent =
-        probeDut ? dutWrapperFor(*bench, kind).isConnected() : isDutOpen(*bench, kind);
+    const bool dutPresent = probeDut ? isDutConnected(*bench, kind) : isDutOpen(*bench, kind);
     if (!dutPresent)
         missingText += QStringLiteral("Missing DUT\n");
     return missingText.isEmpty();

@@ -729,8 +729,7 @@ TEST_F(EquipmentPageTest, AnalyzerDutsConnectWithTheirSerialAndAreReleasedWithTh
     }
 }
 
-// Each analyzer family's session: Connect opens the DUT, which no test tab then misses; the KR
-// and LT models the default bench does not have come from a bench with that type.
+// Each analyzer family's session: Connect opens the DUT, which no test tab then misses.
 TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedForEveryTest)
 {
     TestLimitsFolder limits;
@@ -738,21 +737,12 @@ TEST_F(EquipmentPageTest, AnalyzerSessionsShowTheirDutConnectedForEveryTest)
     const struct
     {
         DeviceName kind;
-        const char* family;
-        int type; // 0: the default bench's unit
-    } rows[] = {{DeviceName::MZ700A, "MZ", 0}, {DeviceName::NV290, "NV", 0},
-                {DeviceName::KR80A, "KR", 0},  {DeviceName::KR80C, "KR", 2},
-                {DeviceName::KR80D, "KR", 3},  {DeviceName::QDX7800, "QDX", 0},
-                {DeviceName::LT12A, "LT", 0},  {DeviceName::LT390B, "LT", 4}};
+    } rows[] = {{DeviceName::MZ700A}, {DeviceName::NV290}, {DeviceName::KR80A},
+                {DeviceName::KR80C},  {DeviceName::KR80D}, {DeviceName::QDX7800},
+                {DeviceName::LT12A},  {DeviceName::LT390B}};
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
         SetUp();
-        if (row.type != 0) {
-            nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
-            doc["duts"][row.family][0]["type"] = row.type;
-            std::string error;
-            ASSERT_TRUE(SimBench::instance().load(doc.dump(), &error)) << error;
-        }
         EquipmentOperator prompts;
         {
             CalNavigation session(row.kind, &sessionPrefs);
@@ -1128,24 +1118,28 @@ TEST_F(EquipmentPageTest, ASecondModelOfAFamilyFailsTheModelCheckUntilTheBenchHa
     const struct
     {
         DeviceName kind;
+        const char* family; // the rack holds only the family's first unit at first
         const char* found;
         const char* bench;
         const char* serial;
     } rows[] = {
-        {DeviceName::TWX70, "TWX3",
+        {DeviceName::TWX70, "TWX", "TWX3",
          R"({ "duts": { "TWX": [ { "serial": 70070007, "type": 1 } ] },
               "serialPorts": [ { "name": "COM7", "description": "USB Serial Port",
                                  "manufacturer": "FTDI", "attached": "TWX:70070007" } ] })",
          "70070007"},
-        {DeviceName::HW380A, "HW17A", R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })",
-         "38001"},
-        {DeviceName::XKD80A, "XKD900A",
+        {DeviceName::HW380A, "HW", "HW17A",
+         R"({ "duts": { "HW": [ { "serial": 38001, "type": 2 } ] } })", "38001"},
+        {DeviceName::XKD80A, "XKD", "XKD900A",
          R"({ "duts": { "XKD": [ { "serial": 20030002, "type": 0, "firmware": "770" } ] } })",
          "20030002"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
         SetUp();
+        nlohmann::json firstOnly = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+        firstOnly["duts"][row.family] = nlohmann::json::array({firstOnly["duts"][row.family][0]});
+        ASSERT_TRUE(SimBench::instance().load(firstOnly.dump()));
         EquipmentOperator prompts;
         EquipmentEntry& shown = makePage(row.kind);
         connectButton()->click();
@@ -1220,10 +1214,18 @@ TEST_F(EquipmentPageTest, ThePhaseNoiseSystemsSignalGeneratorIsTheXkdUnit)
         EXPECT_TRUE(bench->xkdDevice.isUsedAsSignalGenerator());
         EXPECT_EQ(DueDateSettings().value(QStringLiteral("90080027")).toDate(),
                   QDate::currentDate().addYears(1));
-        EXPECT_NE(xkdOpenDevice(&h), xkdNoError) << "the page holds the generator";
+        // The page holds the generator: another open reaches only the rack's other unit.
+        int serial = 0;
+        if (xkdOpenDevice(&h) == xkdNoError) {
+            xkdGetSerialNumber(h, &serial);
+            EXPECT_NE(serial, 90080027) << "the page holds the generator";
+            xkdCloseDevice(h);
+        }
         page.reset();
         EXPECT_FALSE(bench->xkdDevice.isOpen());
         ASSERT_EQ(xkdOpenDevice(&h), xkdNoError) << "the page let the generator go";
+        xkdGetSerialNumber(h, &serial);
+        EXPECT_EQ(serial, 90080027);
         xkdCloseDevice(h);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/Preferences.h"
 #include "equipment/EquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "instruments/lab/CUSBPowerSensor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,10 +107,10 @@ TEST_F(EquipmentPresetTest, ANewStationStartsFromWhereTheBenchHasEachInstrument)
         {DeviceName::ZD600, StandardType::Vna, "16", ""},
         {DeviceName::ZD600, StandardType::Mm, "22", ""},
         {DeviceName::JDLT7, StandardType::Pna, "17", ""},
-        // The USB sensors are named by serial, of the suggested model that is chosen.
-        {DeviceName::MZ700A, StandardType::UsbPowSens, "0", "MY55410001"},
+        // The USB sensors are named by serial, of the model every session of the role accepts.
+        {DeviceName::MZ700A, StandardType::UsbPowSens, "0", "MY56110001"},
         {DeviceName::MZ860B, StandardType::UsbPowSens, "0", "MY56110001"},
-        {DeviceName::VortaForward, StandardType::UsbPowSens2, "0", "MY55410002"},
+        {DeviceName::VortaForward, StandardType::UsbPowSens2, "0", "MY56110002"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(deviceModelName(row.kind).toStdString() + " " +
@@ -119,6 +120,39 @@ TEST_F(EquipmentPresetTest, ANewStationStartsFromWhereTheBenchHasEachInstrument)
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->gpibField->text(), row.address);
         EXPECT_EQ(entry->serialField->text(), row.serial);
+        closePage();
+    }
+}
+
+// One serial is stored per sensor role, whatever the model; the requirement that remembers its
+// model starts a new station with the model the role's other requirement looks for too, so the
+// sessions of a station, in any order, each find the sensor cabled in the role.
+TEST_F(EquipmentPresetTest, EverySessionOfAStationFindsTheSensorOfItsRole)
+{
+    const struct
+    {
+        DeviceName kind;
+        StandardType role;
+    } sessions[] = {
+        {DeviceName::MZ700A, StandardType::UsbPowSens},
+        {DeviceName::YLM700, StandardType::UsbPowSens},
+        {DeviceName::SP6TMZ700, StandardType::UsbPowSens},
+        {DeviceName::MZ860B, StandardType::UsbPowSens},
+        {DeviceName::QDX7800, StandardType::UsbPowSens},
+        {DeviceName::VortaForward, StandardType::UsbPowSens2},
+        {DeviceName::Agilent8769MMZ860, StandardType::UsbPowSens2},
+        {DeviceName::SP6TXKD900, StandardType::UsbPowSens2},
+    };
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(deviceModelName(session.kind).toStdString() + " " +
+                     standardTypeName(session.role).toStdString());
+        const ActiveEquipmentEntry* sensor = openPage(session.kind).activeEntryFor(session.role);
+        ASSERT_NE(sensor, nullptr);
+        const QByteArray resource = CUSBPowerSensor::resourceString(
+            sensor->suggestedModelId(), sensor->serialField->text().toLatin1().constData());
+        const auto found = vtsim::SimBench::instance().instrument(resource.toStdString());
+        ASSERT_TRUE(found) << resource.toStdString();
+        EXPECT_EQ(QString::fromStdString(found->port), standardTypeKey(session.role));
         closePage();
     }
 }

@@ -40,10 +40,14 @@ protected:
         std::string error;
         ASSERT_TRUE(vtsim::SimBench::instance().load(doc.dump(), &error)) << error;
     }
-    // The bench's one unit of a family, changed.
+    // The bench with one unit of a family, its first, changed (the rack's other models left out).
     static void editUnit(const char* family, const std::function<void(nlohmann::json&)>& edit)
     {
-        loadBench([&](nlohmann::json& doc) { edit(doc["duts"][family][0]); });
+        loadBench([&](nlohmann::json& doc) {
+            nlohmann::json& units = doc["duts"][family];
+            units = nlohmann::json::array({units[0]});
+            edit(units[0]);
+        });
     }
 
     // The lab generator (GPIB 19) cabled to the DUT (the "direct" set-up's second step), putting

@@ -206,14 +206,15 @@ TEST_F(GeneratorWrapperTest, WrappersReopenAfterCloseAndAfterTheirDestructor)
 TEST_F(GeneratorWrapperTest, HwFailedOpenIsShownAndTheNextConnectOpensDeviceZero)
 {
     ScriptedPrompts prompts;
-    SimBench::instance().setFault("missing", kHw);
+    // No HW unit at all (the rack's HW380A too).
+    SimBench::instance().setFault("missing", "HW");
     HWDevice hw;
     EXPECT_FALSE(hw.open());
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().title, "HW Device Error");
     EXPECT_EQ(prompts.last().text, "HW Device Open Error \nTry cycling power");
 
-    SimBench::instance().clearFault("missing", kHw);
+    SimBench::instance().clearFault("missing", "HW");
     SimBench::instance().clearCommands();
     EXPECT_TRUE(hw.open());
     EXPECT_EQ(SimBench::instance().commands(kHw).front(), "hwOpenDevice(0)");

@@ -1,6 +1,7 @@
 // The XKD80A/XKD900A wrapper over xkd_api and the default bench's simulated XKD900A: open and
 // release, the due-date check of the generator serving as lab equipment, the samples it plays
 // and what the bench then sees, and the timebase trim stored in flash.
+#include "BenchFile.h"
 #include "BenchPowerMeter.h"
 #include "DueDateCases.h"
 #include "Wait.h"
@@ -70,6 +71,15 @@ std::complex<double> bin(const std::vector<std::complex<float>>& s, int k)
     return sum;
 }
 
+// The shipped bench with its XKD900A alone: the rack's XKD80A put away, so that the library
+// has one generator to offer.
+void loadOneGeneratorBench()
+{
+    nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+    doc["duts"]["XKD"] = nlohmann::json::array({doc["duts"]["XKD"][0]});
+    SimBench::instance().load(doc.dump());
+}
+
 class XkdDeviceTest : public ::testing::Test
 {
 protected:
@@ -77,7 +87,7 @@ protected:
     {
         scale = vtos::timeScale();
         vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
+        loadOneGeneratorBench();
         DueDateSettings().clear();
     }
     void TearDown() override
@@ -276,7 +286,7 @@ TEST_F(XkdDeviceTest, AStoredTrimIsTheGeneratorsStartUpValue)
     } cases[] = {{"stored", true}, {"not stored", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SimBench::instance().reset();
+        loadOneGeneratorBench();
         uint16_t startWord = 0;
         uint16_t trimmedWord = 0;
         {

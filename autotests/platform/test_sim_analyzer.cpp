@@ -63,7 +63,12 @@ TEST_F(SimAnalyzerTest, SweepBinsAreRbwOver4096DoubledPastTwoMillion)
 TEST_F(SimAnalyzerTest, FindsTheUsbUnitOrTheUnitAtAnAddress)
 {
     EXPECT_TRUE(SimAnalyzer::find("MZ", {}).has_value());
-    EXPECT_FALSE(SimAnalyzer::find("MZ", "192.168.2.10").has_value());
+    // Three networked MZ units share the address: the one in the DUT position answers first.
+    EXPECT_EQ(SimAnalyzer::find("MZ", "192.168.2.10")->model, "MZ700C");
+    ASSERT_TRUE(SimBench::instance().plugIn("MZ860C"));
+    EXPECT_EQ(SimAnalyzer::find("MZ", "192.168.2.10")->serial, 86253);
+    EXPECT_EQ(SimAnalyzer::find("MZ", {})->model, "MZ700A");
+    EXPECT_FALSE(SimAnalyzer::find("MZ", "192.168.2.99").has_value());
     const auto qdx = SimAnalyzer::find("QDX", "192.168.2.10");
     ASSERT_TRUE(qdx.has_value());
     EXPECT_EQ(qdx->serial, 78001);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +87,48 @@ TEST_F(SimBenchTest, BuiltInBenchHasEveryFamilyInstrumentRoleAndFixture)
     for (const vtsim::Source& s : bench.sources())
         EXPECT_EQ(s.id.rfind("JDLT:", 0), 0u) << s.id;
     EXPECT_TRUE(bench.defaultBenchError().empty());
+}
+
+// The operator plugs a model from the rack into its family's DUT position: the libraries that
+// open "the first unit" come upon it first; the family's other units stay on the bench.
+TEST_F(SimBenchTest, APluggedModelIsTheFirstUnitItsFamilyLists)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    const struct
+    {
+        const char* model;
+        const char* family;
+        long long serial;
+        int type;
+    } rows[] = {{"KR80C", "KR", 80231, 2},     {"LT390B", "LT", 39128, 4},
+                {"HW380A", "HW", 38009, 2},    {"MZ860C Opt. IF Output", "MZ", 86364, 4},
+                {"TWX70", "TWX", 70070005, 1}, {"XKD80A", "XKD", 80080014, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        const size_t count = bench.dutUnits(row.family).size();
+        ASSERT_TRUE(bench.plugIn(row.model));
+        const auto units = bench.dutUnits(row.family);
+        ASSERT_EQ(units.size(), count);
+        EXPECT_EQ(units.front().serial, row.serial);
+        EXPECT_EQ(units.front().type, row.type);
+        EXPECT_EQ(units.front().model, row.model);
+        EXPECT_EQ(bench.pluggedUnit(row.family)->serial, row.serial);
+    }
+    // The TWX's port is the position's cable.
+    const auto ports = bench.serialPorts();
+    const auto com7 = std::find_if(ports.begin(), ports.end(), [](const vtsim::SerialPortEntry& p) {
+        return p.name == "COM7";
+    });
+    ASSERT_NE(com7, ports.end());
+    EXPECT_EQ(com7->attached, "TWX:70070005");
+
+    // A model the rack does not hold leaves the position as it was; a new bench starts afresh.
+    EXPECT_FALSE(bench.plugIn("KR99Z"));
+    EXPECT_EQ(bench.dutUnits("KR").front().serial, 80231);
+    bench.reset();
+    EXPECT_EQ(bench.dutUnits("KR").front().serial, 80110);
+    EXPECT_EQ(bench.dutUnits("MZ").front().model, "MZ700A");
 }
 
 TEST_F(SimBenchTest, ReadsEverySectionOfABenchText)
@@ -181,7 +224,7 @@ TEST_F(SimBenchTest, VtSimBenchNamesTheDefaultBench)
     }
     SimBench::instance().reset();
     EXPECT_NE(SimBench::instance().defaultBenchError().find(path), std::string::npos);
-    EXPECT_EQ(SimBench::instance().dutUnits("KR").size(), 1u);
+    EXPECT_EQ(SimBench::instance().dutUnits("KR").size(), 3u); // the KR80A, KR80C and KR80D
     EXPECT_FALSE(SimBench::instance().dutUnits("XKD").empty());
 
     ::unsetenv("VT_SIM_BENCH");
@@ -194,17 +237,22 @@ TEST_F(SimBenchTest, MissingFaultHidesUnitsInstrumentsAndFixtures)
     auto& bench = SimBench::instance();
     bench.reset();
     const auto kr = bench.dutUnits("KR").at(0);
+    const size_t units = bench.dutUnits("KR").size();
     bench.setFault("missing", vtsim::dutId("KR", kr.serial));
     bench.setFault("missing", "gpib::13");
     bench.setFault("missing", "vorta");
-    EXPECT_TRUE(bench.dutUnits("KR").empty());
+    const auto left = bench.dutUnits("KR");
+    EXPECT_EQ(left.size(), units - 1);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                             [&](const vtsim::DutUnit& u) { return u.serial == kr.serial; }));
+    EXPECT_FALSE(bench.dutUnit(vtsim::dutId("KR", kr.serial)));
     EXPECT_FALSE(bench.instrument("GPIB0::13::INSTR"));
     EXPECT_FALSE(bench.fixture("vorta")->present);
 
     bench.clearFault("missing", "GPIB0::13::INSTR");
     EXPECT_TRUE(bench.instrument("GPIB0::13::INSTR"));
     bench.clearFaults();
-    EXPECT_EQ(bench.dutUnits("KR").size(), 1u);
+    EXPECT_EQ(bench.dutUnits("KR").size(), units);
     EXPECT_TRUE(bench.fixture("vorta")->present);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/AppSettings.h"
 #include "core/StandardType.h"
+#include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirement.h"
 #include "instruments/PassiveDevice.h"
 #include "instruments/lab/CPowerMeter.h"
@@ -39,6 +40,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     m_session->testsCreated();
     m_session->loadTestLimits();
     connectBench();
+    plugInDut(kind);
     m_session->bench.selectDut(kind).open();
 }
 

@@ -181,6 +181,7 @@ void readDuts(const json& section, BenchConfig& config, const std::string& where
                 fail(wu, "has no numeric \"serial\"");
             DutUnit unit;
             unit.family = family;
+            unit.model = text(u, "model", {}, wu);
             unit.serial = serial->get<long long>();
             unit.type = static_cast<int>(number(u, "type", 0, wu));
             unit.firmware = text(u, "firmware", {}, wu);

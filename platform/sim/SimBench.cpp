@@ -65,6 +65,7 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
     m_draws.clear();
     m_commands.clear();
     m_xkdUnits.clear();
+    m_plugged.clear();
 }
 
 bool SimBench::load(const std::string& jsonText, std::string* error)
@@ -139,7 +140,40 @@ std::vector<DutUnit> SimBench::dutUnits(const std::string& family) const
         if (u.family == family && !m_faults.value("missing", dutId(u.family, u.serial)))
             units.push_back(u);
     }
+    // The unit in the DUT position is the one the family's libraries come upon first.
+    const auto plugged = m_plugged.find(family);
+    if (plugged != m_plugged.end())
+        std::stable_partition(units.begin(), units.end(), [&](const DutUnit& u) {
+            return dutId(u.family, u.serial) == plugged->second;
+        });
     return units;
+}
+
+bool SimBench::plugIn(const std::string& model)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const DutUnit& u : m_config.duts) {
+        if (!model.empty() && u.model == model) {
+            m_plugged[u.family] = dutId(u.family, u.serial);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<DutUnit> SimBench::pluggedUnit(const std::string& family) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto plugged = m_plugged.find(family);
+    if (plugged != m_plugged.end())
+        return unitLocked(plugged->second) != nullptr
+                   ? std::optional<DutUnit>(*unitLocked(plugged->second))
+                   : std::nullopt;
+    for (const DutUnit& u : m_config.duts) {
+        if (u.family == family && unitLocked(dutId(u.family, u.serial)) != nullptr)
+            return u;
+    }
+    return std::nullopt;
 }
 
 std::optional<DutUnit> SimBench::dutUnit(const std::string& unitId) const
@@ -173,8 +207,19 @@ std::vector<LabInstrument> SimBench::instruments() const
 
 std::vector<SerialPortEntry> SimBench::serialPorts() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_config.serialPorts;
+    std::vector<SerialPortEntry> ports;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ports = m_config.serialPorts;
+    }
+    // A port attached to a family is the DUT position's cable: it reaches the unit plugged in.
+    for (SerialPortEntry& port : ports) {
+        if (!port.attached.empty() && port.attached.find(':') == std::string::npos) {
+            const auto unit = pluggedUnit(port.attached);
+            port.attached = unit ? dutId(unit->family, unit->serial) : std::string();
+        }
+    }
+    return ports;
 }
 
 std::optional<Fixture> SimBench::fixture(const std::string& name) const

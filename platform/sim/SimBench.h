@@ -74,6 +74,13 @@ public:
     // What is present (units, instruments and fixtures with a "missing" fault are not).
     std::vector<DutUnit> dutUnits(const std::string& family) const;
     std::optional<DutUnit> dutUnit(const std::string& unitId) const;
+    // The DUT position: the operator plugs the unit of a model (DutUnit::model) in from the
+    // rack, and it becomes the first unit of its family that dutUnits lists, so a library that
+    // opens "the first unit" opens it. The family's other units stay on the bench (a unit
+    // already open stays open). False when the bench holds no unit of that model. Until a
+    // family's unit is plugged, its first unit in the bench file is in the position.
+    bool plugIn(const std::string& model);
+    std::optional<DutUnit> pluggedUnit(const std::string& family) const;
     std::optional<LabInstrument> instrument(const std::string& resource) const;
     std::vector<LabInstrument> instruments() const;
     std::vector<SerialPortEntry> serialPorts() const;
@@ -219,6 +226,7 @@ private:
     std::map<std::string, std::uint64_t> m_draws; // next draw index per measurer and quantity
     std::vector<std::pair<std::string, std::string>> m_commands;
     std::map<long long, std::shared_ptr<SimXkdGenerator>> m_xkdUnits;
+    std::map<std::string, std::string> m_plugged; // family -> unit id in the DUT position
 };
 
 // "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.

@@ -14,6 +14,7 @@ namespace vtsim {
 struct DutUnit
 {
     std::string family;
+    std::string model; // the model an operator plugs in by ("KR80C", "MZ860B Opt. IF Output")
     long long serial = 0;
     int type = 0; // the library's device-type code, 0 where the family has none
     std::string firmware;

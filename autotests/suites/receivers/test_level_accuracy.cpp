@@ -12,7 +12,6 @@
 #include "session/RizovOziData.h"
 #include "suites/receivers/LevelAccuracyTest.h"
 
-#include "BenchFile.h"
 #include "SimBench.h"
 #include "vt_os.h"
 
@@ -29,18 +28,6 @@
 namespace {
 
 using vtsim::SimBench;
-
-// The default bench; an MZ860 session's unit is an MZ860B (type 3).
-void loadBench(DeviceName kind)
-{
-    SimBench::instance().reset();
-    if (kind == DeviceName::MZ860B || kind == DeviceName::MZ860BOptIF) {
-        nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
-        doc["duts"]["MZ"][0]["type"] = 3;
-        std::string error;
-        ASSERT_TRUE(SimBench::instance().load(doc.dump(), &error)) << error;
-    }
-}
 
 void gainFault(double db, double minHz, double maxHz, int attenuation = -1, int speed = -1,
                int preselector = -1)
@@ -77,7 +64,8 @@ protected:
 
     std::unique_ptr<SuiteRun> suite(DeviceName kind, bool production = false)
     {
-        loadBench(kind);
+        // The shipped bench holds a unit of every model; the run plugs in the session's own.
+        SimBench::instance().reset();
         return std::make_unique<SuiteRun>(kind, production);
     }
 
@@ -227,8 +215,47 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"MZ700A_preselector", DeviceName::MZ700A, "TestPreselectorAccuracy_MZ700", 903, 129,
                 1, 10, 650},
         RunCase{"MZ860B_preselector", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860", 903, 129,
-                1, 10, 650}),
+                1, 10, 650},
+        // The family's other models, each its own unit of the shipped bench.
+        RunCase{"MZ700B_high", DeviceName::MZ700B, "TestAmplitudeHi_MZ700", 3374, 241, 1, 10,
+                20000},
+        RunCase{"MZ700B_low", DeviceName::MZ700B, "TestAmplitudeLo_MZ700", 84, 6, 2, 0.125, 9.99},
+        RunCase{"MZ700C_high", DeviceName::MZ700C, "TestAmplitudeHi_MZ700", 3374, 241, 1, 10,
+                20000},
+        RunCase{"MZ700C_low", DeviceName::MZ700C, "TestAmplitudeLo_MZ700", 84, 6, 2, 0.125, 9.99},
+        RunCase{"MZ860C_high", DeviceName::MZ860C, "TestAmplitudeHi_MZ860", 6664, 476, 2, 10,
+                43500},
+        RunCase{"MZ860C_option_high", DeviceName::MZ860COptIF, "TestAmplitudeHi_MZ860", 6286, 449,
+                2, 10, 40800},
+        RunCase{"MZ860C_low", DeviceName::MZ860C, "TestAmplitudeLo_MZ860", 84, 6, 2, 0.1, 9.99},
+        RunCase{"MZ860C_option_low", DeviceName::MZ860COptIF, "TestAmplitudeLo_MZ860", 84, 6, 2,
+                0.1, 9.99}),
     caseName<RunCase>);
+
+// Two sessions of one family open in one program run: each session's runs reach its own unit,
+// so a fault of the second's unit fails only the second's run.
+TEST_F(LevelAccuracy, TwoSessionsOfOneFamilyEachReachTheirOwnUnit)
+{
+    SimBench::instance().reset();
+    SuiteRun first(DeviceName::MZ700A);
+    SuiteRun second(DeviceName::MZ860C);
+    EXPECT_EQ(first.session().bench.mzDevice.serialNumber(), 70342);
+    EXPECT_EQ(second.session().bench.mzDevice.serialNumber(), 86253);
+    SimBench::instance().setFault("gainError", "MZ:86253", 4.0);
+
+    CalTest* firstTest = first.test("TestAmplitudeLo_MZ700");
+    CalTest* secondTest = second.test("TestAmplitudeLo_MZ860");
+    ASSERT_NE(firstTest, nullptr);
+    ASSERT_NE(secondTest, nullptr);
+    ASSERT_TRUE(first.run(firstTest));
+    ASSERT_TRUE(second.run(secondTest));
+    EXPECT_TRUE(firstTest->passed);
+    EXPECT_FALSE(secondTest->passed);
+    EXPECT_TRUE(
+        QFileInfo(first.resultsFileName()).fileName().startsWith(QStringLiteral("SN70342_")));
+    EXPECT_TRUE(
+        QFileInfo(second.resultsFileName()).fileName().startsWith(QStringLiteral("SN86253_")));
+}
 
 // --- Faults fail exactly their points
 
