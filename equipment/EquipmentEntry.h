@@ -167,6 +167,9 @@ private:
     bool connecting = false;
     // The model of the role being connected when it was found but its due date refused.
     std::optional<QString> refusedModel;
+    // The roles whose instrument answered at its last connection but was let go for its due
+    // date: "Change Cal Due Date" connects them again.
+    std::array<bool, kActiveStandardCount> calDueRefused{};
     // Serial edits made while a test ran reach the bench once it has ended.
     bool serialsPending = false;
     // The shared power-sensor list has been read from the file.

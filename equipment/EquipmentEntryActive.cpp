@@ -120,6 +120,8 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
             noteRefusal(*driver);
     }
 
+    calDueRefused[static_cast<std::size_t>(role)] = refusedModel.has_value();
+
     ServingDevice shown;
     if (served) {
         shown = *served;
@@ -287,8 +289,16 @@ void EquipmentEntry::handleChangeCalDueDate(StandardType role)
 {
     if (isTestRunning())
         return;
-    const QDate date = bench->askCalDueDate(role);
     ActiveEquipmentEntry* entry = activeEntryFor(role);
+    // An instrument let go for its due date is asked for one again, and taken once it is
+    // accepted.
+    if (entry != nullptr && calDueRefused[static_cast<std::size_t>(role)] &&
+        bench->equipmentForRole(role) == nullptr) {
+        connectActiveEquipment(entry);
+        emit equipmentUpdated();
+        return;
+    }
+    const QDate date = bench->askCalDueDate(role);
     if (date.isValid() && entry != nullptr)
         entry->calDueLabel->setText(date.toString(Qt::TextDate));
 }

@@ -54,7 +54,8 @@ CalTest::CalTest(Bench* bench, Preferences* prefs, const TestClassInfo& row, int
               row.required)
 {
     frequencyLimit = row.frequencyLimit;
-    page->setSetupImage(TestCatalogue::setupPicture(row, argument));
+    page->setSetupImage(TestCatalogue::setupPicture(row, argument),
+                        TestCatalogue::setupInput(row, argument));
     page->setEstimatedTime(QString::fromUtf8(row.estimatedTime));
     page->setDescription(TestCatalogue::description(row, argument));
 }

@@ -11,10 +11,10 @@ ImageLabel::ImageLabel(QWidget* parent) : QLabel(parent) {}
 
 ImageLabel::~ImageLabel() = default;
 
-bool ImageLabel::loadImage(const QString& path)
+bool ImageLabel::loadImage(const QString& path, int input)
 {
     if (const vtsim::SetupDescription* description = SetupPictures::find(path)) {
-        m_diagram = std::make_unique<SetupDiagram>(*description);
+        m_diagram = std::make_unique<SetupDiagram>(SetupPictures::forInput(*description, input));
         m_image = QImage();
         m_path = path;
         clear();

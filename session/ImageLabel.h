@@ -16,8 +16,9 @@ public:
     ~ImageLabel() override;
 
     // Loads the picture at path; false when it neither loads nor names a set-up (the label
-    // then stays empty). The picture is shown from the next resize on.
-    bool loadImage(const QString& path);
+    // then stays empty). The picture is shown from the next resize on. A set-up drawn per DUT
+    // input names the input given.
+    bool loadImage(const QString& path, int input = 1);
     const QImage& image() const { return m_image; }
     // The path of the picture shown; empty when none loaded.
     const QString& path() const { return m_path; }

@@ -48,6 +48,34 @@ const vtsim::SetupDescription* SetupPictures::find(const QString& path)
     return catalogue().find(path.toStdString());
 }
 
+vtsim::SetupDescription SetupPictures::forInput(const vtsim::SetupDescription& description,
+                                                int input)
+{
+    const std::string number = std::to_string(input);
+    auto numbered = [&number](std::string& text) {
+        for (size_t at = text.find("%d"); at != std::string::npos;
+             at = text.find("%d", at + number.size()))
+            text.replace(at, 2, number);
+    };
+    vtsim::SetupDescription shown = description;
+    numbered(shown.caption);
+    for (std::string& step : shown.steps)
+        numbered(step);
+    for (vtsim::SetupBox& box : shown.boxes) {
+        numbered(box.label);
+        for (vtsim::SetupConnector& connector : box.connectors)
+            numbered(connector.name);
+    }
+    for (vtsim::SetupPart& part : shown.parts)
+        numbered(part.label);
+    for (vtsim::SetupLink& link : shown.links) {
+        numbered(link.from);
+        numbered(link.to);
+        numbered(link.label);
+    }
+    return shown;
+}
+
 bool SetupPictures::cable(const QString& path, int step)
 {
     const vtsim::SetupDescription* d = find(path);

@@ -18,6 +18,10 @@ public:
     // The description of a picture path (":/terminated.png"), or nullptr.
     static const vtsim::SetupDescription* find(const QString& path);
 
+    // The description as the page of a test on one DUT input draws it: "%d" in its texts (a
+    // receiver with several inputs names the one the test measures) becomes the input's number.
+    static vtsim::SetupDescription forInput(const vtsim::SetupDescription& description, int input);
+
     // Cables the bench for one step of the set-up a picture shows; false, leaving the bench as
     // it was, when the picture has no description or the bench knows no such set-up.
     static bool cable(const QString& path, int step = 1);

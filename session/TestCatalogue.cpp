@@ -127,6 +127,19 @@ QString TestCatalogue::setupPicture(const TestClassInfo& info, int argument)
     return withNumber(info.setupPicture, info, argument);
 }
 
+int TestCatalogue::setupInput(const TestClassInfo& info, int argument)
+{
+    switch (shownNumber(info.arguments)) {
+    case ShownNumber::None:
+        break;
+    case ShownNumber::Argument:
+        return argument;
+    case ShownNumber::ArgumentPlusOne:
+        return argument + 1;
+    }
+    return 1;
+}
+
 QString TestCatalogue::description(const TestClassInfo& info, int argument)
 {
     return withNumber(info.description, info, argument);

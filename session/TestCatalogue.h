@@ -65,6 +65,10 @@ public:
     static QString setupPicture(const TestClassInfo& info, int argument);
     static QString description(const TestClassInfo& info, int argument);
 
+    // The DUT input a test's set-up picture names: the number its texts show, the first input
+    // for a class that shows none.
+    static int setupInput(const TestClassInfo& info, int argument);
+
     // How "%d" in the texts follows from the constructor argument.
     static ShownNumber shownNumber(TestArguments arguments);
 

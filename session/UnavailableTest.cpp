@@ -15,7 +15,10 @@ UnavailableTest::UnavailableTest(Bench* bench, Preferences* prefs, const Session
     frequencyLimit = entry.frequencyLimit;
     page->setDescription(entry.description + QStringLiteral("\n\n") + notAvailableText());
     page->setEstimatedTime(entry.estimatedTime);
-    page->setSetupImage(entry.setupPicture);
+    page->setSetupImage(entry.setupPicture,
+                        entry.testClass != nullptr
+                            ? TestCatalogue::setupInput(*entry.testClass, entry.argument)
+                            : 1);
 }
 
 QString UnavailableTest::notAvailableText()

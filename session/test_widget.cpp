@@ -47,6 +47,14 @@ test_widget::test_widget(QWidget* parent) : QWidget(parent)
     output->setReadOnly(true);
     output->setMaximumBlockCount(0);
     output->setMinimumWidth(300);
+    QScrollBar* outputBar = output->verticalScrollBar();
+    connect(outputBar, &QScrollBar::valueChanged, this, [this, outputBar](int value) {
+        followOutput = value >= outputBar->maximum();
+    });
+    connect(outputBar, &QScrollBar::rangeChanged, this, [this, outputBar](int, int maximum) {
+        if (followOutput)
+            outputBar->setValue(maximum);
+    });
 
     status = new QLabel(tr("Not yet performed"));
     status->setObjectName(QStringLiteral("testStatus"));
@@ -131,9 +139,9 @@ test_widget::test_widget(QWidget* parent) : QWidget(parent)
     layout->addWidget(splitter);
 }
 
-bool test_widget::setSetupImage(const QString& path)
+bool test_widget::setSetupImage(const QString& path, int input)
 {
-    return setupPicture->loadImage(path);
+    return setupPicture->loadImage(path, input);
 }
 
 QString test_widget::setupImage() const
@@ -175,11 +183,9 @@ void test_widget::setResult(bool passed, bool reviewOnFail)
 
 void test_widget::appendOutput(const QString& line)
 {
-    QScrollBar* bar = output->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
     output->appendPlainText(line);
-    if (atBottom)
-        bar->setValue(bar->maximum());
+    if (followOutput)
+        output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
 }
 
 void test_widget::startTest()

@@ -16,7 +16,8 @@ class test_widget : public QWidget
 public:
     explicit test_widget(QWidget* parent = nullptr);
 
-    bool setSetupImage(const QString& path);
+    // The set-up picture; one drawn per DUT input names the input the test measures.
+    bool setSetupImage(const QString& path, int input = 1);
     // The set-up picture shown (a resource path such as ":/direct.png"); empty when none.
     QString setupImage() const;
     void setDescription(const QString& text);
@@ -25,7 +26,8 @@ public:
     void setAbortEnabled(bool enabled);
     // Shows a completed run's result: "Passed", "Review" or "Failed".
     void setResult(bool passed, bool reviewOnFail);
-    // Adds one paragraph to the output; the view follows only while it stands at the bottom.
+    // Adds one paragraph to the output; the view follows the newest line unless the operator
+    // has scrolled up to read, and follows again once scrolled back to the bottom.
     void appendOutput(const QString& line);
 
 signals:
@@ -43,6 +45,10 @@ private:
     bool lastResultPassed = false;
     bool completed = false;
     QPlainTextEdit* output = nullptr;
+    // Whether the output keeps its newest line in sight: where the scroll bar was last put, by
+    // the operator or by a new line. The bottom itself moves when lines wrap anew (the bar
+    // appearing narrows the pane), which leaves the bar above it without anyone scrolling.
+    bool followOutput = true;
     QLabel* status = nullptr;
     QLabel* estimatedTime = nullptr;
     QLabel* description = nullptr;

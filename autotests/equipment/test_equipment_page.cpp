@@ -867,6 +867,62 @@ TEST_F(EquipmentPageTest, AnInstrumentFoundButRefusedForItsDueDateSaysSo)
     }
 }
 
+// An instrument let go for its due date is not lost: "Change Cal Due Date" asks for a date again
+// and takes the instrument once the date is accepted.
+TEST_F(EquipmentPageTest, ChangeCalDueDateTakesAnInstrumentWhoseDateWasRefused)
+{
+    const struct
+    {
+        DeviceName kind;
+        StandardType role;
+        const char* dateDialog;
+    } rows[] = {
+        {DeviceName::MZ700A, StandardType::PowMet, "Enter Cal Due Date for Power Meter"},
+        {DeviceName::MZ700A, StandardType::UsbPowSens, "Enter Cal Due Date for USB Power Sensor"},
+        {DeviceName::ZD600, StandardType::Vna, "Enter Cal Due Date for Vector Network Analyzer"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dateDialog);
+        SetUp();
+        EquipmentOperator prompts;
+        prompts.refusedDateDialogs << QString::fromLatin1(row.dateDialog);
+        EquipmentEntry& shown = makePage(row.kind);
+        connectButton()->click();
+        ActiveEquipmentEntry* entry = shown.activeEntryFor(row.role);
+        const auto slot = static_cast<std::size_t>(row.role);
+        ASSERT_EQ(entry->statusLabel->text(), "Found, Cal Due Date Refused");
+
+        // Refused again, it stays out and can be asked once more.
+        prompts.clear();
+        entry->changeCalDueButton->click();
+        EXPECT_TRUE(prompts.messageTexts().contains(
+            QStringLiteral("The Cal Due date provided is invalid or expired.")));
+        EXPECT_EQ(bench->equipment[slot], nullptr);
+        EXPECT_EQ(entry->statusLabel->text(), "Found, Cal Due Date Refused");
+
+        prompts.refusedDateDialogs.clear();
+        prompts.clear();
+        QSignalSpy updated(&shown, &EquipmentEntry::equipmentUpdated);
+        entry->changeCalDueButton->click();
+        ASSERT_GE(prompts.count(), 1);
+        EXPECT_EQ(prompts.asked()[0].title, "No Cal Due information");
+        ASSERT_NE(bench->equipment[slot], nullptr);
+        EXPECT_EQ(entry->statusLabel->text(), "Connected");
+        const QDate due = QDate::currentDate().addYears(1);
+        EXPECT_EQ(bench->equipment[slot]->calDueDate, due);
+        EXPECT_EQ(entry->calDueLabel->text(), due.toString(Qt::TextDate));
+        EXPECT_EQ(updated.count(), 1);
+
+        // Taken, it is an instrument like any other: the button only changes its date.
+        const CTestEquipment* taken = bench->equipment[slot];
+        prompts.clear();
+        entry->changeCalDueButton->click();
+        EXPECT_EQ(prompts.count(), 0);
+        EXPECT_EQ(bench->equipment[slot], taken);
+        EXPECT_EQ(updated.count(), 1);
+    }
+}
+
 // The XKD80A session's Spectrum Analyzer is the MZ700A, the XKD37A session's the KR; a refused
 // due date leaves the unit unused and its handle released.
 TEST_F(EquipmentPageTest, GeneratorSessionsSpectrumAnalyzerIsTheMzOrTheKr)

@@ -7,9 +7,14 @@
 
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using vtsim::SimBench;
 
@@ -325,7 +330,7 @@ TEST(QDateDialogTest, IsACalendarWithADoneButton)
     ASSERT_NE(dialog.calendar, nullptr);
     EXPECT_EQ(dialog.calendar->parent(), &dialog);
     EXPECT_EQ(dialog.calendar->geometry(), QRect(0, 0, 300, 220));
-    EXPECT_EQ(dialog.calendar->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(dialog.calendar->selectedDate(), QDate::currentDate().addYears(1));
 
     auto* done = dialog.findChild<QPushButton*>();
     ASSERT_NE(done, nullptr);
@@ -334,4 +339,125 @@ TEST(QDateDialogTest, IsACalendarWithADoneButton)
     dialog.show();
     done->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(QDateDialogTest, OpensOnADateTheCheckWouldAccept)
+{
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        const char* what;
+        QDate dueDate;
+        QDate shown;
+    } cases[] = {
+        {"no date", QDate(), today.addYears(1)},
+        {"a due date ahead", today.addDays(40), today.addDays(40)},
+        {"due today", today, today.addYears(1)},
+        {"expired", today.addDays(-5), today.addYears(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDateDialog dialog(QStringLiteral("E4418B"), c.dueDate);
+        EXPECT_EQ(dialog.calendar->selectedDate(), c.shown);
+    }
+}
+
+namespace {
+
+// The operator's hands on the date dialog: it is shown as the real one is and worked through its
+// widgets; the answer is what the dialog ended with.
+using DateHands = std::function<void(QDateDialog&)>;
+
+std::function<int(QDialog*)> operate(const DateHands& hands)
+{
+    return [hands](QDialog* d) {
+        auto* dialog = dynamic_cast<QDateDialog*>(d);
+        if (dialog == nullptr)
+            return int(QDialog::Rejected);
+        dialog->show();
+        QTest::qWaitForWindowExposed(dialog);
+        hands(*dialog);
+        const int result = dialog->isVisible() ? int(QDialog::Rejected) : dialog->result();
+        dialog->hide();
+        return result;
+    };
+}
+
+void pressDone(QDateDialog& dialog)
+{
+    dialog.findChild<QPushButton*>()->click();
+}
+
+// Clicks the year above the calendar, types one and presses Enter.
+DateHands typeYear(int year)
+{
+    return [year](QDateDialog& dialog) {
+        QTest::mouseClick(
+            dialog.calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")),
+            Qt::LeftButton);
+        auto* edit = dialog.calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(year));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter leaves the dialog open";
+    };
+}
+
+// Types a date into the calendar in the operator's short date form and presses Enter.
+DateHands typeDate(const QDate& date)
+{
+    return [date](QDateDialog& dialog) {
+        auto* days = dialog.calendar->findChild<QTableView*>();
+        days->setFocus();
+        QTest::keyClicks(days, dialog.calendar->locale().toString(date, QLocale::ShortFormat));
+        QTest::keyClick(days, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter leaves the dialog open";
+    };
+}
+
+} // namespace
+
+TEST_F(TestEquipmentTest, WhatTheOperatorDoesInTheDateDialogDecidesTheConnection)
+{
+    const QDate typedDay = today.addYears(2).addDays(10);
+    const struct
+    {
+        const char* what;
+        DateHands hands;
+        bool connected;
+        QDate stored;
+    } cases[] = {
+        {"Done as it opens", pressDone, true, today.addYears(1)},
+        {"a year typed and Enter", typeYear(today.year() + 3), true, today.addYears(3)},
+        {"a date typed and Enter", typeDate(typedDay), true, typedDay},
+        {"closed without choosing", [](QDateDialog& dialog) { dialog.reject(); }, false, QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DueDateSettings().clear();
+        ScriptedPrompts prompts;
+        prompts.answer(QMessageBox::Ok).answerDialog(operate(c.hands));
+        BenchInstrument meter(13, QString());
+        EXPECT_EQ(meter.connected, c.connected);
+        EXPECT_EQ(storedDate(QStringLiteral("GB100")), c.stored);
+    }
+}
+
+TEST_F(TestEquipmentTest, ChangingTheDateOpensOnTheDueDateAndDoneKeepsIt)
+{
+    const QDate due = today.addDays(45);
+    storeCalDueDate(QStringLiteral("GB100"), due);
+    ScriptedPrompts prompts;
+    BenchInstrument meter(13, QString());
+    ASSERT_TRUE(meter.connected);
+
+    QDate shown;
+    prompts.answerDialog(operate([&shown](QDateDialog& dialog) {
+        shown = dialog.calendar->selectedDate();
+        pressDone(dialog);
+    }));
+    meter.askCalDueDate();
+    EXPECT_EQ(shown, due);
+    EXPECT_EQ(meter.calDueDate, due);
+    EXPECT_EQ(storedDate(QStringLiteral("GB100")), due);
 }

@@ -48,6 +48,8 @@ void ScriptedTest::run()
     const std::shared_ptr<State> shared = state;
     const QVector<Step> steps = script;
     const bool holdAtEnd = holdAfterLastCheck;
+    const QString note = pointNote;
+    const double pointWait = pointWaitMs;
     shared->runs++;
     shared->runThread = QThread::currentThreadId();
 
@@ -64,7 +66,9 @@ void ScriptedTest::run()
             point.pass = steps[i] == Step::Pass;
             collected.append(point);
             emit addText(
-                QStringLiteral("Point %1 %2").arg(i + 1).arg(point.pass ? "Pass" : "Fail"));
+                QStringLiteral("Point %1 %2").arg(i + 1).arg(point.pass ? "Pass" : "Fail") + note);
+            if (pointWait > 0.0)
+                waitMs(pointWait);
             break;
         }
         case Step::Prompt:

@@ -50,6 +50,10 @@ public:
     QVector<Step> script;
     // After the last point, hold until an abort has been requested, then complete normally.
     bool holdAfterLastCheck = false;
+    // Written after each point's line, as a measuring test writes its readings.
+    QString pointNote;
+    // A device wait after each point (scaled as every device wait is), as a measuring test's.
+    double pointWaitMs = 0.0;
     bool dutPresent = true;
     std::function<void()> onDestroyed;
     std::shared_ptr<State> state = std::make_shared<State>();

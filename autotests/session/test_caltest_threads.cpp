@@ -13,6 +13,7 @@
 #include "vt_os.h"
 
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -449,4 +450,51 @@ TEST_F(CalTestThreads, RunThatThrowsCompletesAsFailed)
     EXPECT_TRUE(test->testPoints.isEmpty());
     EXPECT_TRUE(outputEndsWith(QStringLiteral("Test stopped: simulated device failure")));
     EXPECT_EQ(view.status(), QStringLiteral("Failed"));
+}
+
+// A measuring test writes a line per point; the pane keeps the newest one in sight for the whole
+// run, until the operator scrolls up to read. Lines that just fit the pane before its scroll bar
+// appears wrap once it does, which moves the bottom after the line was shown.
+TEST_F(CalTestThreads, TheOutputFollowsTheNewestLineWhileTheTestRuns)
+{
+    make(QVector<Step>(90, Step::Pass));
+    test->holdAfterLastCheck = true;
+    test->page->resize(900, 400);
+    test->page->show();
+    QCoreApplication::processEvents();
+    QPlainTextEdit* pane = view.outputPane();
+    QScrollBar* bar = pane->verticalScrollBar();
+    ASSERT_FALSE(bar->isVisible());
+    // Long enough to wrap only beside the scroll bar.
+    const int room = pane->viewport()->width() - 2 * int(pane->document()->documentMargin()) -
+                     bar->sizeHint().width() / 2;
+    const QFontMetrics metrics(pane->font());
+    QString note = QStringLiteral(" val:");
+    while (metrics.horizontalAdvance(QStringLiteral("Point 50 Pass") + note + QLatin1Char('x')) <
+           room)
+        note += QLatin1Char('x');
+    test->pointNote = note;
+    test->pointWaitMs = 300.0;
+    auto atBottom = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
+
+    start();
+    ASSERT_TRUE(waitUntil([&] { return test->state->holding.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return view.output().size() == 91; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.status(), QStringLiteral("In Progress"));
+    EXPECT_TRUE(atBottom()) << bar->value() << " of " << bar->maximum();
+
+    // Scrolled up, the pane stays where the operator put it; back at the bottom, it follows.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    test->appendTestText(QStringLiteral("One more line"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    for (int i = 0; i < 20; ++i)
+        test->appendTestText(QStringLiteral("Line %1").arg(i) + note);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(atBottom()) << bar->value() << " of " << bar->maximum();
+
+    view.abortButton()->click();
+    ASSERT_TRUE(completed());
 }

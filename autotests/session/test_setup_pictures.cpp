@@ -5,10 +5,12 @@
 #include "instruments/Bench.h"
 #include "session/CalTest.h"
 #include "session/ImageLabel.h"
+#include "session/RizovOziData.h"
 #include "session/SessionCatalogue.h"
 #include "session/SetupDiagram.h"
 #include "session/SetupPictures.h"
 #include "session/TestCatalogue.h"
+#include "session/TestFactory.h"
 #include "session/test_widget.h"
 
 #include "SimBench.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -226,4 +229,48 @@ TEST(SetupPictures, AStartedTestMeasuresThroughTheWiringItsPageShows)
     EXPECT_FALSE(test.cableSetupStep(3));
     EXPECT_EQ(sim.activeSetup(), "xkd900-pow-sens-mz-2-process#2");
     sim.reset();
+}
+
+TEST(SetupPictures, EachQdx7800ChannelPageNamesItsOwnInput)
+{
+    Bench bench;
+    Preferences prefs;
+    RizovOziData record(RizovOziFamily::QDX7800);
+    int channelPages = 0;
+    for (const SessionTestEntry& entry : SessionCatalogue::testEntries(DeviceName::QDX7800)) {
+        SCOPED_TRACE(entry.title.toStdString());
+        std::unique_ptr<CalTest> test(
+            TestFactory::create({&bench, &prefs, &entry, DeviceName::QDX7800, &record, {}}));
+        auto* label = test->page->findChild<ImageLabel*>(QStringLiteral("testSetupPicture"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->diagram(), nullptr);
+        const SetupLayout& layout = label->diagram()->layout();
+
+        QStringList texts;
+        QStringList dutConnectors;
+        for (const SetupLayout::Node& node : layout.nodes()) {
+            texts << node.label;
+            for (const SetupLayout::Connector& c : node.connectors) {
+                texts << c.name;
+                if (node.kind == QLatin1String("dut"))
+                    dutConnectors << c.name;
+            }
+        }
+        for (const SetupLayout::Wire& w : layout.wires())
+            texts << w.label;
+        for (const auto& note : layout.notes())
+            texts << note.first;
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(QLatin1String("%d"))) << text.toStdString();
+
+        if (entry.testClass->arguments != TestArguments::RecordChannel)
+            continue;
+        ++channelPages;
+        const QString input = QStringLiteral("RF IN %1").arg(entry.argument + 1);
+        EXPECT_EQ(dutConnectors, QStringList{input});
+        ASSERT_FALSE(layout.notes().isEmpty());
+        EXPECT_TRUE(layout.notes().first().first.contains(input))
+            << layout.notes().first().first.toStdString();
+    }
+    EXPECT_GT(channelPages, 0);
 }

@@ -31,7 +31,7 @@ CTestEquipment::~CTestEquipment() = default;
 
 QDate askNewCalDueDate(const QString& dialogName, const QDate& current, const QString& serial)
 {
-    const QDate entered = QDateDialog::enterDate(dialogName);
+    const QDate entered = QDateDialog::enterDate(dialogName, current);
     const QDate result = (entered.isValid() && entered > QDate::currentDate()) ? entered : current;
     storeCalDueDate(serial, result);
     return result;
@@ -55,7 +55,7 @@ bool checkUnitCalDueDate(const QString& serial, const QString& family, QDate& ca
                           QStringLiteral("The Cal Due Date on file for ") + family +
                               QStringLiteral(" is expired, you will need to enter a new to "
                                              "continue"));
-        calDue = QDateDialog::enterDate(family);
+        calDue = QDateDialog::enterDate(family, calDue);
     }
     if (calDue.isValid() && calDue > today) {
         storeCalDueDate(serial, calDue);
@@ -103,7 +103,7 @@ bool CTestEquipment::connectResource(const char* resource)
             QApplication::activeWindow(), QStringLiteral("Expired Cal Due Date"),
             QStringLiteral("The Cal Due Date on file for the ") + displayName +
                 QStringLiteral(" is expired, you will need to enter a new to continue"));
-        calDueDate = QDateDialog::enterDate(model);
+        calDueDate = QDateDialog::enterDate(model, calDueDate);
     }
 
     if (calDueDate.isValid() && calDueDate > today) {

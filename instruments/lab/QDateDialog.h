@@ -9,12 +9,16 @@ class QCalendarWidget;
 class QDateDialog : public QDialog
 {
 public:
-    explicit QDateDialog(const QString& name, QWidget* parent = nullptr);
+    // Opens on a date the check would accept: the given due date while it is after today, else
+    // a year from today.
+    explicit QDateDialog(const QString& name, const QDate& dueDate = QDate(),
+                         QWidget* parent = nullptr);
 
-    // Runs the dialog named for the given text through the prompt service; the calendar's date
-    // whatever the answer (closing the dialog without "Done" still takes the date shown).
-    static QDate enterDate(const QString& name);
+    // Runs the dialog named for the given text through the prompt service and gives the date
+    // chosen with "Done" or Enter; an invalid date when the dialog was closed without choosing,
+    // which no check accepts.
+    static QDate enterDate(const QString& name, const QDate& dueDate = QDate());
 
-    // Read by the caller after the dialog closes; starts at today.
+    // Read by the caller after the dialog closes.
     QCalendarWidget* calendar = nullptr;
 };
