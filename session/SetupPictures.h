@@ -24,5 +24,7 @@ public:
 
     // Cables the bench for one step of the set-up a picture shows; false, leaving the bench as
     // it was, when the picture has no description or the bench knows no such set-up.
-    static bool cable(const QString& path, int step = 1);
+    // portFor: the ports of roles whose instrument stands on another bench port.
+    static bool cable(const QString& path, int step = 1,
+                      const std::map<std::string, std::string>& portFor = {});
 };

@@ -360,6 +360,73 @@ TEST_F(VisaTest, GeneratorOutputReachesThePowerMeterThroughTheBench)
     EXPECT_FALSE(bench.source("GPIB0::19::INSTR"));
 }
 
+TEST_F(VisaTest, AGeneratorPutsOutNothingOutsideItsFrequencyRange)
+{
+    // A generator with a lower limit as well, beside the default bench's two.
+    ASSERT_TRUE(SimBench::instance().load(R"json({
+      "instruments": [
+        { "address": "GPIB0::19::INSTR", "kind": "signalGenerator", "model": "N5181A",
+          "identity": "Agilent Technologies, N5181A, MY48180415, A.01.80",
+          "port": "sigGen", "maxFrequencyHz": 6e9 },
+        { "address": "GPIB0::20::INSTR", "kind": "signalGenerator", "model": "83650B",
+          "identity": "HEWLETT-PACKARD,83650B,3844A00476,REV 10.0",
+          "port": "sigGen2", "maxFrequencyHz": 50e9 },
+        { "address": "GPIB0::21::INSTR", "kind": "signalGenerator", "model": "8665B",
+          "identity": "HEWLETT-PACKARD,8665B,3438A00123,REV 1.0", "port": "sigGen3",
+          "maxFrequencyHz": 6e9, "properties": { "minFrequencyHz": "100e3" } },
+        { "address": "GPIB0::13::INSTR", "kind": "powerMeter", "model": "E4418B",
+          "identity": "Agilent Technologies,E4418B,GB43312240,A1.08.00", "port": "powMet" }
+      ]
+    })json"));
+    struct Case
+    {
+        const char* generator;
+        const char* port;
+        double frequencyHz;
+        bool outputs;
+    };
+    const Case cases[] = {
+        {"GPIB0::19::INSTR", "sigGen", 100e6, true},
+        {"GPIB0::19::INSTR", "sigGen", 6e9, true},
+        {"GPIB0::19::INSTR", "sigGen", 20e9, false},
+        {"GPIB0::20::INSTR", "sigGen2", 20e9, true},
+        {"GPIB0::20::INSTR", "sigGen2", 51e9, false},
+        {"GPIB0::21::INSTR", "sigGen3", 1e6, true},
+        {"GPIB0::21::INSTR", "sigGen3", 50e3, false},
+    };
+    auto& bench = SimBench::instance();
+    const ViSession meter = open("GPIB0::13::INSTR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.generator) + " at " + std::to_string(c.frequencyHz));
+        bench.disconnect("powMet");
+        bench.connect(c.port, "powMet", 0.0);
+        const ViSession gen = open(c.generator);
+        viPrintf(gen, "POW:LEV %.1f DBM\r\n", -10.0);
+        viPrintf(gen, "FREQ:CW %.1f HZ\r\n", c.frequencyHz);
+        viPrintf(gen, "OUTP ON\n");
+        double dbm = 0;
+        ASSERT_EQ(viQueryf(meter, "MEAS? %.2f\r\n", "%lf", -10.0, &dbm), VI_SUCCESS);
+        if (c.outputs)
+            EXPECT_NEAR(dbm, -10.0, 0.15);
+        else
+            EXPECT_LT(dbm, -60.0); // the meter's floor
+        // It keeps the frequency it was set to, and puts the tone out again once back in range.
+        double setHz = 0;
+        viQueryf(gen, "FREQ:CW?\r\n", "%lf", &setHz);
+        EXPECT_DOUBLE_EQ(setHz, c.frequencyHz);
+        viPrintf(gen, "OUTP OFF\n");
+        viClose(gen);
+    }
+    const ViSession gen = open("GPIB0::19::INSTR");
+    viPrintf(gen, "FREQ:CW %.1f HZ\r\n", 20e9);
+    viPrintf(gen, "POW:LEV %.1f DBM\r\n", -10.0);
+    viPrintf(gen, "OUTP ON\n");
+    EXPECT_FALSE(bench.source("GPIB0::19::INSTR"));
+    viPrintf(gen, "FREQ:CW %.1f HZ\r\n", 1e9);
+    ASSERT_TRUE(bench.source("GPIB0::19::INSTR"));
+    EXPECT_DOUBLE_EQ(bench.source("GPIB0::19::INSTR")->levelDbm, -10.0);
+}
+
 TEST_F(VisaTest, TheMultimeterReadsTheSupplyNodeItsLeadsAreOn)
 {
     auto& bench = SimBench::instance();

@@ -58,15 +58,18 @@ void SuiteRun::connectBench()
 {
     // The default bench's instruments, their due dates on file so that no date is asked.
     DueDateSettings dates;
-    for (const char* serial : {"MY48180415", " MY48180415", "GB43312240", "MY55410001", "0"})
+    for (const char* serial :
+         {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
         m_equipment.emplace_back(item);
         bench.equipmentForRole(role) = item;
     };
+    // The receivers' runs go to 50 GHz: the role holds the bench's 83650B (its second
+    // generator), whose port the set-ups' "sigGen" is cabled to.
     add(StandardType::SigGen,
-        new CSignalGenerator(EquipmentModelId::AgilentMxg, 19, QStringLiteral("MY48180415"),
+        new CSignalGenerator(EquipmentModelId::Hp83650B, 20, QStringLiteral("3844A00476"),
                              QStringLiteral("Signal Generator")));
     add(StandardType::FuncGen,
         new CSignalGenerator(EquipmentModelId::Agilent33120A, 10, QStringLiteral("0"),

@@ -88,6 +88,7 @@ bool CTestEquipment::connectResource(const char* resource)
     if (lastStatus != 0)
         return false;
     connected = true;
+    resourceName = QByteArray(resource);
     identify();
 
     {

@@ -43,6 +43,7 @@ public:
 
     ViSession session = 0;
     ViStatus lastStatus = 0;
+    QByteArray resourceName; // the resource the session was opened to; empty before that
     bool connected = false;
     QString manufacturer;
     QString model;

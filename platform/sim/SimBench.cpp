@@ -295,10 +295,11 @@ int SimBench::checkCall(const std::string& target, const std::string& function)
     return m_faults.checkCall(faultTarget(target), function);
 }
 
-bool SimBench::useSetup(const std::string& name)
+bool SimBench::useSetup(const std::string& name,
+                        const std::map<std::string, std::string>& portFor)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_wiring.useSetup(m_config, name);
+    return m_wiring.useSetup(m_config, name, portFor);
 }
 
 std::string SimBench::activeSetup() const

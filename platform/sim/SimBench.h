@@ -104,8 +104,10 @@ public:
     int checkCall(const std::string& target, const std::string& function);
 
     // Wiring. useSetup replaces the set-up paths and those connected by hand; the bench's
-    // fixed lines, the switches and the sources stay.
-    bool useSetup(const std::string& name);
+    // fixed lines, the switches and the sources stay. A port named in portFor is cabled as the
+    // one it maps to (the port of the instrument in the role the set-up names).
+    bool useSetup(const std::string& name,
+                  const std::map<std::string, std::string>& portFor = {});
     std::string activeSetup() const;
     std::vector<std::string> setupNames() const;
     void connect(const std::string& from, const std::string& to, double lossDb,

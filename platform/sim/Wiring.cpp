@@ -19,7 +19,8 @@ void Wiring::reset(const BenchConfig& config)
     useSetup(config, config.setup);
 }
 
-bool Wiring::useSetup(const BenchConfig& config, const std::string& name)
+bool Wiring::useSetup(const BenchConfig& config, const std::string& name,
+                      const std::map<std::string, std::string>& portFor)
 {
     if (name.empty()) {
         m_setupPaths.clear();
@@ -31,8 +32,21 @@ bool Wiring::useSetup(const BenchConfig& config, const std::string& name)
                                  [&name](const Setup& s) { return s.name == name; });
     if (it == config.setups.end())
         return false;
+    auto mapped = [&portFor](const std::string& port) {
+        const size_t dot = port.find('.');
+        const auto at = portFor.find(port.substr(0, dot));
+        if (at == portFor.end())
+            return port;
+        return at->second + (dot == std::string::npos ? std::string() : port.substr(dot));
+    };
     m_setupPaths = it->paths;
-    m_terminations = it->terminations;
+    for (Path& path : m_setupPaths) {
+        path.from = mapped(path.from);
+        path.to = mapped(path.to);
+    }
+    m_terminations.clear();
+    for (const auto& [port, standard] : it->terminations)
+        m_terminations[mapped(port)] = standard;
     m_setup = name;
     return true;
 }

@@ -32,7 +32,10 @@ public:
 
     // Replaces the set-up paths and those connected by hand with the set-up's; the fixed lines,
     // the switches and the sources stay. An empty name leaves only the fixed lines.
-    bool useSetup(const BenchConfig& config, const std::string& name);
+    // A port named in portFor stands for the one it maps to: a set-up drawn with a role's port
+    // ("sigGen") is cabled to the port of the instrument the program has in that role.
+    bool useSetup(const BenchConfig& config, const std::string& name,
+                  const std::map<std::string, std::string>& portFor = {});
     const std::string& activeSetup() const { return m_setup; }
     void connect(const Path& path);
     // Takes away every path between the two ports; with an empty "to", every path of "from".

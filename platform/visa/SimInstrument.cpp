@@ -215,7 +215,12 @@ bool SimInstrument::runCommon(const Command& c, std::vector<std::string>& replie
 void SimInstrument::publishSource() const
 {
     auto& bench = vtsim::SimBench::instance();
-    if (!m_outputOn || m_frequencyHz <= 0.0 || m_levelDbm <= -200.0) {
+    // A generator puts out nothing outside its frequency range (no upper limit where the
+    // bench gives it no maximum).
+    const double maxHz = m_record.maxFrequencyHz;
+    const bool inRange = m_frequencyHz >= numberProperty("minFrequencyHz", 0.0) &&
+                         (maxHz <= 0.0 || m_frequencyHz <= maxHz);
+    if (!m_outputOn || m_frequencyHz <= 0.0 || m_levelDbm <= -200.0 || !inRange) {
         bench.removeSource(m_record.address);
         return;
     }

@@ -440,7 +440,7 @@ TEST_F(LevelAccuracy, PreselectorRunsDriveTheLabAsPlanned)
         SimBench::instance().clearCommands();
         ASSERT_TRUE(run->run(run->test(c.className)));
         int sets = 0;
-        for (const std::string& command : SimBench::instance().commands("GPIB0::19::INSTR"))
+        for (const std::string& command : SimBench::instance().commands("GPIB0::20::INSTR"))
             sets += command.rfind("FREQ:CW ", 0) == 0 ? 1 : 0;
         int measures = 0;
         for (const std::string& command :
