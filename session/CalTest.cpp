@@ -4,9 +4,8 @@
 #include "core/PromptService.h"
 #include "core/WorkerPrompts.h"
 #include "instruments/Bench.h"
-#include "session/SetupPictures.h"
-#include "SimBench.h"
 #include "instruments/lab/CTestEquipment.h"
+#include "session/SetupPictures.h"
 #include "session/TestCatalogue.h"
 #include "session/test_widget.h"
 
@@ -220,23 +219,19 @@ void CalTest::startTest()
 
 bool CalTest::cableSetupStep(int step)
 {
-    // A set-up names an instrument by its role's port ("sigGen"): it is cabled to the port of
-    // the instrument the bench has in that role.
-    std::map<std::string, std::string> portFor;
+    // A set-up names an instrument by its role ("sigGen"): the cables go to the instrument the
+    // station has in that role.
+    std::map<std::string, std::string> instrumentFor;
     if (bench != nullptr) {
         for (int r = 0; r < kFirstPassiveStandard; ++r) {
             const auto role = static_cast<StandardType>(r);
             const CTestEquipment* item = bench->equipmentForRole(role);
-            if (item == nullptr || item->resourceName.isEmpty())
-                continue;
-            const auto instrument =
-                vtsim::SimBench::instance().instrument(item->resourceName.toStdString());
-            const std::string rolePort = standardTypeKey(role).toStdString();
-            if (instrument && !instrument->port.empty() && instrument->port != rolePort)
-                portFor[rolePort] = instrument->port;
+            if (item != nullptr && !item->resourceName.isEmpty())
+                instrumentFor[standardTypeKey(role).toStdString()] =
+                    item->resourceName.toStdString();
         }
     }
-    return SetupPictures::cable(page->setupImage(), step, portFor);
+    return SetupPictures::cable(page->setupImage(), step, instrumentFor);
 }
 
 void CalTest::abortTest()

@@ -77,11 +77,11 @@ vtsim::SetupDescription SetupPictures::forInput(const vtsim::SetupDescription& d
 }
 
 bool SetupPictures::cable(const QString& path, int step,
-                          const std::map<std::string, std::string>& portFor)
+                          const std::map<std::string, std::string>& instrumentFor)
 {
     const vtsim::SetupDescription* d = find(path);
     if (d == nullptr || step < 1 || step > d->stepCount())
         return false;
     // The simulated bench stands in for the operator's hands.
-    return vtsim::SimBench::instance().useSetup(d->setupName(step), portFor);
+    return vtsim::SimBench::instance().useSetup(d->setupName(step), instrumentFor);
 }

@@ -24,7 +24,7 @@ public:
 
     // Cables the bench for one step of the set-up a picture shows; false, leaving the bench as
     // it was, when the picture has no description or the bench knows no such set-up.
-    // portFor: the ports of roles whose instrument stands on another bench port.
+    // instrumentFor: role key -> the resource of the instrument the station has in that role.
     static bool cable(const QString& path, int step = 1,
-                      const std::map<std::string, std::string>& portFor = {});
+                      const std::map<std::string, std::string>& instrumentFor = {});
 };

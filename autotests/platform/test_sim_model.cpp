@@ -98,8 +98,8 @@ TEST_F(SimModelTest, AMeterReadsOnlyWhatTheActiveSetupRoutesToIt)
     EXPECT_FALSE(bench.useSetup("no such picture"));
     EXPECT_EQ(bench.activeSetup(), "splitter_diagram-mz700");
     // A role's port drawn in the set-up is cabled to the port of the instrument in that role:
-    // here the 200 MHz generator stands where the picture shows the function generator.
-    ASSERT_TRUE(bench.useSetup("splitter_diagram_2", {{"funcGen", "sigGen2"}}));
+    // here the 200 MHz generator (GPIB 20, on sigGen2) is in the function generator's role.
+    ASSERT_TRUE(bench.useSetup("splitter_diagram_2", {{"funcGen", "GPIB0::20::INSTR"}}));
     EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), -6.0, 0.01);
     EXPECT_NEAR(bench.powerAt("powMet", 200e6, 1e6), -6.0, 0.01);
     EXPECT_LT(bench.powerAt("powMet", 1e6, 1e5), -60.0);

@@ -296,9 +296,17 @@ int SimBench::checkCall(const std::string& target, const std::string& function)
 }
 
 bool SimBench::useSetup(const std::string& name,
-                        const std::map<std::string, std::string>& portFor)
+                        const std::map<std::string, std::string>& instrumentFor)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::map<std::string, std::string> portFor;
+    for (const auto& [rolePort, resource] : instrumentFor) {
+        const std::string address = normaliseResourceName(resource);
+        for (const LabInstrument& i : m_config.instruments) {
+            if (i.address == address && !i.port.empty() && i.port != rolePort)
+                portFor[rolePort] = i.port;
+        }
+    }
     return m_wiring.useSetup(m_config, name, portFor);
 }
 

@@ -104,10 +104,11 @@ public:
     int checkCall(const std::string& target, const std::string& function);
 
     // Wiring. useSetup replaces the set-up paths and those connected by hand; the bench's
-    // fixed lines, the switches and the sources stay. A port named in portFor is cabled as the
-    // one it maps to (the port of the instrument in the role the set-up names).
+    // fixed lines, the switches and the sources stay. instrumentFor: role port -> the resource of
+    // the instrument the station has in that role; the set-up's cables to that role's port go to
+    // the port that instrument stands on.
     bool useSetup(const std::string& name,
-                  const std::map<std::string, std::string>& portFor = {});
+                  const std::map<std::string, std::string>& instrumentFor = {});
     std::string activeSetup() const;
     std::vector<std::string> setupNames() const;
     void connect(const std::string& from, const std::string& to, double lossDb,
