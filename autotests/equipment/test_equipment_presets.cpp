@@ -6,13 +6,18 @@
 #include "core/Preferences.h"
 #include "equipment/EquipmentEntry.h"
 #include "instruments/Bench.h"
+#include "instruments/EquipmentRequirementTable.h"
 #include "instruments/lab/CUSBPowerSensor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,8 +104,8 @@ TEST_F(EquipmentPresetTest, ANewStationStartsFromWhereTheBenchHasEachInstrument)
         QString serial;
     };
     const std::vector<Row> rows = {
-        {DeviceName::MZ700A, StandardType::SigGen, "19", ""},
-        {DeviceName::MZ700A, StandardType::SigGen2, "20", ""},
+        {DeviceName::MZ700A, StandardType::SigGen, "20", ""},
+        {DeviceName::MZ700A, StandardType::SigGen2, "21", ""},
         {DeviceName::MZ700A, StandardType::FuncGen, "10", ""},
         {DeviceName::MZ700A, StandardType::PowMet, "13", ""},
         {DeviceName::MZ700A, StandardType::SpecAn, "18", ""},
@@ -120,6 +125,70 @@ TEST_F(EquipmentPresetTest, ANewStationStartsFromWhereTheBenchHasEachInstrument)
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->gpibField->text(), row.address);
         EXPECT_EQ(entry->serialField->text(), row.serial);
+        closePage();
+    }
+}
+
+// The frequencies a requirement's range names ("10 MHz - 20 GHz (See manual...)", "1 GHz"): the
+// first and the last; none for a range without frequencies ("N/A", "-1 V - 28 V").
+std::optional<std::pair<double, double>> rangeHz(const QString& text)
+{
+    static const QRegularExpression frequency(QStringLiteral("([0-9.]+)\\s*([kKMG]?)Hz"));
+    std::vector<double> found;
+    for (auto it = frequency.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QChar unit = m.captured(2).isEmpty() ? QChar() : m.captured(2).at(0).toUpper();
+        const double scale = unit == 'K' ? 1e3 : unit == 'M' ? 1e6 : unit == 'G' ? 1e9 : 1.0;
+        found.push_back(m.captured(1).toDouble() * scale);
+    }
+    if (found.empty())
+        return std::nullopt;
+    return std::make_pair(found.front(), found.back());
+}
+
+const vtsim::LabInstrument* benchInstrumentAt(const QString& address, const QString& serial)
+{
+    for (const vtsim::LabInstrument& instrument : vtsim::SimBench::instance().instruments()) {
+        const QString resource = QString::fromStdString(instrument.address);
+        if (address.toInt() > 0 &&
+            resource == QStringLiteral("GPIB0::%1::INSTR").arg(address.toInt()))
+            return &instrument;
+        if (address.toInt() == 0 && !serial.isEmpty() &&
+            resource.contains(QStringLiteral("::") + serial + QStringLiteral("::")))
+            return &instrument;
+    }
+    return nullptr;
+}
+
+// A new station offers, in every role of every session, an instrument of the shipped bench that
+// covers the range the session asks of that role, so that no run reads a floor for want of one.
+TEST_F(EquipmentPresetTest, EveryRoleOfANewStationCoversTheRangeItsSessionsAsk)
+{
+    const EquipmentRequirementTable table;
+    for (int k = 0; k < kDeviceNameCount; ++k) {
+        const auto kind = static_cast<DeviceName>(k);
+        PresetSettings().clear();
+        EquipmentEntry& entry = openPage(kind);
+        for (int r = 0; r < kStandardTypeCount; ++r) {
+            const auto role = static_cast<StandardType>(r);
+            const EquipmentRequirement need = table.requirementFor(kind, role);
+            const auto range = rangeHz(need.rangeText);
+            if (!isActiveStandard(role) || !range)
+                continue;
+            SCOPED_TRACE(deviceModelName(kind).toStdString() + " " +
+                         standardTypeName(role).toStdString() + ": " +
+                         need.rangeText.toStdString());
+            ActiveEquipmentEntry* slot = entry.activeEntryFor(role);
+            ASSERT_NE(slot, nullptr);
+            const vtsim::LabInstrument* instrument =
+                benchInstrumentAt(slot->gpibField->text(), slot->serialField->text());
+            ASSERT_NE(instrument, nullptr) << "nothing at " << slot->gpibField->text().toStdString();
+            if (instrument->maxFrequencyHz > 0.0)
+                EXPECT_GE(instrument->maxFrequencyHz, range->second) << instrument->model;
+            const auto low = instrument->properties.find("minFrequencyHz");
+            if (low != instrument->properties.end())
+                EXPECT_LE(std::stod(low->second), range->first) << instrument->model;
+        }
         closePage();
     }
 }

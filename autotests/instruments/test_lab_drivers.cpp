@@ -278,7 +278,7 @@ TEST_F(LabDriverTest, EveryDriverConnectsToItsInstrumentOnTheDefaultBench)
          "GPIB0::18::INSTR",
          QString(),
          "HEWLETT-PACKARD",
-         "HP8563EC",
+         "HP8565EC",
          "US43320318",
          {},
          {"SER?", "ID?", "IP;DONE?;"}},

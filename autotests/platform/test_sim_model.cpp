@@ -79,8 +79,8 @@ TEST_F(SimModelTest, AMeterReadsOnlyWhatTheActiveSetupRoutesToIt)
 {
     auto& bench = SimBench::instance();
     bench.reset();
-    bench.setSource(tone("GPIB0::19::INSTR", "sigGen", 100e6, 0.0));
-    bench.setSource(tone("GPIB0::20::INSTR", "sigGen2", 200e6, 0.0));
+    bench.setSource(tone("GPIB0::20::INSTR", "sigGen", 100e6, 0.0));
+    bench.setSource(tone("GPIB0::21::INSTR", "sigGen2", 200e6, 0.0));
     bench.setSource(tone("GPIB0::10::INSTR", "funcGen", 1e6, 0.0));
     const double floorDbm = bench.powerAt("powMet", 0.0, 0.0);
 
@@ -98,8 +98,8 @@ TEST_F(SimModelTest, AMeterReadsOnlyWhatTheActiveSetupRoutesToIt)
     EXPECT_FALSE(bench.useSetup("no such picture"));
     EXPECT_EQ(bench.activeSetup(), "splitter_diagram-mz700");
     // A role's port drawn in the set-up is cabled to the port of the instrument in that role:
-    // here the 200 MHz generator (GPIB 20, on sigGen2) is in the function generator's role.
-    ASSERT_TRUE(bench.useSetup("splitter_diagram_2", {{"funcGen", "GPIB0::20::INSTR"}}));
+    // here the 200 MHz generator (GPIB 21, on sigGen2) is in the function generator's role.
+    ASSERT_TRUE(bench.useSetup("splitter_diagram_2", {{"funcGen", "GPIB0::21::INSTR"}}));
     EXPECT_NEAR(bench.powerAt("powMet", 0.0, 0.0), -6.0, 0.01);
     EXPECT_NEAR(bench.powerAt("powMet", 200e6, 1e6), -6.0, 0.01);
     EXPECT_LT(bench.powerAt("powMet", 1e6, 1e5), -60.0);

@@ -256,7 +256,7 @@ TEST_F(ReportFixture, EquipmentTableShowsConnectedStandardsAsTheyAreNamed)
     EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("Function Generator"));
     EXPECT_EQ(cellText(table, 1, 2), QString());
     EXPECT_EQ(cellText(table, 2, 0), QStringLiteral("Spectrum Analyzer"));
-    EXPECT_EQ(cellText(table, 2, 1), QStringLiteral("HP8563EC"));
+    EXPECT_EQ(cellText(table, 2, 1), QStringLiteral("HP8565EC"));
     EXPECT_EQ(cellText(table, 2, 2), QStringLiteral("US43320318"));
     EXPECT_FALSE(document.document()->toPlainText().contains(QChar(0)));
     vtsim::SimBench::instance().reset();

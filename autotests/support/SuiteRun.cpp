@@ -66,8 +66,8 @@ void SuiteRun::connectBench()
         m_equipment.emplace_back(item);
         bench.equipmentForRole(role) = item;
     };
-    // The receivers' runs go to 50 GHz: the role holds the bench's 83650B (its second
-    // generator), whose port the set-ups' "sigGen" is cabled to.
+    // The receivers' runs go to 50 GHz: the role holds the bench's first 83650B, the
+    // generator a new station finds there.
     add(StandardType::SigGen,
         new CSignalGenerator(EquipmentModelId::Hp83650B, 20, QStringLiteral("3844A00476"),
                              QStringLiteral("Signal Generator")));
