@@ -3,6 +3,7 @@
 // so that the corrected thru stays continuous in phase.
 #include "vnacal/Calibration.h"
 
+#include "vnacal/Angles.h"
 #include "vnacal/ComplexMatrix.h"
 #include "vnacal/TermBuild.h"
 #include "vnacal/TraceMath.h"
@@ -20,18 +21,6 @@ namespace vnacal {
 namespace {
 
 using cd = std::complex<double>;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-double wrappedOnce(double d)
-{
-    if (d < -kPi)
-        return d + kTwoPi;
-    if (d > kPi)
-        return d - kTwoPi;
-    return d;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "vnacal/StandardModels.h"
 
+#include "vnacal/Angles.h"
 #include "vnacal/CalStandard.h"
 #include "vnacal/TraceMath.h"
 
@@ -10,7 +11,6 @@ namespace vnacal {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 using cd = std::complex<double>;
 
 // The line impedance's loss term l / (2 w) * sqrt(f / 1 GHz); 0 at 0 Hz, where the line has no

@@ -1,27 +1,12 @@
 #include "vnacal/TraceMath.h"
 
+#include "vnacal/Angles.h"
 #include "vnacal/TraceInterpolator.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vnacal {
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-double wrapped(double d)
-{
-    if (d < -kPi)
-        d += kTwoPi;
-    if (d > kPi)
-        d -= kTwoPi;
-    return d;
-}
-
-} // namespace
 
 int segmentIndex(const double* xs, int n, double x)
 {
@@ -35,7 +20,7 @@ int segmentIndex(const double* xs, int n, double x)
 std::complex<double> blendMagPhase(double m0, double p0, double m1, double p1, double u)
 {
     const double magnitude = m0 * (1.0 - u) + m1 * u;
-    const double phase = p0 + wrapped(p1 - p0) * u;
+    const double phase = p0 + wrappedOnce(p1 - p0) * u;
     return {magnitude * std::cos(phase), magnitude * std::sin(phase)};
 }
 
