@@ -43,7 +43,7 @@ QJsonObject AmplitudeGrid::writeGridPointJson(const AmplitudeGridPoint& point,
     QJsonArray readings;
     for (int i = 0; i < plan.lastRowLevelCount; ++i)
         readings.append(gridReadingJson(i < int(point.reading.size()) ? point.reading[size_t(i)]
-                                                                       : kNotMeasured));
+                                                                      : kNotMeasured));
     object.insert(QStringLiteral("reading"), readings);
     return object;
 }
@@ -54,8 +54,8 @@ AmplitudeGridPoint AmplitudeGrid::readGridPointJson(const QJsonObject& object,
     AmplitudeGridPoint point;
     point.fund = object.value(QStringLiteral("fund")).toDouble();
     // The HW17A's points are read at the multiples of their carrier.
-    point.carrier = plan.dividedCarriers ? object.value(QStringLiteral("carrier")).toDouble()
-                                         : point.fund;
+    point.carrier =
+        plan.dividedCarriers ? object.value(QStringLiteral("carrier")).toDouble() : point.fund;
     point.freq = object.value(QStringLiteral("freq")).toDouble();
     point.complete = object.value(QStringLiteral("complete")).toBool();
     const QJsonArray readings = object.value(QStringLiteral("reading")).toArray();

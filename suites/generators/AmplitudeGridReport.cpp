@@ -86,8 +86,8 @@ public:
         const double offset = grid.offsets[size_t(row)][size_t(level)];
         QVector<QVariant> cells{p->frequency / 1e6, nominal};
         for (const AmplitudeGridPoint& g : grid.points[size_t(row)])
-            cells.append(readingCell(size_t(level) < g.reading.size() ? g.reading[size_t(level)]
-                                                                      : NAN));
+            cells.append(
+                readingCell(size_t(level) < g.reading.size() ? g.reading[size_t(level)] : NAN));
         const double output = p->actual_val + kGridReportPadDb;
         cells.append(QString::asprintf("%.2f", output - offset));
         cells.append(QString::asprintf("%.2f", offset));

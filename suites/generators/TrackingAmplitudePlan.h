@@ -13,8 +13,8 @@ struct TrackingAmplitudePlan
     const char* gridKey = nullptr; // the grid's key in the session file
     int rowCount = 0;
     int harmonicCount = 6;
-    std::vector<double> levels; // dBm, of the regular rows and the low frequencies
-    int lastRowLevelCount = 0;  // -30 dBm up in 1 dB steps
+    std::vector<double> levels;         // dBm, of the regular rows and the low frequencies
+    int lastRowLevelCount = 0;          // -30 dBm up in 1 dB steps
     std::vector<double> lowFrequencies; // Hz
     double spec = 2.0;                  // dB
     // The HW380A makes carriers from 4000 MHz from their half and from 7500 MHz from their

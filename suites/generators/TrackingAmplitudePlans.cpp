@@ -34,8 +34,7 @@ const std::vector<TrackingAmplitudePlan>& trackingAmplitudePlans()
         hw17a.rowCount = 44;
         hw17a.levels = {-30.0, -20.0, -10.0};
         hw17a.lastRowLevelCount = 21;
-        hw17a.lowFrequencies = {9e3,   20e3, 50e3, 100e3, 200e3, 500e3,
-                                1e6,   2e6,  5e6,  10e6,  25e6};
+        hw17a.lowFrequencies = {9e3, 20e3, 50e3, 100e3, 200e3, 500e3, 1e6, 2e6, 5e6, 10e6, 25e6};
         hw17a.timeWithReceiver = "3 Minutes";
         hw17a.timeWithoutReceiver = "18 Minutes";
         return std::vector<TrackingAmplitudePlan>{hw380a, hw17a};
@@ -67,8 +66,8 @@ int TrackingAmplitudePlan::gridPoint(int row, int index) const
 
 int TrackingAmplitudePlan::lowFrequencyPoint(int level, int frequency) const
 {
-    return lastRow() * levelCount() + lastRowLevelCount +
-           level * int(lowFrequencies.size()) + frequency;
+    return lastRow() * levelCount() + lastRowLevelCount + level * int(lowFrequencies.size()) +
+           frequency;
 }
 
 int TrackingAmplitudePlan::pointCount() const

@@ -8,6 +8,7 @@
 #include "session/TestCatalogue.h"
 #include "suites/analyzers/ProductionLimits.h"
 #include "suites/generators/AmplitudeGridReport.h"
+#include "suites/generators/TrackingEquipment.h"
 
 #include <QtDebug>
 
@@ -48,8 +49,8 @@ TrackingAmplitudeTest::TrackingAmplitudeTest(Bench* bench, Preferences* prefs,
 
 void TrackingAmplitudeTest::showEstimatedTime()
 {
-    page->setEstimatedTime(QString::fromLatin1(bench->mzDevice.isOpen() ? plan.timeWithReceiver
-                                                                         : plan.timeWithoutReceiver));
+    page->setEstimatedTime(QString::fromLatin1(
+        bench->mzDevice.isOpen() ? plan.timeWithReceiver : plan.timeWithoutReceiver));
 }
 
 double TrackingAmplitudeTest::deriveTestLimit(double /*fileLimit*/)
@@ -61,16 +62,8 @@ bool TrackingAmplitudeTest::checkEquipment(bool probeDut)
 {
     showEstimatedTime();
     missingText.clear();
-    const bool dutThere = probeDut ? bench->hwDevice.isConnected() : bench->hwDevice.isOpen();
-    if (!dutThere)
-        missingText += QStringLiteral("Missing DUT\n");
-    const bool labAnalyzer = bench->equipmentForRole(StandardType::SpecAn) != nullptr;
-    if (!labAnalyzer && !bench->mzDevice.isOpen())
-        missingText += QStringLiteral("Missing Spectrum Analyzer\n");
-    if (labAnalyzer)
-        page->setSetupImage(QStringLiteral(":/4-process.png"));
-    else if (bench->mzDevice.isOpen())
-        page->setSetupImage(QStringLiteral(":/4-process-mz700.png"));
+    checkTrackingDutAndAnalyzer(*this, probeDut, QStringLiteral(":/4-process.png"),
+                                QStringLiteral(":/4-process-mz700.png"));
     if (bench->equipmentForRole(StandardType::PowMet) == nullptr)
         missingText += QStringLiteral("Missing Power Meter\n");
     if (bench->passiveDeviceForType(StandardType::PowerSensorLo) == nullptr)
@@ -104,8 +97,7 @@ void TrackingAmplitudeTest::recableAfter(const QString& text, int step)
     // An abort answers the box's default without asking, and the bench stays as it is.
     if (!promptsAllowed())
         return;
-    prompts().message(page, QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
-                      QMessageBox::Ok);
+    prompts().message(page, QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QMessageBox::Ok);
     cableSetupStep(step);
 }
 
@@ -118,8 +110,8 @@ void TrackingAmplitudeTest::PauseForPowMet()
 
 void TrackingAmplitudeTest::PauseForSensorSwitchAndCal()
 {
-    recableAfter(
-        QStringLiteral("Now attach Sensor 2, connect to ref, and wait for zero and cal."), 3);
+    recableAfter(QStringLiteral("Now attach Sensor 2, connect to ref, and wait for zero and cal."),
+                 3);
 }
 
 void TrackingAmplitudeTest::PauseForSecondSensorConnect()
@@ -188,14 +180,14 @@ bool TrackingAmplitudeTest::frequencyFactor(bool onReceiver, double& k)
     return true;
 }
 
-double TrackingAmplitudeTest::analyzerPeak(double frequencyMhz, double referenceDbm,
-                                           bool preselect)
+double TrackingAmplitudeTest::analyzerPeak(double frequencyMhz, double referenceDbm, bool preselect)
 {
-    auto* analyzer = dynamic_cast<CSpectrumAnalyzer*>(bench->equipmentForRole(StandardType::SpecAn));
+    auto* analyzer =
+        dynamic_cast<CSpectrumAnalyzer*>(bench->equipmentForRole(StandardType::SpecAn));
     if (analyzer == nullptr)
         return NAN; // the analyzer left the bench: no reading
-    return analyzer->measurePeak(frequencyMhz * 1e6, 1e6, 300e3, 300e3, referenceDbm, 0.0,
-                                 preselect)
+    return analyzer
+        ->measurePeak(frequencyMhz * 1e6, 1e6, 300e3, 300e3, referenceDbm, 0.0, preselect)
         .first;
 }
 
@@ -267,9 +259,8 @@ bool TrackingAmplitudeTest::readHarmonicsOnReceiver(AmplitudeGrid& staged)
                 if (trace.size() > 0 && trace.binSize() > 0.0) {
                     const long bin =
                         long((p.freq * 1e6 - trace.startFrequency()) / trace.binSize());
-                    for (long b = std::max(0L, bin - 2); b <= std::min(long(trace.size()) - 1,
-                                                                      bin + 2);
-                         ++b)
+                    for (long b = std::max(0L, bin - 2);
+                         b <= std::min(long(trace.size()) - 1, bin + 2); ++b)
                         best = std::max(best, trace.max[size_t(b)]);
                 }
                 p.reading[size_t(l)] = best;
@@ -347,8 +338,8 @@ bool TrackingAmplitudeTest::measureGridLevels(const AmplitudeGrid& staged, doubl
             waitMs(100);
             const double e = v - kAmplitudePadDb;
             CPowerMeter* meter = powerMeter();
-            const double reading = meter != nullptr ? meter->fetchPower(1, carrierHz * k, e + 15.0)
-                                                    : NAN;
+            const double reading =
+                meter != nullptr ? meter->fetchPower(1, carrierHz * k, e + 15.0) : NAN;
             const TestPoint point =
                 judge(carrierHz, e, reading + staged.offsets[size_t(r)][size_t(l)]);
             points.append(point);

@@ -6,6 +6,7 @@
 #include "session/TestCatalogue.h"
 #include "suites/analyzers/ProductionLimits.h"
 #include "suites/analyzers/SharedReports.h"
+#include "suites/generators/TrackingEquipment.h"
 
 #include <QtDebug>
 
@@ -24,12 +25,12 @@ constexpr double kTrackingTimebaseQuietPpm = 0.25;
 } // namespace
 
 TrackingTimebaseTest::TrackingTimebaseTest(Bench* bench, Preferences* prefs, const char* className,
-                               const char* model, bool logsRefusal)
+                                           const char* model, bool logsRefusal)
     : CalTest(bench, prefs, TestCatalogue::row(className), 0), model(QString::fromLatin1(model)),
       logsRefusal(logsRefusal)
 {
-    connect(this, &TrackingTimebaseTest::UpdateTimebase, this, &TrackingTimebaseTest::AskUpdateTimebase,
-            Qt::BlockingQueuedConnection);
+    connect(this, &TrackingTimebaseTest::UpdateTimebase, this,
+            &TrackingTimebaseTest::AskUpdateTimebase, Qt::BlockingQueuedConnection);
 }
 
 double TrackingTimebaseTest::deriveTestLimit(double fileLimit)
@@ -40,16 +41,8 @@ double TrackingTimebaseTest::deriveTestLimit(double fileLimit)
 bool TrackingTimebaseTest::checkEquipment(bool probeDut)
 {
     missingText.clear();
-    const bool dutThere = probeDut ? bench->hwDevice.isConnected() : bench->hwDevice.isOpen();
-    if (!dutThere)
-        missingText += QStringLiteral("Missing DUT\n");
-    const bool labAnalyzer = bench->equipmentForRole(StandardType::SpecAn) != nullptr;
-    if (!labAnalyzer && !bench->mzDevice.isOpen())
-        missingText += QStringLiteral("Missing Spectrum Analyzer\n");
-    if (labAnalyzer)
-        page->setSetupImage(QStringLiteral(":/lo_leakage.png"));
-    else if (bench->mzDevice.isOpen())
-        page->setSetupImage(QStringLiteral(":/dut-mz700.png"));
+    checkTrackingDutAndAnalyzer(*this, probeDut, QStringLiteral(":/lo_leakage.png"),
+                                QStringLiteral(":/dut-mz700.png"));
     return missingText.isEmpty();
 }
 
@@ -61,7 +54,8 @@ void TrackingTimebaseTest::writeReport(ReportDocument* document)
 std::pair<double, double> TrackingTimebaseTest::measurePeak(bool onReceiver)
 {
     if (onReceiver)
-        return bench->mzDevice.sweepPeak(kTrackingTimebaseToneHz, 10e3, 20.0, 5.0, 0.0, 0, 0, 1, 2, 0, 0);
+        return bench->mzDevice.sweepPeak(kTrackingTimebaseToneHz, 10e3, 20.0, 5.0, 0.0, 0, 0, 1, 2,
+                                         0, 0);
     if (auto* analyzer =
             dynamic_cast<CSpectrumAnalyzer*>(bench->equipmentForRole(StandardType::SpecAn)))
         return analyzer->measurePeak(kTrackingTimebaseToneHz, 10e3, 20.0, 5.0, 0.0, 0.0, false);
@@ -77,8 +71,8 @@ void TrackingTimebaseTest::run()
     auto [level, frequency] = measurePeak(onReceiver);
     // A level that is not a number is no signal either.
     if (!(level >= kTrackingTimebaseLowestDbm && level <= kTrackingTimebaseHighestDbm)) {
-        emit addText(QString::asprintf("Signal measured %.3f MHz, %.2f dBm", frequency / 1e6,
-                                       level));
+        emit addText(
+            QString::asprintf("Signal measured %.3f MHz, %.2f dBm", frequency / 1e6, level));
         emit addText(QStringLiteral("No RF input detected"));
         testPoints.clear();
         finishRun();
@@ -86,8 +80,7 @@ void TrackingTimebaseTest::run()
     }
     // Only the second reading counts: the first one finds the signal.
     std::tie(level, frequency) = measurePeak(onReceiver);
-    emit addText(
-        QString::asprintf("Signal measured %.3f MHz, %.2f dBm", frequency / 1e6, level));
+    emit addText(QString::asprintf("Signal measured %.3f MHz, %.2f dBm", frequency / 1e6, level));
 
     const double error = frequency - kTrackingTimebaseToneHz;
     const double ppm = error * 1e6 / kTrackingTimebaseToneHz;

@@ -33,7 +33,7 @@ protected:
     // model: the name the question uses; logsRefusal: a refused correction also goes to the
     // debug log.
     TrackingTimebaseTest(Bench* bench, Preferences* prefs, const char* className, const char* model,
-                   bool logsRefusal);
+                         bool logsRefusal);
 
 private:
     // (level dBm, frequency Hz) of the peak at 1 GHz on the analyzer the run uses.

@@ -43,12 +43,32 @@ struct ModelCase
     const char* shortTime;
 };
 
-const ModelCase kHw380a{"HW380A", DeviceName::HW380A, "TestAmplitude_HW380A",
-                        "HW380A",  412, 124, 19, "PP380Points", 2631, 341, 388,
-                        "55 Minutes", "5 Minutes"};
-const ModelCase kHw17a{"HW17A", DeviceName::HW17A, "TestAmplitude_HW17A",
-                       "HW17A",  183, 44, 21, "PP17Points", 1004, 118, 150,
-                       "18 Minutes", "3 Minutes"};
+const ModelCase kHw380a{"HW380A",
+                        DeviceName::HW380A,
+                        "TestAmplitude_HW380A",
+                        "HW380A",
+                        412,
+                        124,
+                        19,
+                        "PP380Points",
+                        2631,
+                        341,
+                        388,
+                        "55 Minutes",
+                        "5 Minutes"};
+const ModelCase kHw17a{"HW17A",
+                       DeviceName::HW17A,
+                       "TestAmplitude_HW17A",
+                       "HW17A",
+                       183,
+                       44,
+                       21,
+                       "PP17Points",
+                       1004,
+                       118,
+                       150,
+                       "18 Minutes",
+                       "3 Minutes"};
 
 using TrackingAmplitude = TrackingCases<ModelCase>;
 
@@ -605,11 +625,10 @@ INSTANTIATE_TEST_SUITE_P(
                       return l.startsWith(QLatin1String("frequency: 4400000000.00 min: -32.00"));
                   },
                   false, 1},
-        AbortCase{"second_sensor_box",
-                  [](const QString& l) {
-                      return l == QLatin1String("Zero and calibration failed.");
-                  },
-                  true, 2}),
+        AbortCase{
+            "second_sensor_box",
+            [](const QString& l) { return l == QLatin1String("Zero and calibration failed."); },
+            true, 2}),
     caseName<AbortCase>);
 
 struct ScaleOneCase
