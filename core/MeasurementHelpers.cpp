@@ -49,7 +49,9 @@ double roundToHundredths(double x)
 {
     // Half away from zero on both sides, without passing through a 32-bit integer.
     const double shifted = (x >= 0.0 ? x + 0.005 : x - 0.005) * 100.0;
-    return std::trunc(shifted) / 100.0;
+    const double rounded = std::trunc(shifted) / 100.0;
+    // A small negative value rounds to +0, which prints as "0.00", not "-0.00".
+    return rounded == 0.0 ? 0.0 : rounded;
 }
 
 void clampInt(int& value, int lo, int hi)

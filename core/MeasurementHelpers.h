@@ -23,7 +23,7 @@ bool isLevelReading(double dbm);
 // True when tolerance > |a - b| (strict).
 bool withinTolerance(double a, double b, double tolerance);
 
-// Rounds to hundredths, half away from zero for both signs.
+// Rounds to hundredths, half away from zero for both signs; a zero result is +0.
 double roundToHundredths(double x);
 
 // Raises value to lo, then lowers it to hi (so lo > hi leaves hi).

@@ -1,6 +1,10 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
+#include "suites/generators/TestAmplitude_HW17A.h"
+#include "suites/generators/TestAmplitude_HW380A.h"
+#include "suites/generators/TestTimebase_HW17A.h"
+#include "suites/generators/TestTimebase_HW380A.h"
 #include "suites/receivers/TestAmplitudeHi_MZ700.h"
 #include "suites/receivers/TestAmplitudeHi_MZ860.h"
 #include "suites/receivers/TestAmplitudeHi_NV290.h"
@@ -37,6 +41,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_MZ860", &makeTest<TestAmplitudeLo_MZ860>},
         {"TestPreselectorAccuracy_MZ700", &makeTest<TestPreselectorAccuracy_MZ700>},
         {"TestPreselectorAccuracy_MZ860", &makeTest<TestPreselectorAccuracy_MZ860>},
+        {"TestTimebase_HW380A", &makeTest<TestTimebase_HW380A>},
+        {"TestTimebase_HW17A", &makeTest<TestTimebase_HW17A>},
+        {"TestAmplitude_HW380A", &makeTest<TestAmplitude_HW380A>},
+        {"TestAmplitude_HW17A", &makeTest<TestAmplitude_HW17A>},
     };
     return table;
 }

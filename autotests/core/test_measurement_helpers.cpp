@@ -47,6 +47,8 @@ TEST(LevelHelpers, RoundToHundredths)
     for (const auto& r : rows)
         EXPECT_NEAR(roundToHundredths(r.in), r.out, 1e-9 * std::max(1.0, std::fabs(r.out))) << r.in;
     EXPECT_TRUE(std::isnan(roundToHundredths(std::nan(""))));
+    // A small negative value prints as "0.00", never "-0.00".
+    EXPECT_EQ(QString::asprintf("%.2f", roundToHundredths(-0.004)), QStringLiteral("0.00"));
 }
 
 TEST(LevelHelpers, ClampIntRaisesThenLowers)

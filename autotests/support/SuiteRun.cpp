@@ -9,6 +9,7 @@
 #include "instruments/PassiveDevice.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
+#include "instruments/lab/CSpectrumAnalyzer.h"
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "report/ReportDocument.h"
 #include "session/CalTest.h"
@@ -59,7 +60,8 @@ void SuiteRun::connectBench()
     // The default bench's instruments, their due dates on file so that no date is asked.
     DueDateSettings dates;
     for (const char* serial :
-         {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0"})
+         {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
+          "US43320318"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -80,8 +82,12 @@ void SuiteRun::connectBench()
     add(StandardType::UsbPowSens,
         new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
                             QStringLiteral("USB Power Sensor")));
+    // The lab analyzer of the generators' harmonic and timebase readings.
+    add(StandardType::SpecAn,
+        new CSpectrumAnalyzer(1, 18, QStringLiteral("Spectrum Analyzer")));
     for (StandardType role :
-         {StandardType::PowerSensor, StandardType::Splitter, StandardType::Attenuator}) {
+         {StandardType::PowerSensor, StandardType::Splitter, StandardType::Attenuator,
+          StandardType::PowerSensorLo, StandardType::PowerSensorHi}) {
         m_passive.push_back(std::make_unique<PassiveDevice>());
         m_passive.back()->model = standardTypeName(role);
         m_passive.back()->noCalRequired = true;

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A peaked preselector stays on its peak while the centre moves no further than this (a marker
+// step of a narrow span), and leaves it when the analyzer is tuned elsewhere.
+constexpr double kPreselectorHoldHz = 1e6;
+
 std::string trimmed(const std::string& s)
 {
     size_t b = 0;
@@ -363,8 +367,9 @@ bool SimInstrument::runSweptAnalyzer(const Command& c, std::vector<std::string>&
         } else {
             (h == "FA" ? m_startHz : m_stopHz) = *f;
         }
-        // Peaking holds for the frequency it was done at.
-        m_preselectorPeaked = false;
+        // Peaking holds while the centre stays at the frequency it was done at.
+        if (std::fabs((m_startHz + m_stopHz) / 2.0 - m_peakedAtHz) > kPreselectorHoldHz)
+            m_preselectorPeaked = false;
     } else if (h == "RB") {
         if (const auto f = parseQuantity(c.argument); f && *f > 0.0)
             m_rbwHz = *f;
@@ -382,6 +387,7 @@ bool SimInstrument::runSweptAnalyzer(const Command& c, std::vector<std::string>&
         // Peaking the preselector on the marker's signal, then a sweep with it peaked.
         sweep();
         m_preselectorPeaked = true;
+        m_peakedAtHz = (m_startHz + m_stopHz) / 2.0;
         sweep();
         m_markerDbm = m_peakDbm;
         m_markerHz = m_peakHz;

@@ -71,6 +71,7 @@ private:
     double m_peakHz = 0.0; // the highest point of the last sweep
     double m_peakDbm = -200.0;
     bool m_preselectorPeaked = false;
+    double m_peakedAtHz = 0.0; // the centre the preselector was peaked at
 
     static constexpr int kPhaseNoiseMarkers = 6;
     std::array<double, kPhaseNoiseMarkers> m_markerOffsetsHz{};

@@ -3,6 +3,9 @@
 #include "SimBench.h"
 #include "UnitTable.h"
 
+#include <exception>
+#include <string>
+
 namespace {
 
 constexpr const char* kFamily = "HW";
@@ -26,6 +29,35 @@ double correctionOf(const vtsim::DutUnit& unit)
     return bench().state().number(vtdev::unitId(unit), kCorrectionKey, 1.0);
 }
 
+double propertyOf(const vtsim::DutUnit& unit, const char* key, double fallback)
+{
+    const auto it = unit.properties.find(key);
+    if (it == unit.properties.end())
+        return fallback;
+    try {
+        return std::stod(it->second);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+// What the unit's synthesis puts out besides the carrier: the HW380A (type 2) makes carriers
+// from 4 GHz from their half and from 7.5 GHz from their third, and that fundamental's other
+// multiples up to the sixth leak out ("subHarmonicDbc"); both models put out the carrier's
+// second and third harmonics ("harmonicDbc").
+void addSpurious(vtsim::Source& s, const vtsim::DutUnit& unit, double setHz)
+{
+    const double harmonicDbc = propertyOf(unit, "harmonicDbc", -35.0);
+    const double subHarmonicDbc = propertyOf(unit, "subHarmonicDbc", -45.0);
+    const int divider = unit.type != 2 ? 1 : setHz >= 7.5e9 ? 3 : setHz >= 4e9 ? 2 : 1;
+    for (int m = 1; m <= 6 && divider > 1; ++m) {
+        if (m % divider != 0)
+            s.harmonics.push_back({double(m) / divider, subHarmonicDbc});
+    }
+    for (int h = 2; h <= 3; ++h)
+        s.harmonics.push_back({double(h), harmonicDbc});
+}
+
 // The unit's tone on the bench, from what was set and its correction now.
 void publish(int deviceNumber, const vtsim::DutUnit& unit)
 {
@@ -37,6 +69,7 @@ void publish(int deviceNumber, const vtsim::DutUnit& unit)
     s.port = unit.port;
     s.frequencyHz = f * correctionOf(unit);
     s.levelDbm = table().value(deviceNumber, kAmplitude, -200.0);
+    addSpurious(s, unit, f);
     bench().setSource(s);
 }
 
