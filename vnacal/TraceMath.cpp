@@ -10,14 +10,14 @@ namespace vnacal {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullTurn = 6.283185307179586;
 
 double wrapped(double d)
 {
     if (d < -kPi)
-        d += kTwoPi;
+        d += kFullTurn;
     if (d > kPi)
-        d -= kTwoPi;
+        d -= kFullTurn;
     return d;
 }
 
@@ -124,18 +124,18 @@ void groupDelay(const QVector<double>& freqs, const Trace& trace, QVector<double
         delayOut[i] += offset;
         const double jump = delayOut[i] - delayOut[i - 1];
         if (jump < -kPi) {
-            delayOut[i] += kTwoPi;
-            offset += kTwoPi;
+            delayOut[i] += kFullTurn;
+            offset += kFullTurn;
         } else if (jump > kPi) {
-            delayOut[i] -= kTwoPi;
-            offset -= kTwoPi;
+            delayOut[i] -= kFullTurn;
+            offset -= kFullTurn;
         }
     }
     for (int i = n - 1; i >= 1; --i)
         delayOut[i] = delayOut[i - 1] - delayOut[i];
     delayOut[0] = delayOut[1];
     for (double& value : delayOut)
-        value = value / kTwoPi / step * 1e9;
+        value = value / kFullTurn / step * 1e9;
 }
 
 } // namespace vnacal
