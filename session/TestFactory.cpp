@@ -1,6 +1,21 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
+#include "suites/analyzers/TestAmplitudeHi_KR80A.h"
+#include "suites/analyzers/TestAmplitudeHi_KR80C.h"
+#include "suites/analyzers/TestAmplitudeHi_KR80D.h"
+#include "suites/analyzers/TestAmplitudeLo_KR80A.h"
+#include "suites/analyzers/TestAmplitudeLo_KR80C.h"
+#include "suites/analyzers/TestAmplitudeLo_KR80D.h"
+#include "suites/analyzers/TestCompression_KR80A.h"
+#include "suites/analyzers/TestCompression_KR80C.h"
+#include "suites/analyzers/TestCompression_KR80D.h"
+#include "suites/analyzers/TestPhaseNoise_KR80A.h"
+#include "suites/analyzers/TestPhaseNoise_KR80C.h"
+#include "suites/analyzers/TestPhaseNoise_KR80D.h"
+#include "suites/analyzers/TestTimebase_KR80A.h"
+#include "suites/analyzers/TestTimebase_KR80C.h"
+#include "suites/analyzers/TestTimebase_KR80D.h"
 #include "suites/generators/TestAmplitude_HW17A.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
@@ -41,6 +56,21 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_MZ860", &makeTest<TestAmplitudeLo_MZ860>},
         {"TestPreselectorAccuracy_MZ700", &makeTest<TestPreselectorAccuracy_MZ700>},
         {"TestPreselectorAccuracy_MZ860", &makeTest<TestPreselectorAccuracy_MZ860>},
+        {"TestAmplitudeHi_KR80A", &makeTest<TestAmplitudeHi_KR80A>},
+        {"TestAmplitudeHi_KR80C", &makeTest<TestAmplitudeHi_KR80C>},
+        {"TestAmplitudeHi_KR80D", &makeTest<TestAmplitudeHi_KR80D>},
+        {"TestAmplitudeLo_KR80A", &makeTest<TestAmplitudeLo_KR80A>},
+        {"TestAmplitudeLo_KR80C", &makeTest<TestAmplitudeLo_KR80C>},
+        {"TestAmplitudeLo_KR80D", &makeTest<TestAmplitudeLo_KR80D>},
+        {"TestCompression_KR80A", &makeTest<TestCompression_KR80A>},
+        {"TestCompression_KR80C", &makeTest<TestCompression_KR80C>},
+        {"TestCompression_KR80D", &makeTest<TestCompression_KR80D>},
+        {"TestPhaseNoise_KR80A", &makeTest<TestPhaseNoise_KR80A>},
+        {"TestPhaseNoise_KR80C", &makeTest<TestPhaseNoise_KR80C>},
+        {"TestPhaseNoise_KR80D", &makeTest<TestPhaseNoise_KR80D>},
+        {"TestTimebase_KR80A", &makeTest<TestTimebase_KR80A>},
+        {"TestTimebase_KR80C", &makeTest<TestTimebase_KR80C>},
+        {"TestTimebase_KR80D", &makeTest<TestTimebase_KR80D>},
         {"TestTimebase_HW380A", &makeTest<TestTimebase_HW380A>},
         {"TestTimebase_HW17A", &makeTest<TestTimebase_HW17A>},
         {"TestAmplitude_HW380A", &makeTest<TestAmplitude_HW380A>},

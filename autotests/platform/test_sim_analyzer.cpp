@@ -128,3 +128,18 @@ TEST_F(SimAnalyzerTest, IqRateCodesDivideTheBaseRate)
 }
 
 } // namespace
+
+// The KR and LT units' automatic attenuation: the least of 0-30 dB in 10 dB steps that brings
+// the reference level to -10 dBm or below at the mixer.
+TEST(SimAnalyzerAttenuation, AutomaticFollowsTheReferenceLevel)
+{
+    const struct
+    {
+        double referenceDbm;
+        double attenuationDb;
+    } cases[] = {{20.0, 30.0}, {10.0, 20.0}, {5.0, 20.0}, {0.0, 10.0},
+                 {-10.0, 0.0}, {-50.0, 0.0}, {40.0, 30.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SimAnalyzer::automaticAttenuationDb(c.referenceDbm), c.attenuationDb)
+            << c.referenceDbm;
+}

@@ -192,7 +192,14 @@ TEST(UnavailableMeasurement, RequiresOnlyTheDut)
     for (DeviceName kind : {DeviceName::KR80A, DeviceName::QDX7800, DeviceName::JDLT7,
                             DeviceName::XKD900A, DeviceName::VortaForward}) {
         std::unique_ptr<ModelSession> session = build(kind, &prefs);
-        CalTest* test = session->tests.first();
+        // The session's first class that this build does not measure yet.
+        CalTest* test = nullptr;
+        for (CalTest* candidate : session->tests) {
+            if (test == nullptr && dynamic_cast<UnavailableTest*>(candidate) != nullptr)
+                test = candidate;
+        }
+        if (test == nullptr)
+            continue;
         // The JDLT-7 always counts as connected; the other wrappers cannot connect yet.
         const bool dutPresent = kind == DeviceName::JDLT7;
         for (bool probe : {false, true}) {

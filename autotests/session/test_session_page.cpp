@@ -305,7 +305,8 @@ TEST_F(SessionPage, DutLostAtStartShowsTheEquipmentPageAndWarnsOnce)
     EXPECT_FALSE(test->testPerformed);
     // The tabs were re-evaluated: the test is disabled again, with the reason.
     EXPECT_FALSE(page.tabButton(test->tabId)->isEnabled());
-    EXPECT_EQ(page.tabButton(test->tabId)->toolTip(), QStringLiteral("Missing DUT\n"));
+    EXPECT_TRUE(page.tabButton(test->tabId)->toolTip().startsWith(QStringLiteral("Missing DUT\n")));
+    EXPECT_EQ(page.tabButton(test->tabId)->toolTip(), test->missingText);
     EXPECT_TRUE(TestPage{test->page}.startButton()->isEnabled());
 
     // Each attempt warns once.

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -28,6 +30,9 @@
 #include <QThread>
 
 #include <atomic>
+
+#include "BenchFile.h"
+#include "SimBench.h"
 
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
@@ -61,7 +66,7 @@ void SuiteRun::connectBench()
     DueDateSettings dates;
     for (const char* serial :
          {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "US43320318"})
+          "3844A00512", "US43320318"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -76,18 +81,18 @@ void SuiteRun::connectBench()
     add(StandardType::FuncGen,
         new CSignalGenerator(EquipmentModelId::Agilent33120A, 10, QStringLiteral("0"),
                              QStringLiteral("Function Generator")));
+    add(StandardType::SigGen2,
+        new CSignalGenerator(EquipmentModelId::Hp83650B, 21, QStringLiteral("3844A00512"),
+                             QStringLiteral("Signal Generator 2")));
+    add(StandardType::SpecAn, new CSpectrumAnalyzer(1, 18, QStringLiteral("Spectrum Analyzer")));
     auto* meter = new CPowerMeter(QStringLiteral("Power Meter"));
     meter->connectGpib(13);
     add(StandardType::PowMet, meter);
     add(StandardType::UsbPowSens,
         new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
                             QStringLiteral("USB Power Sensor")));
-    // The lab analyzer of the generators' harmonic and timebase readings.
-    add(StandardType::SpecAn,
-        new CSpectrumAnalyzer(1, 18, QStringLiteral("Spectrum Analyzer")));
-    for (StandardType role :
-         {StandardType::PowerSensor, StandardType::Splitter, StandardType::Attenuator,
-          StandardType::PowerSensorLo, StandardType::PowerSensorHi}) {
+    for (int r = kFirstPassiveStandard; r < kStandardTypeCount; ++r) {
+        const auto role = static_cast<StandardType>(r);
         m_passive.push_back(std::make_unique<PassiveDevice>());
         m_passive.back()->model = standardTypeName(role);
         m_passive.back()->noCalRequired = true;
@@ -199,4 +204,26 @@ QByteArray SuiteRun::resultsFile() const
 {
     QFile file(resultsFileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool SuiteRun::loadBuiltInBenchWith(const QString& family, const QString& model,
+                                    const std::function<void(QJsonObject& unit)>& change)
+{
+    QJsonObject bench = QJsonDocument::fromJson(vtsim::BenchFile::builtInText()).object();
+    QJsonObject duts = bench.value(QStringLiteral("duts")).toObject();
+    QJsonArray units = duts.value(family).toArray();
+    bool found = false;
+    for (int i = 0; i < units.size(); ++i) {
+        QJsonObject unit = units.at(i).toObject();
+        if (unit.value(QStringLiteral("model")).toString() != model)
+            continue;
+        change(unit);
+        units.replace(i, unit);
+        found = true;
+    }
+    if (!found)
+        return false;
+    duts.insert(family, units);
+    bench.insert(QStringLiteral("duts"), duts);
+    return vtsim::SimBench::instance().load(QJsonDocument(bench).toJson().toStdString());
 }

@@ -10,6 +10,7 @@
 #include "session/ModelSession.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -62,6 +63,12 @@ public:
 
     // Empties or fills an equipment role as the Equipment page would.
     void removeEquipment(StandardType role);
+
+    // Loads the built-in bench with the unit of that family and model changed (its object as
+    // the bench file writes it, e.g. "receiver"/"compressionDbm"); false when there is no such
+    // unit or the bench does not load.
+    static bool loadBuiltInBenchWith(const QString& family, const QString& model,
+                                     const std::function<void(QJsonObject& unit)>& change);
 
 private:
     void connectBench();

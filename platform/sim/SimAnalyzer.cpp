@@ -80,7 +80,10 @@ void SimAnalyzer::close()
 SimAnalyzer::Settings SimAnalyzer::settings() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settings_;
+    Settings s = settings_;
+    if (s.automaticAttenuation)
+        s.attenuationDb = automaticAttenuationDb(s.referenceDbm);
+    return s;
 }
 
 void SimAnalyzer::setCentreSpan(double centreHz, double spanHz)
@@ -114,7 +117,26 @@ void SimAnalyzer::setAttenuator(int index)
     std::lock_guard<std::mutex> lock(mutex_);
     const bool stepped = index >= 0 && index <= 6;
     settings_.attenuationDb = stepped ? 5.0 * index : 0.0;
+    settings_.automaticAttenuation = false;
     settings_.state.attenuationIndex = stepped ? index : -1;
+}
+
+void SimAnalyzer::setAttenuationDb(double db)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool automatic = !(db >= 0.0);
+    settings_.automaticAttenuation = automatic;
+    settings_.attenuationDb = automatic ? 0.0 : db;
+    settings_.state.attenuationIndex = automatic ? -1 : static_cast<int>(std::lround(db / 5.0));
+}
+
+double SimAnalyzer::automaticAttenuationDb(double referenceDbm)
+{
+    constexpr double kMixerReferenceDbm = -10.0;
+    for (const double db : {0.0, 10.0, 20.0})
+        if (referenceDbm - db <= kMixerReferenceDbm)
+            return db;
+    return 30.0;
 }
 
 void SimAnalyzer::setPreselector(bool on)

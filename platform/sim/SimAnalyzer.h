@@ -51,6 +51,12 @@ public:
     void setDetector(int code);
     // Attenuation index 0-6 in 5 dB steps; -1 (automatic) and anything else: 0 dB.
     void setAttenuator(int index);
+    // Attenuation in dB (the KR and LT libraries); below 0: automatic, the unit's choice for the
+    // reference level at the time of the sweep (automaticAttenuationDb).
+    void setAttenuationDb(double db);
+    // The least of 0, 10, 20 and 30 dB that puts the reference level at -10 dBm or below at the
+    // mixer (+10 dBm: 20 dB, 0 dBm: 10 dB, -10 dBm and below: 0 dB); 30 dB above that.
+    static double automaticAttenuationDb(double referenceDbm);
     void setPreselector(bool on);
     // 1 normal, 2 fast; the reading is the same at both unless a fault says otherwise.
     void setSweepSpeed(int speed);
@@ -105,6 +111,7 @@ private:
         double referenceDbm = 0.0;
         int detector = 0;
         double attenuationDb = 0.0;
+        bool automaticAttenuation = false; // attenuationDb follows the reference level
         ReceiverState state;
         double iqCentreHz = 1e9;
         int iqRateCode = 1;

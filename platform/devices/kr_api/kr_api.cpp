@@ -179,8 +179,8 @@ KrStatus krConfigureLevel(int device, double referenceLevel, double attenuation)
 {
     return status(library().call(device, "krConfigureLevel", [&](SimAnalyzer& u) {
         u.setReferenceLevel(referenceLevel);
-        // An attenuator index (5 dB steps); -1: automatic.
-        u.setAttenuator(attenuation >= 0.0 ? static_cast<int>(attenuation) : -1);
+        // In dB (0, 10, 20, 30); -1: automatic.
+        u.setAttenuationDb(attenuation);
         return krNoError;
     }));
 }

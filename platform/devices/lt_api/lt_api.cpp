@@ -147,7 +147,11 @@ LtStatus ltConfigLevel(int device, double referenceLevel)
 LtStatus ltConfigGainAtten(int device, int attenuation, int gain, int preamp)
 {
     return status(library().call(device, "ltConfigGainAtten", [&](SimAnalyzer& u) {
-        u.setAttenuator(attenuation);
+        // -1: automatic, chosen as the KR80's is.
+        if (attenuation < 0)
+            u.setAttenuationDb(-1.0);
+        else
+            u.setAttenuator(attenuation);
         return ltNoError;
     }));
 }

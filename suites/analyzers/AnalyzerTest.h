@@ -1,0 +1,112 @@
+// Base of the analyzer suites' tests (KR80, LT): the catalogue's facts of the class, the DUT
+// wrapper of the family, the equipment check from a list of roles (an entry may accept either of
+// two roles), the production-limit rule of the class, the lab source and meter calls every body
+// makes, and the operator's re-cabling prompt of the tests that swap a cable halfway.
+#pragma once
+
+#include "core/StandardType.h"
+#include "instruments/dut/AnalyzerStatus.h"
+#include "session/CalTest.h"
+
+#include <utility>
+#include <vector>
+
+class AnalyzerDevice;
+class KRDevice;
+class LTDevice;
+
+class AnalyzerTest : public CalTest
+{
+    Q_OBJECT
+
+public:
+    // One bench item a test needs; alternative: a second role that serves as well ("either of").
+    struct Equipment
+    {
+        StandardType role;
+        StandardType alternative;
+        Equipment(StandardType role) : role(role), alternative(role) {} // NOLINT: a table entry
+        Equipment(StandardType role, StandardType alternative)
+            : role(role), alternative(alternative)
+        {
+        }
+    };
+
+    // The production-mode rules the classes choose from.
+    enum class LimitRule
+    {
+        File,          // the file's limit in production too
+        AmplitudeSpec, // 0.85 x specTolerance
+        MinusOne,
+        Scaled15,
+    };
+
+    // "Missing DUT\n", then "Missing <role>\n" for each absent item of the list, in its order.
+    bool checkEquipment(bool probeDut) override;
+    double deriveTestLimit(double fileLimit) override;
+
+    // The unit's published tolerance (dB) of the amplitude-type classes; 0 for the others.
+    double specTolerance = 0.0;
+
+    // An amplitude point's judgement: the reading strictly inside expected - limit ..
+    // expected + limit. A failed reading or reference (NaN, -1000 or 1000 dBm) never is.
+    static bool insideWindow(double reading, double expected, double limit);
+    // A compression point's: |error| at most the limit, with both readings real.
+    static bool withinCompressionLimit(double reading, double reference, double limit);
+
+signals:
+    // Asks the operator to move the source's cable (see connectSwapPrompt); the worker waits.
+    void promptUserForEquipmentSwap();
+
+public slots:
+    void PauseFor10dBPad();
+
+protected:
+    AnalyzerTest(Bench* bench, Preferences* prefs, const char* className, AnalyzerFamily family,
+                 std::vector<Equipment> equipment, LimitRule rule);
+
+    AnalyzerDevice& dut();
+    KRDevice& kr();
+    LTDevice& lt();
+    // The model the class is built for: the part of its name after the last '_' ("KR80C").
+    QString model() const { return modelName; }
+
+    // For run(), at its normal end: the points become the test's, then the run is reported
+    // finished (CalTest::finishRun). A run that stops early does not call it.
+    void completeRun(QVector<TestPoint> points);
+
+    // One sweep of the DUT (Hz, dBm; gain and attenuation -1: the unit's automatic setting).
+    struct Sweep
+    {
+        double centre = 0.0;
+        double span = 0.0;
+        double rbw = 0.0;
+        double vbw = 0.0;
+        double referenceLevel = 0.0;
+        int gain = -1;
+        int attenuation = -1;
+    };
+    // The pair peak level (dBm), peak frequency (Hz); a failed sweep reads -1000 dBm.
+    std::pair<double, double> sweepPeak(const Sweep& sweep);
+    // The max values of one sweep; none after a sweep that failed or did not start.
+    std::vector<double> sweepTrace(const Sweep& sweep);
+
+    // Sets the source of that role; the answer is not judged (a source that did not follow fails
+    // the points). False when the role is empty.
+    bool setSource(StandardType role, double frequencyHz, double levelDbm);
+    // The power meter's reading (dBm); NaN when the meter left the bench.
+    double readMeter(double frequencyHz, double expectedDbm);
+
+    // Connects the re-cabling prompt: a box with no title, this text and OK; once the operator
+    // has pressed OK the bench is cabled as step 2 of the set-up picture.
+    void connectSwapPrompt(const QString& text);
+    // Emits promptUserForEquipmentSwap and waits for the box; false when an abort ended it.
+    bool askForEquipmentSwap();
+
+private:
+    AnalyzerFamily family;
+    std::vector<Equipment> equipment;
+    LimitRule rule;
+    QString modelName;
+    QString swapText;
+};
