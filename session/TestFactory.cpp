@@ -1,6 +1,13 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
+#include "suites/fixtures/TestCurrentReadback_ZD600.h"
+#include "suites/fixtures/TestPort_TWX3.h"
+#include "suites/fixtures/TestPort_TWX70.h"
+#include "suites/fixtures/TestPort_ZD600.h"
+#include "suites/fixtures/TestSupplyVoltage_ZD600.h"
+#include "suites/fixtures/TestTuneVoltage_ZD600.h"
+#include "suites/fixtures/TestVoltageReadback_ZD600.h"
 #include "suites/receivers/TestAmplitudeHi_MZ700.h"
 #include "suites/receivers/TestAmplitudeHi_MZ860.h"
 #include "suites/receivers/TestAmplitudeHi_NV290.h"
@@ -37,6 +44,13 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_MZ860", &makeTest<TestAmplitudeLo_MZ860>},
         {"TestPreselectorAccuracy_MZ700", &makeTest<TestPreselectorAccuracy_MZ700>},
         {"TestPreselectorAccuracy_MZ860", &makeTest<TestPreselectorAccuracy_MZ860>},
+        {"TestSupplyVoltage_ZD600", &makeTest<TestSupplyVoltage_ZD600>},
+        {"TestTuneVoltage_ZD600", &makeTest<TestTuneVoltage_ZD600>},
+        {"TestVoltageReadback_ZD600", &makeTest<TestVoltageReadback_ZD600>},
+        {"TestCurrentReadback_ZD600", &makeTest<TestCurrentReadback_ZD600>},
+        {"TestPort_ZD600", &makeTest<TestPort_ZD600>},
+        {"TestPort_TWX70", &makeTest<TestPort_TWX70>},
+        {"TestPort_TWX3", &makeTest<TestPort_TWX3>},
     };
     return table;
 }
