@@ -61,8 +61,7 @@ void SuiteRun::connectBench()
     // The default bench's instruments, their due dates on file so that no date is asked.
     DueDateSettings dates;
     for (const char* serial :
-         {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "US41000231"})
+         {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0", "US41000231"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -83,8 +82,8 @@ void SuiteRun::connectBench()
     add(StandardType::UsbPowSens,
         new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
                             QStringLiteral("USB Power Sensor")));
-    add(StandardType::Mm, new DigitalMultimeter(22, QStringLiteral("0"),
-                                                QStringLiteral("Digital Multimeter")));
+    add(StandardType::Mm,
+        new DigitalMultimeter(22, QStringLiteral("0"), QStringLiteral("Digital Multimeter")));
     add(StandardType::Vna,
         new CVectorNetworkAnalyzer(16, QStringLiteral("Vector Network Analyzer")));
     for (StandardType role :

@@ -234,8 +234,7 @@ std::complex<double> SimBench::reflection(const std::string& port, double freque
             if (*end == port || !standard)
                 continue;
             const auto gamma = NetworkModel::standard(*standard, frequencyHz);
-            const auto way =
-                m_wiring.route(port, *end, frequencyHz, context.isCut, context.fault);
+            const auto way = m_wiring.route(port, *end, frequencyHz, context.isCut, context.fault);
             if (gamma && way)
                 return NetworkModel::terminated(NetworkModel::ofRoute(*way, frequencyHz), *gamma);
         }

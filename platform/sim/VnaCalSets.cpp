@@ -129,7 +129,8 @@ double VnaCalSets::maxFrequencyHz() const
     if (!instrument)
         return 0.0;
     // An analyzer of a smaller model in the role.
-    return m_bench.fault("maxFrequencyHz", instrument->address).value_or(instrument->maxFrequencyHz);
+    return m_bench.fault("maxFrequencyHz", instrument->address)
+        .value_or(instrument->maxFrequencyHz);
 }
 
 VnaStimulus VnaCalSets::stimulus() const

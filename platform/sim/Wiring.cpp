@@ -130,9 +130,10 @@ std::vector<Path> Wiring::activePaths() const
     return paths;
 }
 
-std::optional<Wiring::Route>
-Wiring::route(const std::string& from, const std::string& to, double frequencyHz,
-              const std::function<bool(const std::string&)>& isCut, const PortFault& fault) const
+std::optional<Wiring::Route> Wiring::route(const std::string& from, const std::string& to,
+                                           double frequencyHz,
+                                           const std::function<bool(const std::string&)>& isCut,
+                                           const PortFault& fault) const
 {
     auto extraLoss = [&](const std::string& port) {
         return fault ? fault("extraLoss", port, frequencyHz).value_or(0.0) : 0.0;
@@ -192,8 +193,8 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
             r.fromReturnLossDb = port == from || base.fromReturnLossDb == 0.0
                                      ? p.returnLossDb
                                      : base.fromReturnLossDb;
-            r.toReturnLossDb = port == from || p.returnLossDb > 0.0 ? p.returnLossDb
-                                                                    : base.toReturnLossDb;
+            r.toReturnLossDb =
+                port == from || p.returnLossDb > 0.0 ? p.returnLossDb : base.toReturnLossDb;
             there.route = r;
             queue.push({r.lossDb, *next});
         }
