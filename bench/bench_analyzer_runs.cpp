@@ -1,18 +1,13 @@
 // Each analyzer class's full run on the default simulated bench, as Start runs it, with every
 // device wait at time scale 0: what the program itself spends (sweeps rendered, instrument
 // exchanges, points judged, output). Wall time per run. Run by hand, offscreen.
-#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
+#include "SuiteRunApplication.h"
 
-#include "app/AppResources.h"
-#include "core/Paths.h"
 #include "session/CalTest.h"
 
 #include "SimBench.h"
-#include "vt_os.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -42,31 +37,9 @@ const AnalyzerRunCase kAnalyzerRuns[] = {
     {"TestTimebase_KR80D", DeviceName::KR80D, "TestTimebase_KR80D"},
 };
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_analyzer_runs";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr)
-        return;
-    // Settings (the instruments' due dates) stay out of the real home.
-    static QTemporaryDir home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("VT_PROGRAMDATA", (home.path() + QStringLiteral("/programdata")).toLocal8Bit());
-    static QApplication app(argc, argv);
-    initAppResources(); // the set-ups that Start cables
-    Paths::setTestLimitsFolder(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/"));
-    // Nobody answers a dialog here: every prompt takes its scripted default (the timebase
-    // question's first button, Yes: a unit that needs no correction is written one of ~0).
-    static ScriptedPrompts prompts;
-    vtos::setTimeScale(0.0);
-}
-
 void fullAnalyzerRun(benchmark::State& state, const AnalyzerRunCase& c)
 {
-    ensureApplication();
+    ensureSuiteRunApplication("bench_analyzer_runs");
     for (auto _ : state) {
         state.PauseTiming();
         vtsim::SimBench::instance().reset();

@@ -3,20 +3,15 @@
 // full-span receiver sweeps, offsets, power-meter points, output). The amplitude tests run in
 // both forms: on the lab analyzer, and on an MZ700A receiver serving as analyzer (on a port of
 // its own). Wall time per run. Run by hand, offscreen.
-#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
+#include "SuiteRunApplication.h"
 
-#include "app/AppResources.h"
-#include "core/Paths.h"
 #include "instruments/Bench.h"
 #include "session/CalTest.h"
 
 #include "BenchFile.h"
 #include "SimBench.h"
-#include "vt_os.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -39,30 +34,9 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestAmplitude_HW17A/receiver", DeviceName::HW17A, "TestAmplitude_HW17A", true},
 };
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_generator_runs";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr)
-        return;
-    // Settings (the instruments' due dates) and results files stay out of the real home.
-    static QTemporaryDir home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("VT_PROGRAMDATA", (home.path() + QStringLiteral("/programdata")).toLocal8Bit());
-    static QApplication app(argc, argv);
-    initAppResources(); // the set-ups that Start cables
-    Paths::setTestLimitsFolder(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/"));
-    // Every prompt takes its scripted default: No to the timebase question, OK to the boxes.
-    static ScriptedPrompts prompts;
-    vtos::setTimeScale(0.0);
-}
-
 void generatorRun(benchmark::State& state, const GeneratorRunCase& c)
 {
-    ensureApplication();
+    ensureSuiteRunApplication("bench_generator_runs");
     for (auto _ : state) {
         state.PauseTiming();
         vtsim::SimBench::instance().reset();

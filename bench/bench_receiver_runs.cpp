@@ -1,19 +1,14 @@
 // Each receiver level-accuracy class's full run on the default simulated bench, as Start runs it,
 // with every device wait at time scale 0: what the program itself spends (sweeps rendered, points
 // judged, output, record and file). Wall time per run. Run by hand, offscreen.
-#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
+#include "SuiteRunApplication.h"
 
-#include "app/AppResources.h"
-#include "core/Paths.h"
 #include "session/CalTest.h"
 
 #include "BenchFile.h"
 #include "SimBench.h"
-#include "vt_os.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -38,30 +33,9 @@ const RunCase kRuns[] = {
     {"TestPreselectorAccuracy_MZ860", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860"},
 };
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_receiver_runs";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr)
-        return;
-    // Settings (the instruments' due dates) and results files stay out of the real home.
-    static QTemporaryDir home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("VT_PROGRAMDATA", (home.path() + QStringLiteral("/programdata")).toLocal8Bit());
-    static QApplication app(argc, argv);
-    initAppResources(); // the set-ups that Start cables
-    Paths::setTestLimitsFolder(QStringLiteral(VT_TEST_LIMITS_SOURCE_DIR "/"));
-    // Nobody answers a dialog here: every prompt takes its scripted default.
-    static ScriptedPrompts prompts;
-    vtos::setTimeScale(0.0);
-}
-
 void fullRun(benchmark::State& state, const RunCase& c)
 {
-    ensureApplication();
+    ensureSuiteRunApplication("bench_receiver_runs");
     for (auto _ : state) {
         state.PauseTiming();
         vtsim::SimBench::instance().reset();

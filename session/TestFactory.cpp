@@ -20,6 +20,13 @@
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
+#include "suites/fixtures/TestCurrentReadback_ZD600.h"
+#include "suites/fixtures/TestPort_TWX3.h"
+#include "suites/fixtures/TestPort_TWX70.h"
+#include "suites/fixtures/TestPort_ZD600.h"
+#include "suites/fixtures/TestSupplyVoltage_ZD600.h"
+#include "suites/fixtures/TestTuneVoltage_ZD600.h"
+#include "suites/fixtures/TestVoltageReadback_ZD600.h"
 #include "suites/receivers/TestAmplitudeHi_MZ700.h"
 #include "suites/receivers/TestAmplitudeHi_MZ860.h"
 #include "suites/receivers/TestAmplitudeHi_NV290.h"
@@ -75,6 +82,13 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_HW17A", &makeTest<TestTimebase_HW17A>},
         {"TestAmplitude_HW380A", &makeTest<TestAmplitude_HW380A>},
         {"TestAmplitude_HW17A", &makeTest<TestAmplitude_HW17A>},
+        {"TestSupplyVoltage_ZD600", &makeTest<TestSupplyVoltage_ZD600>},
+        {"TestTuneVoltage_ZD600", &makeTest<TestTuneVoltage_ZD600>},
+        {"TestVoltageReadback_ZD600", &makeTest<TestVoltageReadback_ZD600>},
+        {"TestCurrentReadback_ZD600", &makeTest<TestCurrentReadback_ZD600>},
+        {"TestPort_ZD600", &makeTest<TestPort_ZD600>},
+        {"TestPort_TWX70", &makeTest<TestPort_TWX70>},
+        {"TestPort_TWX3", &makeTest<TestPort_TWX3>},
     };
     return table;
 }

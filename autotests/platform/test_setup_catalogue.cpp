@@ -88,10 +88,11 @@ TEST(SetupCatalogue, EachStepWiresThePortsItsPictureJoins)
         // The low-range coupler first (main line 1 dB, coupled arm 10 dB), then the divider.
         {"2sig-gens-mz860_coupler-divider", {{"sigGen", "dut", 1}, {"sigGen2", "dut", 10}}, {}},
         {"2sig-gens-mz860_coupler-divider#2", {{"sigGen", "dut", 6}, {"sigGen2", "dut", 6}}, {}},
+        // The analyzer's cables are calibrated out.
         {"zd600_vna_p2",
-         {{"vna.port1", "dut.out2", 0.5}, {"dut", "vna.port2", 0.5}},
+         {{"vna.port1", "dut.out2", 0}, {"dut", "vna.port2", 0}},
          {{"dut.out1", "load"}}},
-        {"twx3_vna_p7", {{"vna.port1", "dut.throw7", 0.5}, {"dut.common", "vna.port2", 0.5}}, {}},
+        {"twx3_vna_p7", {{"vna.port1", "dut.throw7", 0}, {"dut.common", "vna.port2", 0}}, {}},
         {"ylm-p2-pow-sens",
          {{"dut.port2", "usbPowSens", 0.3}, {"dut.port1", "usbPowSens", none}},
          {}},

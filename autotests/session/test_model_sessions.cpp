@@ -351,10 +351,18 @@ TEST(RegisteredTestClass, UnregisteredClassesGetTheStandIn)
 {
     Bench bench;
     Preferences prefs;
-    const std::vector<SessionTestEntry> entries = SessionCatalogue::testEntries(DeviceName::TWX3);
-    EXPECT_EQ(TestFactory::makerFor(QStringLiteral("TestPort_TWX3")), nullptr);
-    std::unique_ptr<CalTest> test(
-        TestFactory::create({&bench, &prefs, &entries[1], DeviceName::TWX3, nullptr, {}}));
-    ASSERT_NE(qobject_cast<UnavailableTest*>(test.get()), nullptr);
-    EXPECT_EQ(test->name, entries[1].title);
+    // The first entry of any session whose class this build does not have yet.
+    for (int value = 0; value < kDeviceNameCount; ++value) {
+        const auto kind = static_cast<DeviceName>(value);
+        const std::vector<SessionTestEntry> entries = SessionCatalogue::testEntries(kind);
+        for (const SessionTestEntry& entry : entries) {
+            if (TestFactory::makerFor(QString::fromLatin1(entry.testClass->className)) != nullptr)
+                continue;
+            std::unique_ptr<CalTest> test(
+                TestFactory::create({&bench, &prefs, &entry, kind, nullptr, {}}));
+            ASSERT_NE(qobject_cast<UnavailableTest*>(test.get()), nullptr);
+            EXPECT_EQ(test->name, entry.title);
+            return;
+        }
+    }
 }

@@ -143,7 +143,8 @@ TEST_F(SessionPage, EveryKindShowsItsTabsInOrderWithTestTabsDisabled)
 
         // Connect with no DUT present leaves every test disabled and says why, the DUT first
         // (measuring tests list their missing lab equipment after it); the JDLT-7 has no
-        // control interface and always counts as present.
+        // control interface and always counts as present. The ZD600 RF output tests measure
+        // the unit's passive paths with the lab analyzer alone and name only that.
         emit page.equipmentPage()->equipmentUpdated();
         const bool dutPresent = kind == DeviceName::JDLT7;
         for (const CalTest* test : tests) {
@@ -151,6 +152,8 @@ TEST_F(SessionPage, EveryKindShowsItsTabsInOrderWithTestTabsDisabled)
             EXPECT_EQ(page.tabButton(test->tabId)->isEnabled(), dutPresent);
             if (dutPresent)
                 EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            else if (kind == DeviceName::ZD600 && test->name.startsWith(QStringLiteral("RF Out")))
+                EXPECT_EQ(why, QStringLiteral("Missing Vector Network Analyzer\n"));
             else
                 EXPECT_TRUE(why.startsWith(QStringLiteral("Missing DUT\n"))) << why.toStdString();
         }

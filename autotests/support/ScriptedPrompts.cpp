@@ -32,6 +32,15 @@ ScriptedPrompts& ScriptedPrompts::answerDialog(std::function<int(QDialog*)> fill
     return answer(std::move(a));
 }
 
+ScriptedPrompts& ScriptedPrompts::answerAfter(std::function<void()> action,
+                                              QMessageBox::StandardButton button)
+{
+    Answer a;
+    a.button = button;
+    a.action = std::move(action);
+    return answer(std::move(a));
+}
+
 ScriptedPrompts& ScriptedPrompts::answer(Answer a)
 {
     m_script.push_back(std::move(a));
@@ -63,7 +72,10 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget* parent, QMessageBo
     m_asked.push_back(p);
 
     Answer a;
-    if (next(a) && a.button != QMessageBox::NoButton)
+    const bool scripted = next(a);
+    if (scripted && a.action)
+        a.action();
+    if (scripted && a.button != QMessageBox::NoButton)
         return a.button;
     // Unscripted: the default button, else the first button offered.
     if (defaultButton != QMessageBox::NoButton)

@@ -45,6 +45,8 @@ public:
         bool accepted = true;
         QString text;                        // input text, item or chosen path
         std::function<int(QDialog*)> fillIn; // for custom dialogs
+        // What the operator does before answering a message box (calibrates an instrument, ...).
+        std::function<void()> action;
     };
 
     ScriptedPrompts();
@@ -54,6 +56,9 @@ public:
     ScriptedPrompts& answer(QMessageBox::StandardButton button);
     ScriptedPrompts& answerText(const QString& text, bool accepted = true);
     ScriptedPrompts& answerDialog(std::function<int(QDialog*)> fillIn);
+    // A message box answered with the button once the action is done.
+    ScriptedPrompts& answerAfter(std::function<void()> action,
+                                 QMessageBox::StandardButton button = QMessageBox::Ok);
     ScriptedPrompts& answer(Answer a);
 
     const std::vector<Prompt>& asked() const { return m_asked; }

@@ -11,6 +11,8 @@
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSpectrumAnalyzer.h"
 #include "instruments/lab/CUSBPowerSensor.h"
+#include "instruments/lab/CVectorNetworkAnalyzer.h"
+#include "instruments/lab/DigitalMultimeter.h"
 #include "report/ReportDocument.h"
 #include "session/CalTest.h"
 #include "session/SessionCatalogue.h"
@@ -66,7 +68,7 @@ void SuiteRun::connectBench()
     DueDateSettings dates;
     for (const char* serial :
          {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "3844A00512", "US43320318"})
+          "3844A00512", "US43320318", "US41000231"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -91,6 +93,10 @@ void SuiteRun::connectBench()
     add(StandardType::UsbPowSens,
         new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410001",
                             QStringLiteral("USB Power Sensor")));
+    add(StandardType::Mm,
+        new DigitalMultimeter(22, QStringLiteral("0"), QStringLiteral("Digital Multimeter")));
+    add(StandardType::Vna,
+        new CVectorNetworkAnalyzer(16, QStringLiteral("Vector Network Analyzer")));
     for (int r = kFirstPassiveStandard; r < kStandardTypeCount; ++r) {
         const auto role = static_cast<StandardType>(r);
         m_passive.push_back(std::make_unique<PassiveDevice>());

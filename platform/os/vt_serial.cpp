@@ -156,6 +156,18 @@ bool serialClose(int fd)
 
 long serialWrite(int fd, const void* data, std::size_t n, int timeoutMs)
 {
+    std::string name;
+    std::function<bool(const std::string&, const void*, std::size_t)> take;
+    {
+        std::lock_guard<std::mutex> lock(serialMutex());
+        const auto open = openPorts().find(fd);
+        if (open != openPorts().end()) {
+            name = open->second;
+            take = provider().takeWrite;
+        }
+    }
+    if (take && !take(name, data, n))
+        return -1;
     const auto* bytes = static_cast<const unsigned char*>(data);
     return transfer(fd, n, timeoutMs, POLLOUT, [&](std::size_t at, std::size_t count) {
         return ::write(fd, bytes + at, count);

@@ -26,6 +26,10 @@ struct SerialProvider
 {
     std::function<std::vector<SerialPortInfo>()> ports;
     std::function<int(const std::string& name)> open;
+    // Optional: what is behind a port takes a write of these bytes before it goes out, so that
+    // a request has taken effect when the write returns; false refuses it (the write then fails
+    // as a broken line would).
+    std::function<bool(const std::string& name, const void* data, std::size_t n)> takeWrite;
 };
 constexpr int kNotProvided = -2;
 void setSerialProvider(SerialProvider provider);

@@ -318,7 +318,13 @@ void readSwitches(const json& section, BenchConfig& config, const std::string& w
         for (size_t t = 0; t < listAt(*throws, at(w, "throws")).size(); ++t) {
             const std::string wt = at(at(w, "throws"), t);
             const json& th = objectAt((*throws)[t], wt);
-            element.throws.push_back({required(th, "port", wt), curve(th, "lossDb", 0.0, wt)});
+            SwitchElement::Throw one;
+            one.port = required(th, "port", wt);
+            one.lossDb = curve(th, "lossDb", 0.0, wt);
+            one.returnLossDb = number(th, "returnLossDb", 0.0, wt);
+            if (th.contains("isolationDb"))
+                one.isolationDb = curve(th, "isolationDb", 0.0, wt);
+            element.throws.push_back(std::move(one));
         }
         element.selected = static_cast<int>(number(s, "selected", 0, w));
         if (element.selected < 0 || element.selected > static_cast<int>(element.throws.size()))

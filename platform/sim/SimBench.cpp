@@ -379,6 +379,25 @@ std::optional<SupplyNode> SimBench::supply(const std::string& node) const
     return it != m_supplies.end() ? std::optional<SupplyNode>(it->second) : std::nullopt;
 }
 
+std::optional<std::string> SimBench::supplyNodeReaching(const std::string& port) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const RfModel::Context context = contextLocked();
+    for (const auto& entry : m_supplies) {
+        const std::string& node = entry.first;
+        // "<unit id>" is the unit's supply port, "<unit id>.<connector>" another of its ports.
+        const size_t dot = node.find('.');
+        const DutUnit* unit = unitLocked(node.substr(0, dot));
+        if (unit == nullptr)
+            continue;
+        const std::string connector = dot == std::string::npos ? "supply" : node.substr(dot + 1);
+        // The leads carry DC: any frequency finds the same way.
+        if (m_wiring.route(portName(unit->port, connector), port, 1e6, context.isCut))
+            return node;
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<SimXkdGenerator> SimBench::xkdGenerator(long long serial)
 {
     const std::string id = dutId("XKD", serial);

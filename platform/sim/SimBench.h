@@ -28,6 +28,9 @@
 //   "ddrFail"        an analyzer's memory check fails
 //   "calFail"        a power meter's or sensor's zeroing and calibration fails
 //   "shortReply"     (values) a network analyzer's data reply holds only this many values
+//   "maxFrequencyHz" (Hz) a network analyzer's stimulus reaches only this high
+//   "extraLoss"      (dB, on a port) every way through the port loses this much more
+//   "isolationDb"    (dB, on a switch throw's port) the throw leaks this far down to the common
 #pragma once
 
 #include "BasebandRenderer.h"
@@ -166,6 +169,10 @@ public:
     // DC supply nodes ("ZD:60021"), written by the supply's stand-in, read by the multimeter.
     void setSupply(const std::string& node, const SupplyNode& value);
     std::optional<SupplyNode> supply(const std::string& node) const;
+    // The DC node whose port the wiring joins to a port ("ZD:60021" at "<unit port>.supply",
+    // "ZD:60021.tune" at "<unit port>.tune"): what a meter's leads on that port read. None when
+    // no node's port reaches it.
+    std::optional<std::string> supplyNodeReaching(const std::string& port) const;
 
     // S-parameters of what connects two ports (none when nothing does), and the reflection a
     // port sees: its own termination, else a terminated port it is cabled to, else an open.

@@ -4,6 +4,7 @@
 #include "Curve.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ struct Path
     double padDb = 0.0;
     double delayPs = 0.0;      // electrical length, one way
     double returnLossDb = 0.0; // match at both ends; 0: a perfect match
+    // An unselected switch throw's leak to its common ("to" is the throw's port); its loss is
+    // the throw's isolation.
+    bool leak = false;
 };
 
 // A switch: a common port and its throws, one of which is connected at a time. Fixtures and
@@ -143,6 +147,9 @@ struct SwitchElement
     {
         std::string port;
         Curve lossDb = 0.0;
+        double returnLossDb = 0.0; // its match while selected; 0: a perfect match
+        // How far it leaks to the common while not selected; without one it does not leak.
+        std::optional<Curve> isolationDb;
     };
     std::vector<Throw> throws;
     int selected = 0; // at the start of a bench

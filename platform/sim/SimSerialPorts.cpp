@@ -49,8 +49,7 @@ std::string twxServe(const DutUnit& unit, std::string& pending)
             putLe32(reply, word);
         } else if (pending.size() >= 2 && pending[0] >= '1' && pending[0] <= '8' &&
                    pending[1] == '\0') {
-            bench.recordCommand(id, pending.substr(0, 2));
-            bench.selectThrow(id, pending[0] - '0');
+            // Switched already, as it was written (takeWrite).
             pending.erase(0, 2);
         } else if (kIdentify.compare(0, pending.size(), pending) == 0 ||
                    (pending.size() == 1 && pending[0] >= '1' && pending[0] <= '8')) {
@@ -112,7 +111,32 @@ const bool g_installed = [] {
 
 void SimSerialPorts::install()
 {
-    vtos::setSerialProvider({benchPorts, &SimSerialPorts::open});
+    vtos::setSerialProvider({benchPorts, &SimSerialPorts::open, &SimSerialPorts::takeWrite});
+}
+
+bool SimSerialPorts::takeWrite(const std::string& name, const void* data, std::size_t n)
+{
+    // A TWX switch's port selection (a digit and a zero byte) is switched as it is written: the
+    // throw is connected when the write returns, as it is on the unit long before the next
+    // measurement. A negative "status:switchSelectPort" on the unit refuses it.
+    const auto* bytes = static_cast<const char*>(data);
+    if (n != 2 || bytes[0] < '1' || bytes[0] > '8' || bytes[1] != '\0')
+        return true;
+    SimBench& bench = SimBench::instance();
+    for (const SerialPortEntry& e : bench.serialPorts()) {
+        if (e.name != name)
+            continue;
+        const auto unit = bench.dutUnit(e.attached);
+        if (!unit || unit->family != "TWX")
+            return true;
+        const std::string id = dutId(unit->family, unit->serial);
+        if (bench.checkCall(id, "switchSelectPort") < 0)
+            return false;
+        bench.recordCommand(id, std::string(bytes, 2));
+        bench.selectThrow(id, bytes[0] - '0');
+        return true;
+    }
+    return true;
 }
 
 int SimSerialPorts::open(const std::string& name)

@@ -126,7 +126,11 @@ double VnaCalSets::minFrequencyHz() const
 double VnaCalSets::maxFrequencyHz() const
 {
     const auto instrument = m_bench.instrument(m_address);
-    return instrument ? instrument->maxFrequencyHz : 0.0;
+    if (!instrument)
+        return 0.0;
+    // An analyzer of a smaller model in the role.
+    return m_bench.fault("maxFrequencyHz", instrument->address)
+        .value_or(instrument->maxFrequencyHz);
 }
 
 VnaStimulus VnaCalSets::stimulus() const

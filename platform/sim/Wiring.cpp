@@ -109,22 +109,35 @@ std::vector<Path> Wiring::activePaths() const
     std::vector<Path> paths = m_fixed;
     paths.insert(paths.end(), m_setupPaths.begin(), m_setupPaths.end());
     for (const SwitchElement& s : m_switches) {
-        if (s.selected > 0) {
-            const SwitchElement::Throw& t = s.throws[static_cast<size_t>(s.selected - 1)];
+        for (size_t i = 0; i < s.throws.size(); ++i) {
+            const SwitchElement::Throw& t = s.throws[i];
+            const bool selected = static_cast<int>(i) + 1 == s.selected;
+            if (!selected && !t.isolationDb)
+                continue;
             Path p;
             p.from = s.common;
             p.to = t.port;
-            p.lossDb = t.lossDb;
+            if (selected) {
+                p.lossDb = t.lossDb;
+                p.returnLossDb = t.returnLossDb;
+            } else {
+                p.lossDb = *t.isolationDb;
+                p.leak = true;
+            }
             paths.push_back(std::move(p));
         }
     }
     return paths;
 }
 
-std::optional<Wiring::Route>
-Wiring::route(const std::string& from, const std::string& to, double frequencyHz,
-              const std::function<bool(const std::string&)>& isCut) const
+std::optional<Wiring::Route> Wiring::route(const std::string& from, const std::string& to,
+                                           double frequencyHz,
+                                           const std::function<bool(const std::string&)>& isCut,
+                                           const PortFault& fault) const
 {
+    auto extraLoss = [&](const std::string& port) {
+        return fault ? fault("extraLoss", port, frequencyHz).value_or(0.0) : 0.0;
+    };
     if (isCut(from) || isCut(to))
         return std::nullopt;
     if (from == to)
@@ -142,7 +155,8 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
     using Item = std::pair<double, std::string>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     reached[from].seen = true;
-    queue.push({0.0, from});
+    reached[from].route.lossDb = extraLoss(from);
+    queue.push({reached[from].route.lossDb, from});
     while (!queue.empty()) {
         const auto [loss, port] = queue.top();
         queue.pop();
@@ -161,7 +175,12 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
                 next = &p.from;
             if (next == nullptr || isCut(*next))
                 continue;
-            const double step = p.lossDb.at(frequencyHz) + p.padDb;
+            double step = p.lossDb.at(frequencyHz) + p.padDb;
+            if (p.leak && fault) {
+                if (const auto isolation = fault("isolationDb", p.to, frequencyHz))
+                    step = *isolation + p.padDb;
+            }
+            step += extraLoss(*next);
             Reached& there = reached[*next];
             if (there.done || (there.seen && there.route.lossDb <= base.lossDb + step))
                 continue;
@@ -169,8 +188,13 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
             Route r;
             r.lossDb = base.lossDb + step;
             r.delayPs = base.delayPs + p.delayPs;
-            r.fromReturnLossDb = port == from ? p.returnLossDb : base.fromReturnLossDb;
-            r.toReturnLossDb = p.returnLossDb;
+            // A port sees the match of the first mismatched element on the way (matched cables
+            // before it, as a calibration leaves them, show nothing), its far end the last one's.
+            r.fromReturnLossDb = port == from || base.fromReturnLossDb == 0.0
+                                     ? p.returnLossDb
+                                     : base.fromReturnLossDb;
+            r.toReturnLossDb =
+                port == from || p.returnLossDb > 0.0 ? p.returnLossDb : base.toReturnLossDb;
             there.route = r;
             queue.push({r.lossDb, *next});
         }

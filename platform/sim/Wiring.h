@@ -49,8 +49,13 @@ public:
 
     // The lowest-loss way between two ports, none when they are not connected or a port is
     // cut off (isCut, the "disconnected" fault).
+    // fault (may be empty): a fault's value on a port at a frequency; "extraLoss" adds its dB to
+    // every way through the port, "isolationDb" on a throw's port replaces that throw's leak.
+    using PortFault = std::function<std::optional<double>(const std::string& name,
+                                                          const std::string& port, double hz)>;
     std::optional<Route> route(const std::string& from, const std::string& to, double frequencyHz,
-                               const std::function<bool(const std::string&)>& isCut) const;
+                               const std::function<bool(const std::string&)>& isCut,
+                               const PortFault& fault = {}) const;
     std::vector<Path> activePaths() const;
 
 private:

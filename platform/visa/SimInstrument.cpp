@@ -320,12 +320,16 @@ bool SimInstrument::runMultimeter(const Command& c, std::vector<std::string>& re
 {
     auto& bench = vtsim::SimBench::instance();
     const std::string& h = c.header;
-    // The supply node its leads are on ("probe"), or that node's tune port while the bench's
-    // "multimeterProbe" of the meter says "tune"; none: it reads 0.
-    std::string probe = property("probe", "");
-    if (bench.state().text(m_record.address, vtsim::SimBench::kMultimeterProbe).value_or("") ==
-        "tune")
-        probe += ".tune";
+    // The supply node its leads reach in the wiring; with none wired, the node its "probe"
+    // names, or that node's tune port while the bench's "multimeterProbe" of the meter says
+    // "tune"; none at all: it reads 0.
+    std::string probe = bench.supplyNodeReaching(m_record.port).value_or(std::string());
+    if (probe.empty()) {
+        probe = property("probe", "");
+        if (bench.state().text(m_record.address, vtsim::SimBench::kMultimeterProbe).value_or("") ==
+            "tune")
+            probe += ".tune";
+    }
     const vtsim::SupplyNode node = bench.supply(probe).value_or(vtsim::SupplyNode{});
     double value = 0.0;
     if (h == "MEAS:CURR:DC?")

@@ -19,3 +19,8 @@ double deriveLimitScaled15(double fileLimit)
 {
     return fileLimit * 0.15;
 }
+
+double deriveLimitScaled85(double fileLimit)
+{
+    return fileLimit * 0.85;
+}

@@ -7,3 +7,4 @@ double deriveLimitFromAmplitudeSpec(double specTolerance);
 double deriveLimitMinusOne(double fileLimit);
 double deriveLimitPlusOne(double fileLimit);
 double deriveLimitScaled15(double fileLimit);
+double deriveLimitScaled85(double fileLimit);
