@@ -135,7 +135,8 @@ std::vector<Tone> RfModel::tonesAt(const Context& context, const std::string& po
         for (Tone& t : linesOf(s, context.timebasePpm(s.id))) {
             if (t.frequencyHz <= 0.0)
                 continue;
-            const auto way = context.wiring.route(s.port, port, t.frequencyHz, context.isCut);
+            const auto way = context.wiring.route(s.port, port, t.frequencyHz, context.isCut,
+                                                  context.extraLossDb);
             if (!way)
                 continue;
             t.levelDbm +=

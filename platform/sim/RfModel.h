@@ -27,6 +27,8 @@ public:
             fault;
         // How far a unit's or instrument's timebase is off now, in ppm.
         std::function<double(const std::string& id)> timebasePpm;
+        // The loss a port adds to every way through it at a frequency (the "extraLoss" fault).
+        std::function<double(const std::string& port, double frequencyHz)> extraLossDb;
     };
 
     void reset(const BenchConfig& config); // the always-on sources of the bench file

@@ -17,7 +17,10 @@ RfModel::Context SimBench::contextLocked() const
             [this](const std::string& name, const std::string& target, double hz) {
                 return m_faults.value(name, target, hz);
             },
-            [this](const std::string& id) { return timebaseLocked(id); }};
+            [this](const std::string& id) { return timebaseLocked(id); },
+            [this](const std::string& port, double hz) {
+                return m_faults.value("extraLoss", port, hz).value_or(0.0);
+            }};
 }
 
 void SimBench::setSource(const Source& source)
@@ -55,7 +58,8 @@ std::optional<double> SimBench::pathLossDb(const std::string& from, const std::s
                                            double frequencyHz) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto way = m_wiring.route(from, to, frequencyHz, contextLocked().isCut);
+    const RfModel::Context context = contextLocked();
+    const auto way = m_wiring.route(from, to, frequencyHz, context.isCut, context.extraLossDb);
     return way ? std::optional<double>(way->lossDb) : std::nullopt;
 }
 
@@ -213,7 +217,8 @@ std::optional<SParameters> SimBench::sParameters(const std::string& from, const 
                                                  double frequencyHz) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto way = m_wiring.route(from, to, frequencyHz, contextLocked().isCut);
+    const RfModel::Context context = contextLocked();
+    const auto way = m_wiring.route(from, to, frequencyHz, context.isCut, context.extraLossDb);
     return way ? std::optional<SParameters>(NetworkModel::ofRoute(*way, frequencyHz))
                : std::nullopt;
 }
@@ -232,7 +237,8 @@ std::complex<double> SimBench::reflection(const std::string& port, double freque
             if (*end == port || !standard)
                 continue;
             const auto gamma = NetworkModel::standard(*standard, frequencyHz);
-            const auto way = m_wiring.route(port, *end, frequencyHz, context.isCut);
+            const auto way =
+                m_wiring.route(port, *end, frequencyHz, context.isCut, context.extraLossDb);
             if (gamma && way)
                 return NetworkModel::terminated(NetworkModel::ofRoute(*way, frequencyHz), *gamma);
         }

@@ -145,6 +145,9 @@ struct SwitchElement
         Curve lossDb = 0.0;
     };
     std::vector<Throw> throws;
+    // Where the common port leads while no throw is selected (every channel open); no port:
+    // nowhere.
+    Throw open;
     int selected = 0; // at the start of a bench
 };
 

@@ -116,6 +116,12 @@ std::vector<Path> Wiring::activePaths() const
             p.to = t.port;
             p.lossDb = t.lossDb;
             paths.push_back(std::move(p));
+        } else if (!s.open.port.empty()) {
+            Path p;
+            p.from = s.common;
+            p.to = s.open.port;
+            p.lossDb = s.open.lossDb;
+            paths.push_back(std::move(p));
         }
     }
     return paths;
@@ -123,12 +129,19 @@ std::vector<Path> Wiring::activePaths() const
 
 std::optional<Wiring::Route>
 Wiring::route(const std::string& from, const std::string& to, double frequencyHz,
-              const std::function<bool(const std::string&)>& isCut) const
+              const std::function<bool(const std::string&)>& isCut,
+              const std::function<double(const std::string&, double)>& portLossDb) const
 {
     if (isCut(from) || isCut(to))
         return std::nullopt;
-    if (from == to)
-        return Route{};
+    auto portLoss = [&](const std::string& port) {
+        return portLossDb ? portLossDb(port, frequencyHz) : 0.0;
+    };
+    if (from == to) {
+        Route r;
+        r.lossDb = portLoss(from);
+        return r;
+    }
 
     // Dijkstra over the few paths of a bench: the lowest loss wins where several ways exist.
     const std::vector<Path> paths = activePaths();
@@ -142,7 +155,8 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
     using Item = std::pair<double, std::string>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     reached[from].seen = true;
-    queue.push({0.0, from});
+    reached[from].route.lossDb = portLoss(from);
+    queue.push({reached[from].route.lossDb, from});
     while (!queue.empty()) {
         const auto [loss, port] = queue.top();
         queue.pop();
@@ -161,7 +175,7 @@ Wiring::route(const std::string& from, const std::string& to, double frequencyHz
                 next = &p.from;
             if (next == nullptr || isCut(*next))
                 continue;
-            const double step = p.lossDb.at(frequencyHz) + p.padDb;
+            const double step = p.lossDb.at(frequencyHz) + p.padDb + portLoss(*next);
             Reached& there = reached[*next];
             if (there.done || (there.seen && there.route.lossDb <= base.lossDb + step))
                 continue;

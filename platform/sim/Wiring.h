@@ -48,9 +48,12 @@ public:
     std::optional<std::string> termination(const std::string& port) const;
 
     // The lowest-loss way between two ports, none when they are not connected or a port is
-    // cut off (isCut, the "disconnected" fault).
-    std::optional<Route> route(const std::string& from, const std::string& to, double frequencyHz,
-                               const std::function<bool(const std::string&)>& isCut) const;
+    // cut off (isCut, the "disconnected" fault). portLossDb, when given, is the loss a port adds
+    // to every way through it, its ends included (the "extraLoss" fault).
+    std::optional<Route>
+    route(const std::string& from, const std::string& to, double frequencyHz,
+          const std::function<bool(const std::string&)>& isCut,
+          const std::function<double(const std::string&, double)>& portLossDb = {}) const;
     std::vector<Path> activePaths() const;
 
 private:
