@@ -1,6 +1,12 @@
 #include "session/TestFactory.h"
 
 #include "session/UnavailableTest.h"
+#include "suites/fixtures/TestLine_SP6T_20G.h"
+#include "suites/fixtures/TestLine_SP6T_20G_XKD.h"
+#include "suites/fixtures/TestLine_SP6T_44G.h"
+#include "suites/fixtures/TestLine_SP6T_44G_20G.h"
+#include "suites/fixtures/TestLine_VORTA_Fwd.h"
+#include "suites/fixtures/TestLine_VORTA_Rev.h"
 #include "suites/receivers/TestAmplitudeHi_MZ700.h"
 #include "suites/receivers/TestAmplitudeHi_MZ860.h"
 #include "suites/receivers/TestAmplitudeHi_NV290.h"
@@ -37,6 +43,12 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_MZ860", &makeTest<TestAmplitudeLo_MZ860>},
         {"TestPreselectorAccuracy_MZ700", &makeTest<TestPreselectorAccuracy_MZ700>},
         {"TestPreselectorAccuracy_MZ860", &makeTest<TestPreselectorAccuracy_MZ860>},
+        {"TestLine_VORTA_Fwd", &makeTest<TestLine_VORTA_Fwd>},
+        {"TestLine_VORTA_Rev", &makeTest<TestLine_VORTA_Rev>},
+        {"TestLine_SP6T_20G", &makeTest<TestLine_SP6T_20G>},
+        {"TestLine_SP6T_20G_XKD", &makeTest<TestLine_SP6T_20G_XKD>},
+        {"TestLine_SP6T_44G", &makeTest<TestLine_SP6T_44G>},
+        {"TestLine_SP6T_44G_20G", &makeTest<TestLine_SP6T_44G_20G>},
     };
     return table;
 }

@@ -193,6 +193,9 @@ TEST(UnavailableMeasurement, RequiresOnlyTheDut)
                             DeviceName::XKD900A, DeviceName::VortaForward}) {
         std::unique_ptr<ModelSession> session = build(kind, &prefs);
         CalTest* test = session->tests.first();
+        // A kind whose tests this build measures checks its own equipment (its suite's tests).
+        if (qobject_cast<UnavailableTest*>(test) == nullptr)
+            continue;
         // The JDLT-7 always counts as connected; the other wrappers cannot connect yet.
         const bool dutPresent = kind == DeviceName::JDLT7;
         for (bool probe : {false, true}) {
