@@ -219,6 +219,11 @@ void CalTest::startTest()
 
 bool CalTest::cableSetupStep(int step)
 {
+    return cableSetup(page->setupImage(), step);
+}
+
+bool CalTest::cableSetup(const QString& pictureOrName, int step)
+{
     // A set-up names an instrument by its role ("sigGen"): the cables go to the instrument the
     // station has in that role.
     std::map<std::string, std::string> instrumentFor;
@@ -231,7 +236,7 @@ bool CalTest::cableSetupStep(int step)
                     item->resourceName.toStdString();
         }
     }
-    return SetupPictures::cable(page->setupImage(), step, instrumentFor);
+    return SetupPictures::cable(pictureOrName, step, instrumentFor);
 }
 
 void CalTest::abortTest()

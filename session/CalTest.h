@@ -154,6 +154,8 @@ protected:
     // For the prompt slots that ask the operator to re-cable: once answered, the bench is
     // cabled as step n of the page's set-up picture shows (step 1 is cabled at the start).
     bool cableSetupStep(int step);
+    // The same for a set-up the page's picture does not name (a picture or a set-up name).
+    bool cableSetup(const QString& pictureOrName, int step);
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};

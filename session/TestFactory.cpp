@@ -27,6 +27,12 @@
 #include "suites/fixtures/TestSupplyVoltage_ZD600.h"
 #include "suites/fixtures/TestTuneVoltage_ZD600.h"
 #include "suites/fixtures/TestVoltageReadback_ZD600.h"
+#include "suites/fixtures/TestLine_SP6T_20G.h"
+#include "suites/fixtures/TestLine_SP6T_20G_XKD.h"
+#include "suites/fixtures/TestLine_SP6T_44G.h"
+#include "suites/fixtures/TestLine_SP6T_44G_20G.h"
+#include "suites/fixtures/TestLine_VORTA_Fwd.h"
+#include "suites/fixtures/TestLine_VORTA_Rev.h"
 #include "suites/receivers/TestAmplitudeHi_MZ700.h"
 #include "suites/receivers/TestAmplitudeHi_MZ860.h"
 #include "suites/receivers/TestAmplitudeHi_NV290.h"
@@ -89,6 +95,12 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestPort_ZD600", &makeTest<TestPort_ZD600>},
         {"TestPort_TWX70", &makeTest<TestPort_TWX70>},
         {"TestPort_TWX3", &makeTest<TestPort_TWX3>},
+        {"TestLine_VORTA_Fwd", &makeTest<TestLine_VORTA_Fwd>},
+        {"TestLine_VORTA_Rev", &makeTest<TestLine_VORTA_Rev>},
+        {"TestLine_SP6T_20G", &makeTest<TestLine_SP6T_20G>},
+        {"TestLine_SP6T_20G_XKD", &makeTest<TestLine_SP6T_20G_XKD>},
+        {"TestLine_SP6T_44G", &makeTest<TestLine_SP6T_44G>},
+        {"TestLine_SP6T_44G_20G", &makeTest<TestLine_SP6T_44G_20G>},
     };
     return table;
 }

@@ -96,3 +96,39 @@ TEST_F(FixtureTest, AFaultOnOneFixtureLeavesTheOtherAndALaterInitialisationSeesT
     EXPECT_TRUE(matrix.InitializeFTDI());
     EXPECT_EQ(matrix.GetVORTANumber(), 7);
 }
+
+TEST_F(FixtureTest, TheRoutingCallsSelectTheLineTheFixtureTakes)
+{
+    auto& bench = SimBench::instance();
+    VORTA matrix;
+    SP6T sixWay;
+    // Before initialisation nothing is sent.
+    EXPECT_EQ(matrix.SwitchDUT(2), -1);
+    EXPECT_EQ(matrix.DeselectPMReference(), -1);
+    EXPECT_FALSE(sixWay.Switch(2));
+    EXPECT_EQ(sixWay.SwitchID(), -1);
+    EXPECT_EQ(bench.selectedThrow("vorta"), 0);
+
+    ASSERT_TRUE(matrix.InitializeFTDI());
+    ASSERT_TRUE(sixWay.Initialize());
+    EXPECT_EQ(sixWay.SwitchID(), 1);
+    EXPECT_EQ(matrix.DeselectPMReference(), 0);
+    EXPECT_EQ(matrix.SelectPowerSensorA(), 0);
+    EXPECT_EQ(matrix.SwitchSource(0), 0);
+    EXPECT_EQ(matrix.RouteDUTToPM(), 0);
+    EXPECT_EQ(matrix.SwitchDUT(15), 0);
+    EXPECT_EQ(bench.selectedThrow("vorta"), 16);
+    EXPECT_EQ(matrix.SwitchDUT(16), -1); // the matrix has 16 lines
+    EXPECT_TRUE(sixWay.Switch(5));
+    EXPECT_EQ(bench.selectedThrow("sp6t"), 6);
+    EXPECT_FALSE(sixWay.Switch(6));
+
+    // A refused call returns the fault's status and routes nothing.
+    bench.setFault("status:SwitchDUT", "vorta", -7);
+    bench.setFault("status:Switch", "sp6t", -2);
+    EXPECT_EQ(matrix.SwitchDUT(3), -7);
+    EXPECT_EQ(bench.selectedThrow("vorta"), 16);
+    EXPECT_FALSE(sixWay.Switch(1));
+    EXPECT_EQ(bench.selectedThrow("sp6t"), 6);
+    EXPECT_EQ(matrix.DeselectPMReference(), 0);
+}

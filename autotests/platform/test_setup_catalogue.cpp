@@ -97,7 +97,9 @@ TEST(SetupCatalogue, EachStepWiresThePortsItsPictureJoins)
          {{"dut.port2", "usbPowSens", 0.3}, {"dut.port1", "usbPowSens", none}},
          {}},
         {"mz700_chamber",
-         {{"sigGen", "usbPowSens", 6}, {"sigGen", "sp6t.common", 6}, {"sp6t.t4", "usbPowSens2", 0}},
+         {{"sigGen", "usbPowSens", 6},
+          {"sigGen", "sp6t.common", 6},
+          {"sp6t.t4", "usbPowSens2", 15.94}}, // the flex cable, mid-window with its throw
          {}},
         {"4-process#3", {{"dut", "powMet", none}, {"dut", "specAn", none}}, {}},
         {"4-process#4", {{"dut", "powMet", 0.3}}, {}},

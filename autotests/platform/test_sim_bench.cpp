@@ -316,6 +316,38 @@ TEST_F(SimBenchTest, PowerAtAPortFollowsPathsBandsAndFaults)
     EXPECT_TRUE(bench.tonesAt("meter").empty());
 }
 
+TEST_F(SimBenchTest, ExtraLossOnAPortActsOnEveryWayThroughItInItsBand)
+{
+    loadSmallBench();
+    auto& bench = SimBench::instance();
+    vtsim::Fault f;
+    f.name = "extraLoss";
+    f.target = "gen";
+    f.value = 0.25;
+    f.minHz = 1e9;
+    f.maxHz = 6e9;
+    bench.setFault(f);
+    // Through the port and at its end alike; outside the band nothing changes.
+    EXPECT_NEAR(*bench.pathLossDb("meter", "rx", 2e9), 13.25, 1e-12);
+    EXPECT_NEAR(*bench.pathLossDb("meter", "gen", 6e9), 12.25, 1e-12);
+    EXPECT_NEAR(*bench.pathLossDb("meter", "rx", 7e9), 13.0, 1e-12);
+    EXPECT_NEAR(*bench.pathLossDb("meter", "rx", 0.5e9), 13.0, 1e-12);
+}
+
+TEST_F(SimBenchTest, ASwitchWithEveryChannelOpenLeadsToItsOpenWay)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    bench.connect({"ag8769m.open", "far", 1.0});
+    bench.connect({"ag8769m.ch4", "near", 2.0});
+    bench.selectThrow("ag8769m", 0);
+    EXPECT_NEAR(*bench.pathLossDb("ag8769m.common", "far", 1e9), 1.4, 1e-9);
+    EXPECT_FALSE(bench.pathLossDb("ag8769m.common", "near", 1e9));
+    bench.selectThrow("ag8769m", 4);
+    EXPECT_FALSE(bench.pathLossDb("ag8769m.common", "far", 1e9));
+    EXPECT_NEAR(*bench.pathLossDb("ag8769m.common", "near", 1e9), 2.4, 1e-9);
+}
+
 TEST_F(SimBenchTest, ReadingsCarrySeededNoiseAndTheMeasurersGainError)
 {
     loadSmallBench();

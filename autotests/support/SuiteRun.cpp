@@ -50,6 +50,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     connectBench();
     plugInDut(kind);
     m_session->bench.selectDut(kind).open();
+    connectChamber(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -68,7 +69,7 @@ void SuiteRun::connectBench()
     DueDateSettings dates;
     for (const char* serial :
          {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "3844A00512", "US43320318", "US41000231"})
+          "3844A00512", "US43320318", "US41000231", "MY55410002"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -104,6 +105,21 @@ void SuiteRun::connectBench()
         m_passive.back()->noCalRequired = true;
         bench.passiveDeviceForType(role) = m_passive.back().get();
     }
+}
+
+void SuiteRun::connectChamber(DeviceName kind)
+{
+    if (int(kind) < int(DeviceName::VortaForward))
+        return;
+    Bench& bench = m_session->bench;
+    m_equipment.emplace_back(new CUSBPowerSensor(EquipmentModelId::KeysightU2002A, "MY55410002",
+                                                 QStringLiteral("USB Power Sensor 2")));
+    bench.equipmentForRole(StandardType::UsbPowSens2) = m_equipment.back().get();
+    bench.switchMatrix.InitializeFTDI();
+    bench.sixWaySwitch.Initialize();
+    bench.ag8769mSwitch.open(28);
+    if (kind == DeviceName::SP6TXKD900)
+        bench.twxDevice.open();
 }
 
 void SuiteRun::removeEquipment(StandardType role)

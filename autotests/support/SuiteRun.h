@@ -72,6 +72,9 @@ public:
 
 private:
     void connectBench();
+    // The chamber lines: their fixtures connected as the Equipment page connects them, the
+    // second USB power sensor, and the XKD900 line's TWX70.
+    void connectChamber(DeviceName kind);
 
     QTemporaryDir m_folder;
     Preferences m_prefs;

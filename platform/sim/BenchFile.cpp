@@ -326,6 +326,11 @@ void readSwitches(const json& section, BenchConfig& config, const std::string& w
                 one.isolationDb = curve(th, "isolationDb", 0.0, wt);
             element.throws.push_back(std::move(one));
         }
+        if (const auto open = s.find("open"); open != s.end()) {
+            const json& o = objectAt(*open, at(w, "open"));
+            element.open = {required(o, "port", at(w, "open")),
+                            curve(o, "lossDb", 0.0, at(w, "open"))};
+        }
         element.selected = static_cast<int>(number(s, "selected", 0, w));
         if (element.selected < 0 || element.selected > static_cast<int>(element.throws.size()))
             fail(at(w, "selected"), "names no throw");

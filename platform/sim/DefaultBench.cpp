@@ -130,16 +130,16 @@ const char* BenchFile::builtInText()
       "properties": { "probe": "ZD:60021" } },
     { "address": "GPIB0::28::INSTR", "kind": "microwaveSwitch", "model": "8769M",
       "identity": "", "port": "switch" },
-    { "address": "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR", "kind": "usbPowerSensor",
+    { "address": "USB0::0x2A8D::0x2C18::MY55410001::0::INSTR", "kind": "usbPowerSensor", "noiseDb": 0.01,
       "model": "U2002A", "identity": "Keysight Technologies,U2002A,MY55410001,A1.03.05",
       "port": "usbPowSens" },
-    { "address": "USB0::0x2A8D::0x2C18::MY55410002::0::INSTR", "kind": "usbPowerSensor",
+    { "address": "USB0::0x2A8D::0x2C18::MY55410002::0::INSTR", "kind": "usbPowerSensor", "noiseDb": 0.01,
       "model": "U2002A", "identity": "Keysight Technologies,U2002A,MY55410002,A1.03.05",
       "port": "usbPowSens2" },
-    { "address": "USB0::0x2A8D::0x4B01::MY56110001::0::INSTR", "kind": "usbPowerSensor",
+    { "address": "USB0::0x2A8D::0x4B01::MY56110001::0::INSTR", "kind": "usbPowerSensor", "noiseDb": 0.01,
       "model": "U2055XA", "identity": "Keysight Technologies,U2055XA,MY56110001,A1.01.04",
       "port": "usbPowSens" },
-    { "address": "USB0::0x2A8D::0x4B01::MY56110002::0::INSTR", "kind": "usbPowerSensor",
+    { "address": "USB0::0x2A8D::0x4B01::MY56110002::0::INSTR", "kind": "usbPowerSensor", "noiseDb": 0.01,
       "model": "U2055XA", "identity": "Keysight Technologies,U2055XA,MY56110002,A1.01.04",
       "port": "usbPowSens2" }
   ],
@@ -151,7 +151,7 @@ const char* BenchFile::builtInText()
   ],
   "fixtures": {
     "vorta":   { "present": true, "number": 4 },
-    "sp6t":    { "present": true },
+    "sp6t":    { "present": true, "number": 1 },
     "ag8769m": { "present": true, "properties": { "address": "GPIB0::28::INSTR" } }
   },
   "paths": [
@@ -164,7 +164,13 @@ const char* BenchFile::builtInText()
   "switches": [
     { "name": "vorta", "common": "vorta.common",
       "throws": [ { "port": "vorta.t1", "lossDb": 1.0 }, { "port": "vorta.t2", "lossDb": 1.0 },
-                  { "port": "vorta.t3", "lossDb": 1.0 }, { "port": "vorta.t4", "lossDb": 1.0 } ] },
+                  { "port": "vorta.t3", "lossDb": 1.0 }, { "port": "vorta.t4", "lossDb": 1.0 },
+                  { "port": "vorta.t5", "lossDb": 1.0 }, { "port": "vorta.t6", "lossDb": 1.0 },
+                  { "port": "vorta.t7", "lossDb": 1.0 }, { "port": "vorta.t8", "lossDb": 1.0 },
+                  { "port": "vorta.t9", "lossDb": 1.0 }, { "port": "vorta.t10", "lossDb": 1.0 },
+                  { "port": "vorta.t11", "lossDb": 1.0 }, { "port": "vorta.t12", "lossDb": 1.0 },
+                  { "port": "vorta.t13", "lossDb": 1.0 }, { "port": "vorta.t14", "lossDb": 1.0 },
+                  { "port": "vorta.t15", "lossDb": 1.0 }, { "port": "vorta.t16", "lossDb": 1.0 } ] },
     { "name": "sp6t", "common": "sp6t.common",
       "throws": [ { "port": "sp6t.t1", "lossDb": 0.5 }, { "port": "sp6t.t2", "lossDb": 0.5 },
                   { "port": "sp6t.t3", "lossDb": 0.5 }, { "port": "sp6t.t4", "lossDb": 0.5 },
@@ -192,7 +198,8 @@ const char* BenchFile::builtInText()
                   { "port": "ag8769m.ch3", "lossDb": 0.4 }, { "port": "ag8769m.ch4", "lossDb": 0.4 },
                   { "port": "ag8769m.ch5", "lossDb": 0.4 }, { "port": "ag8769m.ch6", "lossDb": 0.4 },
                   { "port": "ag8769m.ch7", "lossDb": 0.4 }, { "port": "ag8769m.ch8", "lossDb": 0.4 },
-                  { "port": "ag8769m.ch9", "lossDb": 0.4 } ] }
+                  { "port": "ag8769m.ch9", "lossDb": 0.4 } ],
+      "open": { "port": "ag8769m.open", "lossDb": 0.4 } }
   ],
   "sources": [
     { "id": "JDLT:70007", "port": "jdlt", "frequencyHz": 100e6, "levelDbm": 7,

@@ -76,6 +76,8 @@ std::set<std::string> benchPorts(const BenchConfig& config)
         ports.insert(s.common);
         for (const SwitchElement::Throw& t : s.throws)
             ports.insert(t.port);
+        if (!s.open.port.empty())
+            ports.insert(s.open.port);
     }
     for (const Source& source : config.sources)
         ports.insert(source.port);

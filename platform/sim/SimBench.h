@@ -23,6 +23,7 @@
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it
+//   "extraLoss"      (dB, on a port) every way through the port loses this much more
 //   "status"         (with a function) the status that call returns; see checkCall
 //   "gpsNoLock"      an analyzer's GPS never gets a fix
 //   "ddrFail"        an analyzer's memory check fails

@@ -152,6 +152,9 @@ struct SwitchElement
         std::optional<Curve> isolationDb;
     };
     std::vector<Throw> throws;
+    // Where the common port leads while no throw is selected (every channel open); no port:
+    // nowhere.
+    Throw open;
     int selected = 0; // at the start of a bench
 };
 

@@ -126,6 +126,14 @@ std::vector<Path> Wiring::activePaths() const
             }
             paths.push_back(std::move(p));
         }
+        // No channel closed: the common goes where the element's open way leads, if it has one.
+        if (s.selected <= 0 && !s.open.port.empty()) {
+            Path p;
+            p.from = s.common;
+            p.to = s.open.port;
+            p.lossDb = s.open.lossDb;
+            paths.push_back(std::move(p));
+        }
     }
     return paths;
 }
@@ -140,8 +148,11 @@ std::optional<Wiring::Route> Wiring::route(const std::string& from, const std::s
     };
     if (isCut(from) || isCut(to))
         return std::nullopt;
-    if (from == to)
-        return Route{};
+    if (from == to) {
+        Route r;
+        r.lossDb = extraLoss(from);
+        return r;
+    }
 
     // Dijkstra over the few paths of a bench: the lowest loss wins where several ways exist.
     const std::vector<Path> paths = activePaths();

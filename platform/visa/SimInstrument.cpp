@@ -304,6 +304,10 @@ bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& re
             m_meterFrequencyHz = *f;
     } else if (h == "MEAS?" || h == "MEAS1?" || h == "READ?" || h == "FETC?" ||
                h == "FETC1:POW:AC?" || h == "FETC:POW:AC?") {
+        // A sensor's every reading is a call of its own, so that faults limited to calls act
+        // per reading.
+        if (m_record.kind == "usbPowerSensor")
+            vtsim::SimBench::instance().checkCall(m_record.address, h);
         replies.push_back(power(m_meterFrequencyHz));
     } else if (h == "CAL1:ALL?" || h == "CAL:ALL?") {
         // 0: zeroing and calibration passed.

@@ -17,4 +17,14 @@ std::optional<vtsim::Fixture> reachableFixture(const std::string& name)
     return fixture;
 }
 
+int fixtureCall(const std::string& name, const char* call)
+{
+    return vtsim::SimBench::instance().checkCall(name, call);
+}
+
+bool selectLine(const std::string& name, int line)
+{
+    return line >= 0 && vtsim::SimBench::instance().selectThrow(name, line + 1);
+}
+
 } // namespace vorta

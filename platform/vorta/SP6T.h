@@ -12,6 +12,12 @@ public:
     // Initialises the switch; true on success.
     bool Initialize();
 
+    // The switch's unit number; -1 before it is initialised or when it does not answer.
+    int SwitchID();
+    // Connects flex cable `line` (0-5); false before initialisation, out of range or refused.
+    bool Switch(int line);
+
 private:
     bool m_initialized = false;
+    int m_number = -1;
 };
