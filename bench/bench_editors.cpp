@@ -65,9 +65,8 @@ void BM_ReadLargeTouchstone(benchmark::State& state)
     }
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["retained_per_file_byte"] = retained / fileBytes;
-    state.counters["points_per_s"] =
-        benchmark::Counter(double(kBenchPoints) * double(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["points_per_s"] = benchmark::Counter(
+        double(kBenchPoints) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadLargeTouchstone)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -215,8 +215,7 @@ TEST(StandardEditor, ShowsTheUnitsAndPrecisionsOfItsFields)
     for (const QLabel* label : editor.findChildren<QLabel*>())
         labels << label->text();
     for (const char* unit : {"pSec", "Gohms/s", "Ohm", "F(e-15)", "F(e-27)/Hz", "F(e-36)/Hz^2",
-                             "F(e-45/Hz^3", "H(e-12)", "H(e-24/Hz", "H(e-33)/Hz^2",
-                             "H(e-42)/Hz^3"})
+                             "F(e-45/Hz^3", "H(e-12)", "H(e-24/Hz", "H(e-33)/Hz^2", "H(e-42)/Hz^3"})
         EXPECT_TRUE(labels.contains(QString::fromLatin1(unit))) << unit;
     QStringList numbers;
     for (const VTDoubleLineEdit* edit : editor.findChildren<VTDoubleLineEdit*>())

@@ -90,10 +90,10 @@ TEST_F(TouchstoneReaderTest, TwoPortLineInEachFormat)
     const FormatCase cases[] = {
         {"MA", "# HZ S MA R 50\n5 1 0 0.5 90 2 180 0.25 -90\n", cd(1, 0), cd(0, 0.5), cd(-2, 0),
          cd(0, -0.25)},
-        {"DB", "# HZ S DB R 50\n5 0 0 -6.020599913279624 90 20 180 -20 -90\n", cd(1, 0),
-         cd(0, 0.5), cd(-10, 0), cd(0, -0.1)},
-        {"RI", "# HZ S RI R 50\n5 0.1 0.2 0.3 -0.4 -0.5 0.6 0.7 0.8\n", cd(0.1, 0.2),
-         cd(0.3, -0.4), cd(-0.5, 0.6), cd(0.7, 0.8)},
+        {"DB", "# HZ S DB R 50\n5 0 0 -6.020599913279624 90 20 180 -20 -90\n", cd(1, 0), cd(0, 0.5),
+         cd(-10, 0), cd(0, -0.1)},
+        {"RI", "# HZ S RI R 50\n5 0.1 0.2 0.3 -0.4 -0.5 0.6 0.7 0.8\n", cd(0.1, 0.2), cd(0.3, -0.4),
+         cd(-0.5, 0.6), cd(0.7, 0.8)},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,19 +122,28 @@ TEST_F(TouchstoneReaderTest, ReadsTheFilesThatFit)
 {
     const ReadCase cases[] = {
         {"no option line: GHz, magnitude and angle", "1 0.5 180\n", {1e9}, cd(-0.5, 0)},
-        {"an option line written against '#' loses its unit", "#MHZ S RI R 50\n2 0.5 0.25\n",
-         {2e9}, cd(0.5, 0.25)},
+        {"an option line written against '#' loses its unit",
+         "#MHZ S RI R 50\n2 0.5 0.25\n",
+         {2e9},
+         cd(0.5, 0.25)},
         {"#GHZ stays GHz", "#GHZ S RI R 50\n2 0.5 0.25\n", {2e9}, cd(0.5, 0.25)},
         {"keywords in any case", "# khz s ri r 75\n3 0.5 0.25\n", {3e3}, cd(0.5, 0.25)},
-        {"only the first option line counts", "# KHZ S RI R 50\n# GHZ S MA R 50\n3 0.5 0.25\n",
-         {3e3}, cd(0.5, 0.25)},
+        {"only the first option line counts",
+         "# KHZ S RI R 50\n# GHZ S MA R 50\n3 0.5 0.25\n",
+         {3e3},
+         cd(0.5, 0.25)},
         {"comments, keyword lines and blank lines in the header",
-         "! made by hand\n\n[Version] 1.0\n  ! indented\n# HZ S RI R 50\n\n10 1 2\n", {10},
+         "! made by hand\n\n[Version] 1.0\n  ! indented\n# HZ S RI R 50\n\n10 1 2\n",
+         {10},
          cd(1, 2)},
         {"several points, blank lines between them, no final newline",
-         "# HZ S RI R 50\n10 1 2\n\n\n20 3 4", {10, 20}, cd(1, 2)},
-        {"runs of spaces and a trailing space-only remainder", "# HZ S RI R 50\n  10   1  2   \n",
-         {10}, cd(1, 2)},
+         "# HZ S RI R 50\n10 1 2\n\n\n20 3 4",
+         {10, 20},
+         cd(1, 2)},
+        {"runs of spaces and a trailing space-only remainder",
+         "# HZ S RI R 50\n  10   1  2   \n",
+         {10},
+         cd(1, 2)},
         {"CR LF line ends", "# HZ S RI R 50\r\n10 1 2\r\n20 3 4\r\n", {10, 20}, cd(1, 2)},
         {"exponents", "# HZ S RI R 50\n1e3 1e-1 -2.5E-1\n", {1000}, cd(0.1, -0.25)},
     };
@@ -143,8 +152,7 @@ TEST_F(TouchstoneReaderTest, ReadsTheFilesThatFit)
         const TouchstoneRead r = readText("data.s1p", c.content);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.frequencies, c.frequencies);
-        for (const Trace* t :
-             {&r.sparams.S11, &r.sparams.S21, &r.sparams.S12, &r.sparams.S22})
+        for (const Trace* t : {&r.sparams.S11, &r.sparams.S21, &r.sparams.S12, &r.sparams.S22})
             EXPECT_EQ(t->size(), c.frequencies.size());
         ASSERT_FALSE(r.sparams.S11.isEmpty());
         expectNear(r.sparams.S11[0], c.firstS11);
@@ -270,8 +278,7 @@ TEST_F(TouchstoneReaderTest, DamagedFilesNeverReadOutOfBounds)
         const TouchstoneRead r = readText(QStringLiteral("damaged.s2p"), damaged);
         if (r.ok) {
             EXPECT_TRUE(r.error.isEmpty());
-            for (const Trace* t :
-                 {&r.sparams.S11, &r.sparams.S21, &r.sparams.S12, &r.sparams.S22})
+            for (const Trace* t : {&r.sparams.S11, &r.sparams.S21, &r.sparams.S12, &r.sparams.S22})
                 EXPECT_EQ(t->size(), r.frequencies.size());
         } else {
             EXPECT_FALSE(r.error.isEmpty()) << damaged.toStdString();

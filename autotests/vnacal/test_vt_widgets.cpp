@@ -66,11 +66,21 @@ struct TypedCase
 TEST(VTFrequencyLineEdit, ReadsTypedTextWithUnitSuffixes)
 {
     const TypedCase cases[] = {
-        {"1.5", 1.5e6, true},       {"1.5 GHz", 1.5e9, true}, {"1.5g", 1.5e9, true},
-        {"1.5 gH", 1.5e9, true},    {"+3k", 3000.0, true},    {"-3k", -3000.0, true},
-        {" 2 5 0 h z", 250.0, true}, {"abc", 2e6, false},     {"5x", 2e6, false},
-        {"1e9", 2e6, false},        {"-5x", 2e6, false},      {"2", 2e6, false},
-        {"", 2e6, false},           {"1.2.3 MHz", 2e6, false}, {"GHz", 2e6, false},
+        {"1.5", 1.5e6, true},
+        {"1.5 GHz", 1.5e9, true},
+        {"1.5g", 1.5e9, true},
+        {"1.5 gH", 1.5e9, true},
+        {"+3k", 3000.0, true},
+        {"-3k", -3000.0, true},
+        {" 2 5 0 h z", 250.0, true},
+        {"abc", 2e6, false},
+        {"5x", 2e6, false},
+        {"1e9", 2e6, false},
+        {"-5x", 2e6, false},
+        {"2", 2e6, false},
+        {"", 2e6, false},
+        {"1.2.3 MHz", 2e6, false},
+        {"GHz", 2e6, false},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -100,9 +110,8 @@ TEST(VTFrequencyLineEdit, FrequencyIsARegisteredMetaType)
 TEST(VTTimeLineEdit, ReadsTypedTextWithUnitSuffixes)
 {
     const TypedCase cases[] = {
-        {"10", 1e-11, true},   {"3 m", 3e-3, true},  {"3 x", 3e-12, true},
-        {"-2ns", -2e-9, true}, {"1 S", 1.0, true},   {"+3 ns", 5e-12, false},
-        {"abc", 5e-12, false}, {"5", 5e-12, false},
+        {"10", 1e-11, true}, {"3 m", 3e-3, true},     {"3 x", 3e-12, true},  {"-2ns", -2e-9, true},
+        {"1 S", 1.0, true},  {"+3 ns", 5e-12, false}, {"abc", 5e-12, false}, {"5", 5e-12, false},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -124,9 +133,8 @@ TEST(VTDoubleLineEdit, ReadsTypedNumbersAndRefusesNaN)
 {
     const double max = std::numeric_limits<double>::max();
     const TypedCase cases[] = {
-        {"2.5", 2.5, true},  {"-1e3", -1000.0, true}, {"abc", 1.0, false},
-        {"nan", 1.0, false}, {"NaN", 1.0, false},     {"1.000", 1.0, false},
-        {"inf", max, true},  {"-inf", -max, true},
+        {"2.5", 2.5, true},  {"-1e3", -1000.0, true}, {"abc", 1.0, false}, {"nan", 1.0, false},
+        {"NaN", 1.0, false}, {"1.000", 1.0, false},   {"inf", max, true},  {"-inf", -max, true},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -344,10 +352,17 @@ TEST(VTWidgetKit, CarriesTheStyleSheetsObjectNames)
         const QObject* widget;
         const char* name;
     } cases[] = {
-        {&dialog, "VT_Page"},         {&label, "VT_Label"},        {&emptyLabel, "VT_Label"},
-        {&button, "VT_PushButton"},   {&combo, "VT_ComboBox"},     {&number, "VT_LineEntry"},
-        {&frequency, "VT_LineEntry"}, {&time, "VT_LineEntry"},     {&text, "VT_LineEntry"},
-        {&integer, ""},               {&color, ""},
+        {&dialog, "VT_Page"},
+        {&label, "VT_Label"},
+        {&emptyLabel, "VT_Label"},
+        {&button, "VT_PushButton"},
+        {&combo, "VT_ComboBox"},
+        {&number, "VT_LineEntry"},
+        {&frequency, "VT_LineEntry"},
+        {&time, "VT_LineEntry"},
+        {&text, "VT_LineEntry"},
+        {&integer, ""},
+        {&color, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.widget->objectName(), QString::fromLatin1(c.name))

@@ -41,8 +41,7 @@ QString getOpenFileNameRemembered(QWidget* parent, const QString& caption, const
     return path;
 }
 
-QString getExistingDirectoryRemembered(QWidget* parent, const QString& caption,
-                                       const QString& key)
+QString getExistingDirectoryRemembered(QWidget* parent, const QString& caption, const QString& key)
 {
     const QString folder = prompts().getExistingDirectory(parent, caption, preferenceFolder(key));
     if (!folder.isEmpty())

@@ -21,8 +21,7 @@ QString getOpenFileNameRemembered(QWidget* parent, const QString& caption, const
                                   const QString& key, const QString& fileName);
 // A folder dialog that starts in the key's folder and remembers the chosen folder under the key;
 // a null string when cancelled.
-QString getExistingDirectoryRemembered(QWidget* parent, const QString& caption,
-                                       const QString& key);
+QString getExistingDirectoryRemembered(QWidget* parent, const QString& caption, const QString& key);
 
 // The file's base name (up to its first '.') cut to 20 characters, as a standard keeps it.
 QString clippedBaseName(const QString& path);

@@ -50,15 +50,10 @@ QGroupBox* flatGroup(const QString& title, QWidget* parent)
 } // namespace
 
 StandardEditor::StandardEditor(const CalStandard& standard, QWidget* parent)
-    : VTDialog(parent),
-      m_standard(standard),
-      m_description(new QLineEdit(this)),
-      m_gender(new VTComboBox(this)),
-      m_id(new VTIntLineEdit(this)),
-      m_minFrequency(new VTFrequencyLineEdit(this)),
-      m_maxFrequency(new VTFrequencyLineEdit(this)),
-      m_dataStatus(new VTLabel(this)),
-      m_dataFileName(new VTLabel(this)),
+    : VTDialog(parent), m_standard(standard), m_description(new QLineEdit(this)),
+      m_gender(new VTComboBox(this)), m_id(new VTIntLineEdit(this)),
+      m_minFrequency(new VTFrequencyLineEdit(this)), m_maxFrequency(new VTFrequencyLineEdit(this)),
+      m_dataStatus(new VTLabel(this)), m_dataFileName(new VTLabel(this)),
       m_dataSize(new VTLabel(this))
 {
     setWindowTitle(tr("Standard Editor"));

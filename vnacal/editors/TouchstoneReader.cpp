@@ -127,7 +127,8 @@ std::complex<double> touchstoneValue(double a, double b, TouchstoneFormat format
 {
     if (format == TouchstoneFormat::RealImaginary)
         return {a, b};
-    const double magnitude = format == TouchstoneFormat::DecibelAngle ? std::pow(10.0, a / 20.0) : a;
+    const double magnitude =
+        format == TouchstoneFormat::DecibelAngle ? std::pow(10.0, a / 20.0) : a;
     const double radians = b * M_PI / 180.0;
     return {magnitude * std::cos(radians), magnitude * std::sin(radians)};
 }

@@ -71,8 +71,27 @@ bool splitTypedNumber(const QString& text, bool skipPlus, TypedNumber& typed)
 
 QString signedUnitText(double value, int precision, double scale, const char* unit)
 {
-    return QString::asprintf("%s%.*f %s", value < 0 ? "-" : "", precision,
-                             std::fabs(value) * scale, unit);
+    return QString::asprintf("%s%.*f %s", value < 0 ? "-" : "", precision, std::fabs(value) * scale,
+                             unit);
+}
+
+// One unit of a ladder: used from `from` (of the magnitude) up to the previous step's `from`.
+struct UnitStep
+{
+    double from;
+    double scale;
+    const char* unit;
+};
+
+// The first step whose `from` the magnitude reaches; the last step takes everything smaller.
+template <size_t N> QString steppedUnitText(double value, int precision, const UnitStep (&steps)[N])
+{
+    const double a = std::fabs(value);
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (a >= steps[i].from)
+            return signedUnitText(value, precision, steps[i].scale, steps[i].unit);
+    }
+    return signedUnitText(value, precision, steps[N - 1].scale, steps[N - 1].unit);
 }
 
 } // namespace
@@ -86,32 +105,23 @@ QString formatFrequency(double hz)
 
 QString formatTime(double seconds, int precision)
 {
+    static const UnitStep steps[] = {{1.0, 1.0, "s"},
+                                     {1e-3, 1e3, "ms"},
+                                     {1e-6, 1e6, "us"},
+                                     {1e-9, 1e9, "ns"},
+                                     {0.0, 1e12, "ps"}};
     if (seconds == 0.0)
         return QStringLiteral("0.0 s");
-    const double a = std::fabs(seconds);
-    if (a >= 1.0)
-        return signedUnitText(seconds, precision, 1.0, "s");
-    if (a >= 1e-3)
-        return signedUnitText(seconds, precision, 1e3, "ms");
-    if (a >= 1e-6)
-        return signedUnitText(seconds, precision, 1e6, "us");
-    if (a >= 1e-9)
-        return signedUnitText(seconds, precision, 1e9, "ns");
-    return signedUnitText(seconds, precision, 1e12, "ps");
+    return steppedUnitText(seconds, precision, steps);
 }
 
 QString formatLength(double metres, int precision)
 {
+    static const UnitStep steps[] = {
+        {1.0, 1.0, "m"}, {1e-3, 1e3, "mm"}, {1e-6, 1e6, "um"}, {0.0, 1e9, "nm"}};
     if (metres == 0.0)
         return QStringLiteral("0.0 m");
-    const double a = std::fabs(metres);
-    if (a >= 1.0)
-        return signedUnitText(metres, precision, 1.0, "m");
-    if (a >= 1e-3)
-        return signedUnitText(metres, precision, 1e3, "mm");
-    if (a >= 1e-6)
-        return signedUnitText(metres, precision, 1e6, "um");
-    return signedUnitText(metres, precision, 1e9, "nm");
+    return steppedUnitText(metres, precision, steps);
 }
 
 bool parseFrequencyText(const QString& text, double& hz)

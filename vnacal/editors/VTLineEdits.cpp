@@ -13,15 +13,6 @@ namespace {
 
 const QString kLineEntryName = QStringLiteral("VT_LineEntry");
 
-double clampedDouble(double value, double minimum, double maximum)
-{
-    if (value < minimum)
-        value = minimum;
-    if (value > maximum)
-        value = maximum;
-    return value;
-}
-
 // +1 for Up, -1 for Down when arrows step the field, else 0.
 int arrowStep(const QKeyEvent* event, bool arrowKeysEnabled)
 {
@@ -43,6 +34,36 @@ void selectAllOnClick(QLineEdit* edit)
 
 } // namespace
 
+// ---- VTDoubleEntry ----------------------------------------------------------------------------
+
+double VTDoubleEntry::clamped(double v) const
+{
+    if (v < minimum)
+        v = minimum;
+    if (v > maximum)
+        v = maximum;
+    return v;
+}
+
+bool VTDoubleEntry::stepped(const QKeyEvent* event, double& next) const
+{
+    const int step = arrowStep(event, arrowKeysEnabled);
+    next = value + step * increment;
+    return step != 0;
+}
+
+void VTDoubleEntry::setRange(double min, double max)
+{
+    minimum = min;
+    maximum = max;
+}
+
+void VTDoubleEntry::setIncrement(bool enabled, double step)
+{
+    arrowKeysEnabled = enabled;
+    increment = step;
+}
+
 // ---- VTDoubleLineEdit -------------------------------------------------------------------------
 
 VTDoubleLineEdit::VTDoubleLineEdit(QWidget* parent) : QLineEdit(parent)
@@ -54,20 +75,8 @@ VTDoubleLineEdit::VTDoubleLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void VTDoubleLineEdit::setValue(double value)
 {
-    m_value = clampedDouble(value, m_minimum, m_maximum);
-    setText(QString::asprintf("%.*f", m_precision, m_value));
-}
-
-void VTDoubleLineEdit::setRange(double minimum, double maximum)
-{
-    m_minimum = minimum;
-    m_maximum = maximum;
-}
-
-void VTDoubleLineEdit::setIncrement(bool enabled, double step)
-{
-    m_arrowKeysEnabled = enabled;
-    m_increment = step;
+    m_entry.value = m_entry.clamped(value);
+    setText(QString::asprintf("%.*f", m_precision, m_entry.value));
 }
 
 void VTDoubleLineEdit::editChanged()
@@ -75,19 +84,20 @@ void VTDoubleLineEdit::editChanged()
     bool ok = false;
     const double number = text().toDouble(&ok);
     // "nan" converts, but is no value a field may hold; "inf" is clamped like any large number.
-    if (ok && !std::isnan(number) && number != m_value) {
+    if (ok && !std::isnan(number) && number != m_entry.value) {
         setValue(number);
-        emit editUpdated(m_value);
+        emit editUpdated(m_entry.value);
     } else {
-        setValue(m_value);
+        setValue(m_entry.value);
     }
 }
 
 void VTDoubleLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (const int step = arrowStep(event, m_arrowKeysEnabled)) {
-        setValue(m_value + step * m_increment);
-        emit editUpdated(m_value);
+    double next = 0.0;
+    if (m_entry.stepped(event, next)) {
+        setValue(next);
+        emit editUpdated(m_entry.value);
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -111,38 +121,27 @@ VTFrequencyLineEdit::VTFrequencyLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void VTFrequencyLineEdit::setFrequency(Frequency frequency)
 {
-    m_value = Frequency(clampedDouble(frequency.hz, m_minimum, m_maximum));
-    setText(formatFrequency(m_value.hz));
-}
-
-void VTFrequencyLineEdit::setRange(double minimum, double maximum)
-{
-    m_minimum = minimum;
-    m_maximum = maximum;
-}
-
-void VTFrequencyLineEdit::setIncrement(bool enabled, double step)
-{
-    m_arrowKeysEnabled = enabled;
-    m_increment = step;
+    m_entry.value = m_entry.clamped(frequency.hz);
+    setText(formatFrequency(m_entry.value));
 }
 
 void VTFrequencyLineEdit::editChanged()
 {
-    double hz = m_value.hz;
-    if (parseFrequencyText(text(), hz) && hz != m_value.hz) {
+    double hz = m_entry.value;
+    if (parseFrequencyText(text(), hz) && hz != m_entry.value) {
         setFrequency(Frequency(hz));
-        emit editUpdated(m_value);
+        emit editUpdated(frequency());
     } else {
-        setFrequency(m_value);
+        setFrequency(frequency());
     }
 }
 
 void VTFrequencyLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (const int step = arrowStep(event, m_arrowKeysEnabled)) {
-        setFrequency(Frequency(m_value.hz + step * m_increment));
-        emit editUpdated(m_value);
+    double next = 0.0;
+    if (m_entry.stepped(event, next)) {
+        setFrequency(Frequency(next));
+        emit editUpdated(frequency());
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -236,38 +235,27 @@ VTTimeLineEdit::VTTimeLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void VTTimeLineEdit::setValue(double seconds)
 {
-    m_value = clampedDouble(seconds, m_minimum, m_maximum);
-    setText(formatTime(m_value, m_precision));
-}
-
-void VTTimeLineEdit::setRange(double minimum, double maximum)
-{
-    m_minimum = minimum;
-    m_maximum = maximum;
-}
-
-void VTTimeLineEdit::setIncrement(bool enabled, double step)
-{
-    m_arrowKeysEnabled = enabled;
-    m_increment = step;
+    m_entry.value = m_entry.clamped(seconds);
+    setText(formatTime(m_entry.value, m_precision));
 }
 
 void VTTimeLineEdit::editChanged()
 {
-    double seconds = m_value;
-    if (parseTimeText(text(), seconds) && seconds != m_value) {
+    double seconds = m_entry.value;
+    if (parseTimeText(text(), seconds) && seconds != m_entry.value) {
         setValue(seconds);
-        emit editUpdated(m_value);
+        emit editUpdated(m_entry.value);
     } else {
-        setValue(m_value);
+        setValue(m_entry.value);
     }
 }
 
 void VTTimeLineEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (const int step = arrowStep(event, m_arrowKeysEnabled)) {
-        setValue(m_value + step * m_increment);
-        emit editUpdated(m_value);
+    double next = 0.0;
+    if (m_entry.stepped(event, next)) {
+        setValue(next);
+        emit editUpdated(m_entry.value);
     }
     QLineEdit::keyPressEvent(event);
 }

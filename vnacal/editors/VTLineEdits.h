@@ -12,7 +12,26 @@
 
 #include <limits>
 
+class QKeyEvent;
 class VTLabel;
+
+// The value, range and arrow-key step of a field holding a double (a number, a frequency in Hz
+// or a time in seconds).
+struct VTDoubleEntry
+{
+    double value = 0.0;
+    double increment = 0.0;
+    bool arrowKeysEnabled = false;
+    double minimum = std::numeric_limits<double>::lowest();
+    double maximum = std::numeric_limits<double>::max();
+
+    // Below the minimum gives the minimum, then above the maximum the maximum.
+    double clamped(double v) const;
+    // With arrows enabled, Up and Down give the value one increment up or down (not clamped).
+    bool stepped(const QKeyEvent* event, double& next) const;
+    void setRange(double min, double max);
+    void setIncrement(bool enabled, double step);
+};
 
 class VTDoubleLineEdit : public QLineEdit
 {
@@ -22,12 +41,12 @@ public:
 
     // Clamps, stores and shows the value with `precision` decimals; emits nothing.
     void setValue(double value);
-    double value() const { return m_value; }
+    double value() const { return m_entry.value; }
     // Takes effect at the next formatting.
     void setPrecision(int precision) { m_precision = precision; }
     int precision() const { return m_precision; }
-    void setRange(double minimum, double maximum);
-    void setIncrement(bool enabled, double step);
+    void setRange(double minimum, double maximum) { m_entry.setRange(minimum, maximum); }
+    void setIncrement(bool enabled, double step) { m_entry.setIncrement(enabled, step); }
 
 signals:
     void editUpdated(double value);
@@ -40,11 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    double m_value = 0.0;
-    double m_increment = 0.0;
-    bool m_arrowKeysEnabled = false;
-    double m_minimum = std::numeric_limits<double>::lowest();
-    double m_maximum = std::numeric_limits<double>::max();
+    VTDoubleEntry m_entry;
     int m_precision = 3;
 };
 
@@ -56,9 +71,9 @@ public:
 
     // Clamps, stores and shows the frequency ("2.000000 MHz"); emits nothing.
     virtual void setFrequency(Frequency frequency);
-    Frequency frequency() const { return m_value; }
-    void setRange(double minimum, double maximum);
-    void setIncrement(bool enabled, double step);
+    Frequency frequency() const { return Frequency(m_entry.value); }
+    void setRange(double minimum, double maximum) { m_entry.setRange(minimum, maximum); }
+    void setIncrement(bool enabled, double step) { m_entry.setIncrement(enabled, step); }
 
 signals:
     void editUpdated(Frequency frequency);
@@ -71,11 +86,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    Frequency m_value;
-    double m_increment = 0.0;
-    bool m_arrowKeysEnabled = false;
-    double m_minimum = std::numeric_limits<double>::lowest();
-    double m_maximum = std::numeric_limits<double>::max();
+    VTDoubleEntry m_entry;
 };
 
 class VTIntLineEdit : public QLineEdit
@@ -120,10 +131,10 @@ public:
 
     // Clamps, stores and shows the value; emits nothing.
     void setValue(double seconds);
-    double value() const { return m_value; }
+    double value() const { return m_entry.value; }
     void setPrecision(int precision) { m_precision = precision; }
-    void setRange(double minimum, double maximum);
-    void setIncrement(bool enabled, double step);
+    void setRange(double minimum, double maximum) { m_entry.setRange(minimum, maximum); }
+    void setIncrement(bool enabled, double step) { m_entry.setIncrement(enabled, step); }
 
 signals:
     void editUpdated(double seconds);
@@ -136,11 +147,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    double m_value = 0.0;
-    double m_increment = 0.0;
-    bool m_arrowKeysEnabled = false;
-    double m_minimum = std::numeric_limits<double>::lowest();
-    double m_maximum = std::numeric_limits<double>::max();
+    VTDoubleEntry m_entry;
     int m_precision = 3;
 };
 

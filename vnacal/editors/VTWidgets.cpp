@@ -37,8 +37,7 @@ VTComboBox::VTComboBox(QWidget* parent) : QComboBox(parent)
 {
     setObjectName(QStringLiteral("VT_ComboBox"));
     setCurrentIndex(0);
-    connect(this, QOverload<int>::of(&QComboBox::activated), this,
-            &VTComboBox::comboIndexChanged);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, &VTComboBox::comboIndexChanged);
     connect(this, QOverload<int>::of(&QComboBox::activated), this, &VTComboBox::indexChanged);
 }
 
@@ -67,8 +66,8 @@ VTColorButton::VTColorButton(QWidget* parent) : QPushButton(parent)
 void VTColorButton::setColor(const QColor& color)
 {
     m_color = color;
-    setStyleSheet(QString::asprintf("background: rgb(%d,%d,%d);", color.red(), color.green(),
-                                    color.blue()));
+    setStyleSheet(
+        QString::asprintf("background: rgb(%d,%d,%d);", color.red(), color.green(), color.blue()));
 }
 
 void VTColorButton::onClick(bool)
@@ -86,8 +85,7 @@ void VTColorButton::onClick(bool)
     emit colorChanged(m_color);
 }
 
-int vtMessageBox(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::Icon icon)
+int vtMessageBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
 {
     // The box deletes itself when Qt runs it; a prompt service that only answers leaves it to us.
     QPointer<QMessageBox> box = new QMessageBox(parent);
@@ -113,8 +111,7 @@ int vtWarning(QWidget* parent, const QString& title, const QString& text)
     return vtMessageBox(parent, title, text, QMessageBox::Warning);
 }
 
-QMessageBox::StandardButton vtQuestion(QWidget* parent, const QString& title,
-                                       const QString& text)
+QMessageBox::StandardButton vtQuestion(QWidget* parent, const QString& title, const QString& text)
 {
     return prompts().question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::NoButton);

@@ -89,5 +89,4 @@ int vtMessageBox(QWidget* parent, const QString& title, const QString& text,
 int vtMessage(QWidget* parent, const QString& title, const QString& text);
 int vtWarning(QWidget* parent, const QString& title, const QString& text);
 // Yes or No, with no default button; returns the button pressed.
-QMessageBox::StandardButton vtQuestion(QWidget* parent, const QString& title,
-                                       const QString& text);
+QMessageBox::StandardButton vtQuestion(QWidget* parent, const QString& title, const QString& text);
