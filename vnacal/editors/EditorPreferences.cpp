@@ -35,7 +35,7 @@ QString getOpenFileNameRemembered(QWidget* parent, const QString& caption, const
                                   const QString& key, const QString& fileName)
 {
     const QString start = preferenceFolder(key) + QLatin1Char('/') + fileName;
-    const QString path = prompts().getOpenFileName(parent, caption, start, filter);
+    QString path = prompts().getOpenFileName(parent, caption, start, filter);
     if (!path.isEmpty())
         setPreference(key, QFileInfo(path).absolutePath());
     return path;
@@ -43,7 +43,7 @@ QString getOpenFileNameRemembered(QWidget* parent, const QString& caption, const
 
 QString getExistingDirectoryRemembered(QWidget* parent, const QString& caption, const QString& key)
 {
-    const QString folder = prompts().getExistingDirectory(parent, caption, preferenceFolder(key));
+    QString folder = prompts().getExistingDirectory(parent, caption, preferenceFolder(key));
     if (!folder.isEmpty())
         setPreference(key, folder);
     return folder;
