@@ -59,4 +59,14 @@ QString documentsFallback()
     return QDir::homePath() + QStringLiteral("/Documents/Veltrace/RizovOziibration/");
 }
 
+QString editorDataFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = documents + QStringLiteral("/Veltrace/ylm/");
+    // mkpath, not one mkdir per level: a fresh account may not have its documents folder yet, and
+    // the preferences would otherwise never be saved there.
+    QDir().mkpath(folder);
+    return folder;
+}
+
 } // namespace Paths

@@ -30,4 +30,8 @@ QString rawDataRoot();
 // home + "/Documents/Veltrace/RizovOziibration/".
 QString documentsFallback();
 
+// The data folder of the calibration-kit editors: the documents folder + "/Veltrace/ylm/", created
+// when missing each time it is asked for (a failed creation is ignored); ends in "/".
+QString editorDataFolder();
+
 } // namespace Paths
