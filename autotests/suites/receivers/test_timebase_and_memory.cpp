@@ -310,6 +310,28 @@ TEST_F(ReceiverBench, AnAbortedTimebaseRunKeepsTheLastOne)
     EXPECT_EQ(questions(prompts), 1);
 }
 
+// Abort once the operator has said Yes: the adjustment stops before its next step and stores
+// nothing; the measured point and file stand, and the run completes with them.
+TEST_F(ReceiverBench, AbortDuringTheAdjustmentKeepsTheMeasurement)
+{
+    const auto run = suite(DeviceName::MZ700A);
+    timebaseFault("MZ", 0.3);
+    CalTest* test = run->test("TestTimebase_MZ700");
+    prompts.answer(QMessageBox::Yes);
+    // The generator's settling at the adjustment's start keeps it going while the abort arrives.
+    vtos::setTimeScale(0.05);
+    bool finished = false;
+    QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
+    EXPECT_FALSE(run->abortWhen(test, [&] { return questions(prompts) >= 1; }));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(linesEnding(run->output(test), " ppb").isEmpty());
+    ASSERT_EQ(test->testPoints.size(), 1);
+    EXPECT_TRUE(test->passed);
+    EXPECT_EQ(run->resultsFile(), run->record().bytes());
+    EXPECT_EQ(run->session().bench.mzDevice.coarseTuneValue(), 32768);
+    EXPECT_EQ(SimBench::instance().state().number("MZ:70342", "flashCoarseTune", 32768.0), 32768.0);
+}
+
 // --- DDR memory
 
 struct MemoryCase
