@@ -150,15 +150,23 @@ void DanlTest::writeReport(ReportDocument* document)
     for (size_t j = 0; j + 1 < edges.size(); ++j) {
         const double lower = edges[j];
         const double upper = edges[j + 1];
-        // The band's row shows its highest reading, the first of equal ones.
+        // The band's row shows its highest reading, the first of equal ones; a band whose
+        // every sweep failed shows its first point, failed.
         const TestPoint* highest = nullptr;
+        const TestPoint* first = nullptr;
         double level = Trace::kNoLevel;
         for (const TestPoint& p : testPoints) {
-            if (lower <= p.frequency && p.frequency < upper && p.actual_val > level) {
+            if (!(lower <= p.frequency && p.frequency < upper))
+                continue;
+            if (first == nullptr)
+                first = &p;
+            if (p.actual_val > level) {
                 highest = &p;
                 level = p.actual_val;
             }
         }
+        if (highest == nullptr)
+            highest = first;
         QVector<QVariant> cells{QString::asprintf("%.2f - %.2f", lower / 1e6, upper / 1e6)};
         if (highest != nullptr) {
             cells << QString::asprintf("%.2f", highest->frequency / 1e6)
@@ -166,7 +174,7 @@ void DanlTest::writeReport(ReportDocument* document)
                   << QString::asprintf("%.2f", highest->max_val)
                   << (highest->pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
         } else {
-            // A band without a reading (a point list of another version).
+            // A band without a point (a point list of another version).
             cells << QString() << QString::asprintf("%.2f", Trace::kNoLevel) << QString()
                   << QString();
         }

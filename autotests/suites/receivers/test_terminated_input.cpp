@@ -486,8 +486,11 @@ TEST_F(ReceiverBench, ASweepWithoutATraceFailsItsPoint)
             EXPECT_EQ(p.actual_val, -1000.0);
     }
 
-    // The failed call closed the unit: every later sweep of the run failed as well.
+    // The failed call closed the unit: every later sweep of the run failed as well, and the
+    // report's bands of failed sweeps read failed.
     EXPECT_EQ(test->testPoints.last().actual_val, -1000.0);
+    EXPECT_EQ(run->reportRows(test).last(),
+              QStringList({"12000.00 - 14500.00", "12005.10", "-1000.00", "-142.00", "Fail"}));
     SimBench::instance().clearFaults();
     if (!run->session().bench.nvDevice.isOpen())
         ASSERT_TRUE(run->session().bench.nvDevice.open());
