@@ -1,6 +1,7 @@
-// Each receiver level-accuracy class's full run on the default simulated bench, as Start runs it,
-// with every device wait at time scale 0: what the program itself spends (sweeps rendered, points
-// judged, output, record and file). Wall time per run. Run by hand, offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase and memory class's full run on the
+// default simulated bench, as Start runs it, with every device wait at time scale 0: what the
+// program itself spends (sweeps rendered, points judged, output, record and file). Wall time per
+// run. Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -31,6 +32,22 @@ const RunCase kRuns[] = {
     {"TestAmplitudeHi_MZ860/option", DeviceName::MZ860BOptIF, "TestAmplitudeHi_MZ860"},
     {"TestAmplitudeLo_MZ860", DeviceName::MZ860B, "TestAmplitudeLo_MZ860"},
     {"TestPreselectorAccuracy_MZ860", DeviceName::MZ860B, "TestPreselectorAccuracy_MZ860"},
+    {"TestDANL_QDX7800", DeviceName::QDX7800, "TestDANL_QDX7800"},
+    {"TestDANL_MZ700", DeviceName::MZ700A, "TestDANL_MZ700"},
+    {"TestDANL_NV290", DeviceName::NV290, "TestDANL_NV290"},
+    {"TestDANL_MZ860", DeviceName::MZ860B, "TestDANL_MZ860"},
+    {"TestDANL_MZ860/option", DeviceName::MZ860BOptIF, "TestDANL_MZ860"},
+    {"TestResiduals_QDX7800", DeviceName::QDX7800, "TestResiduals_QDX7800"},
+    {"TestResiduals_MZ700", DeviceName::MZ700A, "TestResiduals_MZ700"},
+    {"TestResiduals_NV290", DeviceName::NV290, "TestResiduals_NV290"},
+    {"TestResiduals_MZ860", DeviceName::MZ860B, "TestResiduals_MZ860"},
+    {"TestTimebase_QDX7800", DeviceName::QDX7800, "TestTimebase_QDX7800"},
+    // The unscripted question takes its first button, Yes: the run includes the adjustment.
+    {"TestTimebase_MZ700", DeviceName::MZ700A, "TestTimebase_MZ700"},
+    {"TestTimebase_NV290", DeviceName::NV290, "TestTimebase_NV290"},
+    {"TestTimebase_MZ860", DeviceName::MZ860B, "TestTimebase_MZ860"},
+    {"TestDDRMemory_MZ700", DeviceName::MZ700B, "TestDDRMemory_MZ700"},
+    {"TestDDRMemory_MZ860", DeviceName::MZ860B, "TestDDRMemory_MZ860"},
 };
 
 void fullRun(benchmark::State& state, const RunCase& c)

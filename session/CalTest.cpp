@@ -334,10 +334,15 @@ void CalTest::askWorkerWarning(const QString& title, const QString& text)
 
 void CalTest::finishRun()
 {
+    storeRunResults();
+    emit testJustFinished();
+}
+
+void CalTest::storeRunResults()
+{
     QString error;
     if (writesResultsRecord && saveResultsRecord && !saveResultsRecord(runSerial, &error))
         emit addText(error);
-    emit testJustFinished();
 }
 
 void CalTest::runOnWorker()

@@ -151,6 +151,9 @@ protected:
     // the raw results record stores it (a failed write goes to the output pane, the run goes
     // on), then testJustFinished() is emitted. Runs that stop early call neither.
     void finishRun();
+    // The first half of finishRun, for a run that has more to do between storing its results
+    // and reporting itself finished: stores the record as finishRun does.
+    void storeRunResults();
     // For the prompt slots that ask the operator to re-cable: once answered, the bench is
     // cabled as step n of the page's set-up picture shows (step 1 is cabled at the start).
     bool cableSetupStep(int step);

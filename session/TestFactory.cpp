@@ -40,6 +40,20 @@
 #include "suites/receivers/TestAmplitudeLo_MZ860.h"
 #include "suites/receivers/TestAmplitudeLo_NV290.h"
 #include "suites/receivers/TestAmplitude_QDX7800.h"
+#include "suites/receivers/TestDANL_MZ700.h"
+#include "suites/receivers/TestDANL_MZ860.h"
+#include "suites/receivers/TestDANL_NV290.h"
+#include "suites/receivers/TestDANL_QDX7800.h"
+#include "suites/receivers/TestDDRMemory_MZ700.h"
+#include "suites/receivers/TestDDRMemory_MZ860.h"
+#include "suites/receivers/TestResiduals_MZ700.h"
+#include "suites/receivers/TestResiduals_MZ860.h"
+#include "suites/receivers/TestResiduals_NV290.h"
+#include "suites/receivers/TestResiduals_QDX7800.h"
+#include "suites/receivers/TestTimebase_MZ700.h"
+#include "suites/receivers/TestTimebase_MZ860.h"
+#include "suites/receivers/TestTimebase_NV290.h"
+#include "suites/receivers/TestTimebase_QDX7800.h"
 #include "suites/receivers/TestPreselectorAccuracy_MZ700.h"
 #include "suites/receivers/TestPreselectorAccuracy_MZ860.h"
 
@@ -101,6 +115,20 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestLine_SP6T_20G_XKD", &makeTest<TestLine_SP6T_20G_XKD>},
         {"TestLine_SP6T_44G", &makeTest<TestLine_SP6T_44G>},
         {"TestLine_SP6T_44G_20G", &makeTest<TestLine_SP6T_44G_20G>},
+        {"TestDANL_QDX7800", &makeTest<TestDANL_QDX7800>},
+        {"TestDANL_MZ700", &makeTest<TestDANL_MZ700>},
+        {"TestDANL_NV290", &makeTest<TestDANL_NV290>},
+        {"TestDANL_MZ860", &makeTest<TestDANL_MZ860>},
+        {"TestResiduals_QDX7800", &makeTest<TestResiduals_QDX7800>},
+        {"TestResiduals_MZ700", &makeTest<TestResiduals_MZ700>},
+        {"TestResiduals_NV290", &makeTest<TestResiduals_NV290>},
+        {"TestResiduals_MZ860", &makeTest<TestResiduals_MZ860>},
+        {"TestTimebase_QDX7800", &makeTest<TestTimebase_QDX7800>},
+        {"TestTimebase_MZ700", &makeTest<TestTimebase_MZ700>},
+        {"TestTimebase_NV290", &makeTest<TestTimebase_NV290>},
+        {"TestTimebase_MZ860", &makeTest<TestTimebase_MZ860>},
+        {"TestDDRMemory_MZ700", &makeTest<TestDDRMemory_MZ700>},
+        {"TestDDRMemory_MZ860", &makeTest<TestDDRMemory_MZ860>},
     };
     return table;
 }

@@ -214,7 +214,13 @@ TEST(UnavailableMeasurement, RunSaysSoAndFailsWithoutAPoint)
 {
     Preferences prefs;
     std::unique_ptr<ModelSession> session = build(DeviceName::MZ700A, &prefs);
-    CalTest* test = session->tests.first();
+    // The session's first test that this build does not measure.
+    CalTest* test = nullptr;
+    for (CalTest* t : session->tests) {
+        if (test == nullptr && dynamic_cast<UnavailableTest*>(t) != nullptr)
+            test = t;
+    }
+    ASSERT_NE(test, nullptr);
     test->testPoints.append(TestPoint{});
     QSignalSpy finished(test, &CalTest::testJustFinished);
     QSignalSpy status(test, &CalTest::updateButtonStatus);

@@ -84,6 +84,20 @@ std::optional<double> FaultTable::value(const std::string& name, const std::stri
     return std::nullopt;
 }
 
+std::vector<Fault> FaultTable::ranged(const std::string& name, const std::string& target,
+                                      const ReceiverState* receiver) const
+{
+    std::vector<Fault> found;
+    for (const Fault& f : m_faults) {
+        if (f.name != name || !(f.minHz > 0.0 || f.maxHz > 0.0) ||
+            !targetMatches(f.target, target))
+            continue;
+        if (holds(f, target, f.minHz > 0.0 ? f.minHz : f.maxHz, receiver))
+            found.push_back(f);
+    }
+    return found;
+}
+
 void FaultTable::set(Fault fault)
 {
     fault.target = faultTarget(fault.target);
@@ -127,6 +141,11 @@ int FaultTable::checkCall(const std::string& target, const std::string& function
             return static_cast<int>(f.value);
     }
     return 0;
+}
+
+void FaultTable::count(const std::string& target, const std::string& function)
+{
+    ++m_calls[callKey(target, function)];
 }
 
 long long FaultTable::calls(const std::string& target, const std::string& function) const

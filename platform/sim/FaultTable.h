@@ -24,6 +24,10 @@ public:
     std::optional<double> value(const std::string& name, const std::string& target,
                                 double frequencyHz = NAN,
                                 const ReceiverState* receiver = nullptr) const;
+    // The faults of that name on the target that hold now but for their frequency range, and
+    // have one: for a renderer that applies them by frequency.
+    std::vector<Fault> ranged(const std::string& name, const std::string& target,
+                              const ReceiverState* receiver = nullptr) const;
     void set(Fault fault); // replaces a fault of the same name, target, function and range
     // Removes the faults of that name on the target; a function, when given, limits it to the
     // faults of that function (the "status" faults).
@@ -35,6 +39,9 @@ public:
     // "status" fault of that function injects, else 0.
     int checkCall(const std::string& target, const std::string& function);
     long long calls(const std::string& target, const std::string& function) const;
+    // Counts one call of a function on a target without the library call's "any function"
+    // count (a unit's sweeps and captures, counted by the bench as it renders them).
+    void count(const std::string& target, const std::string& function);
 
 private:
     bool holds(const Fault& f, const std::string& target, double frequencyHz,

@@ -22,7 +22,10 @@
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
-//   "disconnected"   (on a port) nothing reaches it
+//   "disconnected"   (on a port) nothing reaches it; (on a unit) its input shows nothing. A
+//                    unit's sweeps and captures count as its calls "sweep" and "capture", so
+//                    afterCalls drops the cable mid-run
+//   (a "danl" fault with a range raises the floor only inside it, bin by bin)
 //   "extraLoss"      (dB, on a port) every way through the port loses this much more
 //   "status"         (with a function) the status that call returns; see checkCall
 //   "gpsNoLock"      an analyzer's GPS never gets a fix
@@ -221,6 +224,7 @@ private:
         std::vector<Tone> tones;
         double timebasePpm = 0.0;
         std::uint64_t noiseKey = 0;
+        std::vector<SweptTraceRenderer::FloorRaise> floorRaises;
     };
     std::optional<RenderJob> renderJob(const std::string& unitId, const std::string& connector,
                                        const char* quantity, const ReceiverState& state);

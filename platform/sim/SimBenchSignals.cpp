@@ -172,8 +172,12 @@ std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId
         return std::nullopt;
     RenderJob job;
     job.receiver = receiverLocked(unitId, connector);
-    job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector));
     const std::string target = connector.empty() ? unitId : unitId + "." + connector;
+    m_faults.count(target, std::string(quantity) == "baseband" ? "capture" : quantity);
+    if (!m_faults.value("disconnected", target).has_value())
+        job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector));
+    for (const Fault& f : m_faults.ranged("danl", target))
+        job.floorRaises.push_back({f.minHz, f.maxHz, f.value});
     for (Tone& t : job.tones)
         t.levelDbm += m_faults.value("gainError", target, t.frequencyHz, &state).value_or(0.0);
     job.timebasePpm = timebaseLocked(unitId);
@@ -189,7 +193,8 @@ bool SimBench::renderSweep(const std::string& unitId, const std::string& connect
     if (!job)
         return false;
     const bool over = SweptTraceRenderer::render(
-        settings, {job->receiver, job->tones, job->timebasePpm, job->noiseKey}, out);
+        settings, {job->receiver, job->tones, job->timebasePpm, job->noiseKey, job->floorRaises},
+        out);
     if (overflow != nullptr)
         *overflow = over;
     return true;

@@ -233,6 +233,13 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         for (size_t i = from; i < to; ++i)
             out[i] = first + step * static_cast<double>(i - from) + jitter[i];
     }
+    for (const FloorRaise& band : input.floorRaises) {
+        for (size_t i = 0; i < n; ++i) {
+            const double f = settings.startHz + settings.binHz * static_cast<double>(i);
+            if (f >= band.minHz && (band.maxHz <= 0.0 || f <= band.maxHz))
+                out[i] += band.db;
+        }
+    }
     // No bin lies below this: the curve's lowest sample with the lowest jitter.
     const double lowestFloor = *std::min_element(floorDb.begin(), floorDb.end()) + offsetDb +
                                *std::min_element(jitter.begin(), jitter.begin() + n);
@@ -283,10 +290,16 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         const auto nearest = static_cast<long long>(std::llround(position));
         const long long lobeFrom = std::max<long long>(0, nearest - reachBins);
         const long long lobeTo = std::min(lastBin, nearest + reachBins);
+        // A peak-detecting bin wider than the resolution filter holds the filter's highest
+        // response within the bin: a line inside it shows at its full level.
+        const double peakHalfBin =
+            settings.binHz > settings.rbwHz && settings.detector == SweepSettings::Detector::Peak
+                ? settings.binHz / 2.0
+                : 0.0;
         for (long long i = lobeFrom; i <= lobeTo; ++i) {
-            const double x =
-                (settings.startHz + settings.binHz * static_cast<double>(i) - line.frequencyHz) /
-                halfRbw;
+            const double offset =
+                settings.startHz + settings.binHz * static_cast<double>(i) - line.frequencyHz;
+            const double x = std::max(std::fabs(offset) - peakHalfBin, 0.0) / halfRbw;
             added[static_cast<size_t>(i)] += power * std::exp2(-x * x);
         }
         touch(lobeFrom, lobeTo);

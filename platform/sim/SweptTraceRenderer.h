@@ -29,12 +29,21 @@ struct SweepSettings
 class SweptTraceRenderer
 {
 public:
+    // A band in which the noise floor is raised, bin by bin (a ranged "danl" fault).
+    struct FloorRaise
+    {
+        double minHz = 0.0;
+        double maxHz = 0.0; // 0: no upper edge
+        double db = 0.0;
+    };
+
     struct Input
     {
         const ReceiverModel& receiver;
         std::vector<Tone> tones; // at the receiver's input
         double timebasePpm = 0.0;
         std::uint64_t noiseKey = 0; // one key per sweep (see CounterNoise)
+        std::vector<FloorRaise> floorRaises = {};
     };
 
     // Writes settings.points levels in dBm into out; returns whether the converter overflowed.

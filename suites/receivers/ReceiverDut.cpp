@@ -51,14 +51,74 @@ void ReceiverDut::setPreselector(bool on)
 
 double ReceiverDut::sweepPeakLevel(const AnalyzerDevice::SweepRequest& request)
 {
-    if (qdx != nullptr)
-        return qdx
-            ->sweepPeak(channel, request.centre, request.span, request.rbw, request.vbw,
-                        request.referenceLevel, true, request.window, request.detector,
-                        request.videoUnits, request.scale)
-            .first;
-    AnalyzerDevice::SweepRequest r = request;
-    if (mz == nullptr)
-        r.speed = 0; // the NV library has no sweep speed
-    return analyzer.sweepPeak(r).first;
+    return sweepPeak(request).level;
+}
+
+Trace::Peak ReceiverDut::sweepPeak(const AnalyzerDevice::SweepRequest& request)
+{
+    std::pair<double, double> peak;
+    if (qdx != nullptr) {
+        peak = qdx->sweepPeak(channel, request.centre, request.span, request.rbw, request.vbw,
+                              request.referenceLevel, true, request.window, request.detector,
+                              request.videoUnits, request.scale);
+    } else {
+        AnalyzerDevice::SweepRequest r = request;
+        if (mz == nullptr)
+            r.speed = 0; // the NV library has no sweep speed
+        peak = analyzer.sweepPeak(r);
+    }
+    Trace::Peak result;
+    result.level = peak.first;
+    result.frequency = peak.second;
+    return result;
+}
+
+const Trace& ReceiverDut::sweepTrace(const AnalyzerDevice::SweepRequest& request)
+{
+    if (qdx != nullptr) {
+        qdx->sweepTrace(channel, request.centre, request.span, request.rbw, request.vbw,
+                        request.referenceLevel, request.window, request.detector,
+                        request.videoUnits, request.scale);
+    } else {
+        AnalyzerDevice::SweepRequest r = request;
+        if (mz == nullptr)
+            r.speed = 0;
+        analyzer.sweepTrace(r);
+    }
+    return analyzer.lastTrace();
+}
+
+int ReceiverDut::deviceType()
+{
+    return analyzer.deviceType();
+}
+
+bool ReceiverDut::usesHmc862()
+{
+    return mz != nullptr && mz->usesHmc862();
+}
+
+bool ReceiverDut::fullMemoryCheck()
+{
+    return mz != nullptr && mz->fullMemoryCheck();
+}
+
+uint16_t ReceiverDut::coarseTuneValue()
+{
+    return analyzer.coarseTuneValue();
+}
+
+void ReceiverDut::setCoarseTuneValue(uint16_t value)
+{
+    analyzer.setCoarseTuneValue(value);
+}
+
+bool ReceiverDut::reloadStoredTimebase()
+{
+    return mz != nullptr && mz->loadFlashTimebaseCal() == 0;
+}
+
+bool ReceiverDut::storeTimebase(uint16_t value)
+{
+    return mz != nullptr && mz->writeNewTimebaseCal(value) == 0;
 }

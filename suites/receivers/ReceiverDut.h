@@ -1,9 +1,10 @@
 // The device under test of a receiver test, whichever family's wrapper serves it: presence,
-// serial, input attenuation, preselector and peak sweeps in one form, so that a run body serves
-// every receiver family.
+// serial, type, input attenuation, preselector, sweeps, the timebase's coarse tune and its stored
+// copy, and the unit's own checks in one form, so that a run body serves every receiver family.
 #pragma once
 
 #include "instruments/dut/AnalyzerDevice.h"
+#include "instruments/dut/Trace.h"
 
 class Bench;
 class MZDevice;
@@ -33,6 +34,28 @@ public:
     // ignored by families with one speed. The QDX7800 sweeps the test's channel and stops its
     // acquisition after the fetch. A failed sweep reads -1000 dBm.
     double sweepPeakLevel(const AnalyzerDevice::SweepRequest& request);
+    // The level and frequency of the sweep's highest bin (-1000 dBm when the sweep failed).
+    Trace::Peak sweepPeak(const AnalyzerDevice::SweepRequest& request);
+    // One sweep's trace: its max values with their start frequency and bin size; empty when
+    // the sweep failed. Valid until the next measurement of the unit.
+    const Trace& sweepTrace(const AnalyzerDevice::SweepRequest& request);
+
+    // The family's type code of the unit (MZ: 0 MZ700A ... 4 MZ860C; the others 0).
+    int deviceType();
+    // Whether the unit is built with the HMC862 part (MZ700 family; the others never).
+    bool usesHmc862();
+    // The unit's exhaustive memory check (MZ family; the others fail it). Ends early, failed,
+    // when the test is aborted.
+    bool fullMemoryCheck();
+
+    // The timebase's coarse-tune word as the unit runs it.
+    uint16_t coarseTuneValue();
+    void setCoarseTuneValue(uint16_t value);
+    // The unit's stored timebase calibration: reload it into the running unit, or store a
+    // coarse-tune word as the new one. False for families that keep no stored copy (NV290,
+    // QDX7800), which then do nothing.
+    bool reloadStoredTimebase();
+    bool storeTimebase(uint16_t value);
 
 private:
     AnalyzerDevice& analyzer;

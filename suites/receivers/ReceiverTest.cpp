@@ -35,9 +35,15 @@ RizovOziData& ReceiverTest::stageRecord()
 
 void ReceiverTest::completeRun(QVector<TestPoint> points)
 {
+    storeRun(std::move(points));
+    emit testJustFinished();
+}
+
+void ReceiverTest::storeRun(QVector<TestPoint> points)
+{
     testPoints = std::move(points);
     if (staged)
         results->copyImageFrom(*staged);
     staged.reset();
-    finishRun();
+    storeRunResults();
 }

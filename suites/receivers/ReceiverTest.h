@@ -30,6 +30,8 @@ protected:
     // For run(), at its normal end: the points become the test's, the staged record the
     // session's, then the record is saved and the run reported finished (CalTest::finishRun).
     void completeRun(QVector<TestPoint> points);
+    // completeRun but for testJustFinished, which the run then emits itself.
+    void storeRun(QVector<TestPoint> points);
 
     RizovOziData* results; // the session's record, not owned
     ReceiverDut dut;

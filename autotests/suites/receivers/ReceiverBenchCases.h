@@ -1,0 +1,115 @@
+// What the tests of the terminated-input and timebase suites share: a fixture at time scale 0 on
+// the default bench (or a variant of it), the raw results file's doubles, the failed points of a
+// run, and whether a unit is back at its automatic attenuation.
+#pragma once
+
+#include "ScriptedPrompts.h"
+#include "SuiteRun.h"
+#include "TestLimitsFolder.h"
+
+#include "instruments/Bench.h"
+#include "session/CalTest.h"
+#include "suites/receivers/ReceiverDut.h"
+
+#include "BenchFile.h"
+#include "SimBench.h"
+#include "vt_os.h"
+
+#include <QByteArray>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+class ReceiverBench : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedScale = vtos::timeScale();
+        vtos::setTimeScale(0.0);
+    }
+    void TearDown() override
+    {
+        vtos::setTimeScale(savedScale);
+        vtsim::SimBench::instance().reset();
+    }
+
+    // The session's run on the default bench, changed by `change` when given (the built-in
+    // bench file as JSON).
+    static std::unique_ptr<SuiteRun> suite(DeviceName kind, bool production = false,
+                                           const std::function<void(nlohmann::json&)>& change = {})
+    {
+        vtsim::SimBench::instance().reset();
+        if (change) {
+            nlohmann::json bench = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+            change(bench);
+            std::string error;
+            EXPECT_TRUE(vtsim::SimBench::instance().load(bench.dump(), &error)) << error;
+        }
+        return std::make_unique<SuiteRun>(kind, production);
+    }
+
+    // The receiver model of the first unit of a family in the bench file.
+    static nlohmann::json& firstUnit(nlohmann::json& bench, const char* family)
+    {
+        return bench["duts"][family][0];
+    }
+
+    static double recordDouble(const QByteArray& bytes, int offset)
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(bytes.constData() + offset);
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    static int failedPoints(const CalTest* test)
+    {
+        int failed = 0;
+        for (const TestPoint& p : test->testPoints)
+            failed += p.pass ? 0 : 1;
+        return failed;
+    }
+
+    // A tone put straight onto the unit's input reads the same when the unit's every stepped
+    // attenuation setting is made to read it 20 dB high: the unit is at automatic attenuation.
+    static void expectAutomaticAttenuation(SuiteRun& run, ReceiverDut::Family family,
+                                           const std::string& unitId)
+    {
+        vtsim::SimBench& bench = vtsim::SimBench::instance();
+        vtsim::Source tone;
+        tone.id = "attenuation-probe";
+        tone.port = bench.unitPort(unitId).value_or(std::string());
+        tone.frequencyHz = 1e9;
+        tone.levelDbm = -30.0;
+        bench.setSource(tone);
+        ReceiverDut unit(run.session().bench, family);
+        AnalyzerDevice::SweepRequest sweep{1e9, 100e3, 1e3, 1e3, -10.0, 1, 0, 1, 2, 0, 0};
+        const double before = unit.sweepPeakLevel(sweep);
+        ASSERT_GT(before, -40.0);
+        for (int a = 0; a < 7; ++a) {
+            vtsim::Fault f;
+            f.name = "gainError";
+            f.target = unitId;
+            f.value = 20.0;
+            f.attenuation = a;
+            bench.setFault(f);
+        }
+        EXPECT_NEAR(unit.sweepPeakLevel(sweep), before, 1.0);
+        bench.removeSource(tone.id);
+    }
+
+    TestLimitsFolder limitsFolder;
+    ScriptedPrompts prompts;
+    double savedScale = 1.0;
+};
+
+// A table of cases over the fixture.
+template <class Case>
+class ReceiverBenchCases : public ReceiverBench, public ::testing::WithParamInterface<Case>
+{
+};

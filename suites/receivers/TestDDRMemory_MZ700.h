@@ -1,0 +1,14 @@
+// The exhaustive DDR memory check of the MZ700B and MZ700C.
+#pragma once
+
+#include "suites/receivers/DDRMemoryTest.h"
+
+class TestDDRMemory_MZ700 : public DDRMemoryTest
+{
+public:
+    // The session's record is taken as every receiver test takes it; the test writes none.
+    TestDDRMemory_MZ700(Bench* bench, Preferences* prefs, RizovOziData* results)
+        : DDRMemoryTest(bench, prefs, results, "TestDDRMemory_MZ700")
+    {
+    }
+};
