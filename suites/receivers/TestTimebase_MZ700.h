@@ -2,13 +2,13 @@
 // adjust its coarse tune.
 #pragma once
 
-#include "suites/receivers/TimebaseTest.h"
+#include "suites/receivers/ReceiverTimebaseTest.h"
 
-class TestTimebase_MZ700 : public TimebaseTest
+class TestTimebase_MZ700 : public ReceiverTimebaseTest
 {
 public:
     TestTimebase_MZ700(Bench* bench, Preferences* prefs, RizovOziData* results)
-        : TimebaseTest(bench, prefs, results, "TestTimebase_MZ700")
+        : ReceiverTimebaseTest(bench, prefs, results, "TestTimebase_MZ700")
     {
     }
 };

@@ -2,13 +2,13 @@
 // adjust its coarse tune.
 #pragma once
 
-#include "suites/receivers/TimebaseTest.h"
+#include "suites/receivers/ReceiverTimebaseTest.h"
 
-class TestTimebase_MZ860 : public TimebaseTest
+class TestTimebase_MZ860 : public ReceiverTimebaseTest
 {
 public:
     TestTimebase_MZ860(Bench* bench, Preferences* prefs, RizovOziData* results)
-        : TimebaseTest(bench, prefs, results, "TestTimebase_MZ860")
+        : ReceiverTimebaseTest(bench, prefs, results, "TestTimebase_MZ860")
     {
     }
 };

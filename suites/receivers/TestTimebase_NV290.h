@@ -2,13 +2,13 @@
 // adjust its coarse tune.
 #pragma once
 
-#include "suites/receivers/TimebaseTest.h"
+#include "suites/receivers/ReceiverTimebaseTest.h"
 
-class TestTimebase_NV290 : public TimebaseTest
+class TestTimebase_NV290 : public ReceiverTimebaseTest
 {
 public:
     TestTimebase_NV290(Bench* bench, Preferences* prefs, RizovOziData* results)
-        : TimebaseTest(bench, prefs, results, "TestTimebase_NV290")
+        : ReceiverTimebaseTest(bench, prefs, results, "TestTimebase_NV290")
     {
     }
 };

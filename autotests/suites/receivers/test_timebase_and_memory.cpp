@@ -5,7 +5,7 @@
 
 #include "instruments/Bench.h"
 #include "session/RizovOziData.h"
-#include "suites/receivers/TimebaseTest.h"
+#include "suites/receivers/ReceiverTimebaseTest.h"
 
 #include <QElapsedTimer>
 

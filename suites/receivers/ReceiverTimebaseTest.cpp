@@ -1,4 +1,4 @@
-#include "suites/receivers/TimebaseTest.h"
+#include "suites/receivers/ReceiverTimebaseTest.h"
 
 #include "core/PromptService.h"
 #include "instruments/Bench.h"
@@ -39,28 +39,28 @@ const TimebasePlan& timebasePlan(const char* className)
 
 } // namespace
 
-TimebaseTest::TimebaseTest(Bench* bench, Preferences* prefs, RizovOziData* results,
+ReceiverTimebaseTest::ReceiverTimebaseTest(Bench* bench, Preferences* prefs, RizovOziData* results,
                            const char* className)
     : ReceiverTest(bench, prefs, results, className, 0, timebasePlan(className).family,
                    {StandardType::SigGen}),
       plan(timebasePlan(className))
 {
     if (plan.model != nullptr)
-        connect(this, &TimebaseTest::UpdateTimebase, this, &TimebaseTest::AskUpdateTimebase,
+        connect(this, &ReceiverTimebaseTest::UpdateTimebase, this, &ReceiverTimebaseTest::AskUpdateTimebase,
                 Qt::BlockingQueuedConnection);
 }
 
-double TimebaseTest::deriveTestLimit(double fileLimit)
+double ReceiverTimebaseTest::deriveTestLimit(double fileLimit)
 {
     return plan.productionScaled ? deriveLimitScaled15(fileLimit) : fileLimit;
 }
 
-void TimebaseTest::writeReport(ReportDocument* document)
+void ReceiverTimebaseTest::writeReport(ReportDocument* document)
 {
     writeTimebaseReport(*this, document);
 }
 
-void TimebaseTest::setCarrier()
+void ReceiverTimebaseTest::setCarrier()
 {
     // The generator's answer is not judged: a carrier that is not there fails the measurement.
     if (auto* generator =
@@ -68,7 +68,7 @@ void TimebaseTest::setCarrier()
         generator->setFrequencyAndLevel(float(kCarrierHz), kCarrierDbm);
 }
 
-Trace::Peak TimebaseTest::measureCarrier(double centre)
+Trace::Peak ReceiverTimebaseTest::measureCarrier(double centre)
 {
     AnalyzerDevice::SweepRequest sweep;
     sweep.centre = centre;
@@ -81,7 +81,7 @@ Trace::Peak TimebaseTest::measureCarrier(double centre)
     return dut.sweepPeak(sweep);
 }
 
-void TimebaseTest::run()
+void ReceiverTimebaseTest::run()
 {
     setCarrier();
     const Trace::Peak peak = measureCarrier(kCarrierHz);
@@ -124,7 +124,7 @@ void TimebaseTest::run()
     emit testJustFinished();
 }
 
-QString TimebaseTest::adjustmentQuestion(double ppm) const
+QString ReceiverTimebaseTest::adjustmentQuestion(double ppm) const
 {
     const QString model = QString::fromLatin1(plan.model != nullptr ? plan.model : "");
     QString text = QStringLiteral("Would You like to adjust the 10MHz reference correction for "
@@ -141,7 +141,7 @@ QString TimebaseTest::adjustmentQuestion(double ppm) const
     return text;
 }
 
-void TimebaseTest::AskUpdateTimebase(double)
+void ReceiverTimebaseTest::AskUpdateTimebase(double)
 {
     adjustAccepted = false;
     if (testPoints.isEmpty() || !promptsAllowed())
@@ -152,7 +152,7 @@ void TimebaseTest::AskUpdateTimebase(double)
                                         QMessageBox::NoButton) == QMessageBox::Yes;
 }
 
-void TimebaseTest::adjust()
+void ReceiverTimebaseTest::adjust()
 {
     setCarrier();
     dut.reloadStoredTimebase();

@@ -3,7 +3,7 @@
 // families that can tune their timebase then offer the adjustment: on the operator's Yes the
 // worker tunes the coarse-tune word over five measurements and, where the unit keeps one, stores
 // it as the unit's timebase calibration. The classes are this run over their rows of the table
-// in TimebaseTest.cpp.
+// in ReceiverTimebaseTest.cpp.
 //
 // Threads: the question is asked on the GUI thread (UpdateTimebase, blocking queued, to
 // AskUpdateTimebase); the adjustment runs on the worker after it, so only the worker talks to
@@ -20,7 +20,7 @@ struct TimebasePlan
     bool productionScaled; // the x 0.15 production limit; else the file's
 };
 
-class TimebaseTest : public ReceiverTest
+class ReceiverTimebaseTest : public ReceiverTest
 {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public slots:
     void AskUpdateTimebase(double);
 
 protected:
-    TimebaseTest(Bench* bench, Preferences* prefs, RizovOziData* results, const char* className);
+    ReceiverTimebaseTest(Bench* bench, Preferences* prefs, RizovOziData* results, const char* className);
 
 private:
     void setCarrier();
