@@ -1,10 +1,14 @@
 #include "SuiteRunApplication.h"
 
 #include "ScriptedPrompts.h"
+#include "SuiteRun.h"
+
+#include "session/CalTest.h"
 
 #include "app/AppResources.h"
 #include "core/Paths.h"
 
+#include "SimBench.h"
 #include "vt_os.h"
 
 #include <QApplication>
@@ -29,4 +33,48 @@ void ensureSuiteRunApplication(const char* programName)
     // Nobody answers a dialog here: every prompt takes its scripted default.
     static ScriptedPrompts prompts;
     vtos::setTimeScale(0.0);
+}
+
+namespace {
+
+// The program's name, for the application made at the first run (not while registering, which
+// happens before main).
+const char* g_programName = "suite_runs";
+
+} // namespace
+
+void timeSuiteRun(benchmark::State& state, DeviceName kind, const char* className,
+                  const SuiteRunSteps& steps)
+{
+    ensureSuiteRunApplication(g_programName);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vtsim::SimBench::instance().reset();
+        if (steps.prepareBench)
+            steps.prepareBench();
+        SuiteRun run(kind);
+        CalTest* test = steps.pickTest ? steps.pickTest(run) : run.test(className);
+        if (steps.beforeRun)
+            steps.beforeRun(run);
+        state.ResumeTiming();
+        const bool finished = test != nullptr && run.run(test);
+        if (!finished || !test->passed) {
+            const QString why =
+                test != nullptr ? test->missingText + run.output(test).value(0) : QString();
+            state.SkipWithError(("the run did not pass: " + why.toStdString()).c_str());
+            break;
+        }
+        state.counters["points"] = double(test->testPoints.size());
+    }
+}
+
+void registerSuiteRun(const char* programName, const char* name,
+                      const std::function<void(benchmark::State&)>& body)
+{
+    g_programName = programName;
+    benchmark::RegisterBenchmark(name, body)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }

@@ -4,9 +4,7 @@
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
-#include "session/CalTest.h"
 
-#include "SimBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,33 +35,11 @@ const AnalyzerRunCase kAnalyzerRuns[] = {
     {"TestTimebase_KR80D", DeviceName::KR80D, "TestTimebase_KR80D"},
 };
 
-void fullAnalyzerRun(benchmark::State& state, const AnalyzerRunCase& c)
-{
-    ensureSuiteRunApplication("bench_analyzer_runs");
-    for (auto _ : state) {
-        state.PauseTiming();
-        vtsim::SimBench::instance().reset();
-        SuiteRun run(c.kind);
-        CalTest* test = run.test(c.className);
-        state.ResumeTiming();
-        const bool finished = run.run(test);
-        if (!finished || !test->passed) {
-            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
-                                 run.output(test).value(0).toStdString())
-                                    .c_str());
-            break;
-        }
-        state.counters["points"] = double(test->testPoints.size());
-    }
-}
-
 const bool registered = [] {
     for (const AnalyzerRunCase& c : kAnalyzerRuns)
-        benchmark::RegisterBenchmark(c.name, fullAnalyzerRun, c)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        registerSuiteRun("bench_analyzer_runs", c.name, [c](benchmark::State& state) {
+            timeSuiteRun(state, c.kind, c.className);
+        });
     return true;
 }();
 

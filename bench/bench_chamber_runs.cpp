@@ -5,9 +5,7 @@
 #include "SuiteRunApplication.h"
 
 #include "core/Paths.h"
-#include "session/CalTest.h"
 
-#include "SimBench.h"
 
 #include <QDir>
 #include <benchmark/benchmark.h>
@@ -29,41 +27,17 @@ const LineCase kLines[] = {
     {"TestLine_SP6T_44G_20G", DeviceName::Agilent8769MMZ700},
 };
 
-QTemporaryDir& home()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-void lineRun(benchmark::State& state, const LineCase& c)
-{
-    ensureSuiteRunApplication("bench_chamber_runs");
-    for (auto _ : state) {
-        state.PauseTiming();
-        vtsim::SimBench::instance().reset();
-        // Each run is a line's first: no previous file, so no delta question.
-        QDir(Paths::documentsFallback() + QStringLiteral("chamber")).removeRecursively();
-        SuiteRun run(c.kind);
-        CalTest* test = run.test(c.name);
-        state.ResumeTiming();
-        const bool finished = run.run(test);
-        if (!finished || !test->passed) {
-            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
-                                 run.output(test).value(0).toStdString())
-                                    .c_str());
-            break;
-        }
-        state.counters["points"] = double(test->testPoints.size());
-    }
-}
-
 const bool registered = [] {
-    for (const LineCase& c : kLines)
-        benchmark::RegisterBenchmark(c.name, lineRun, c)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const LineCase& c : kLines) {
+        SuiteRunSteps steps;
+        // Each run is a line's first: no previous file, so no delta question.
+        steps.prepareBench = [] {
+            QDir(Paths::documentsFallback() + QStringLiteral("chamber")).removeRecursively();
+        };
+        registerSuiteRun("bench_chamber_runs", c.name, [c, steps](benchmark::State& state) {
+            timeSuiteRun(state, c.kind, c.name, steps);
+        });
+    }
     return true;
 }();
 

@@ -6,7 +6,6 @@
 
 #include "session/CalTest.h"
 
-#include "SimBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,39 +30,20 @@ const RunCase kRuns[] = {
     {"TestPort_TWX3/5", DeviceName::TWX3, "Port 5"},
 };
 
-void fullRun(benchmark::State& state, const RunCase& c)
-{
-    ensureSuiteRunApplication("bench_fixture_runs");
-    for (auto _ : state) {
-        state.PauseTiming();
-        vtsim::SimBench::instance().reset();
-        SuiteRun run(c.kind);
-        CalTest* test = nullptr;
-        for (CalTest* t : run.session().tests) {
-            if (t->name == QLatin1String(c.title))
-                test = t;
-        }
-        state.ResumeTiming();
-        const bool finished = test != nullptr && run.run(test);
-        if (!finished || !test->passed) {
-            state.SkipWithError(
-                ("the run did not pass: " +
-                 (test != nullptr ? test->missingText + run.output(test).value(0) : QString())
-                     .toStdString())
-                    .c_str());
-            break;
-        }
-        state.counters["points"] = double(test->testPoints.size());
-    }
-}
-
 const bool registered = [] {
-    for (const RunCase& c : kRuns)
-        benchmark::RegisterBenchmark(c.name, fullRun, c)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const RunCase& c : kRuns) {
+        SuiteRunSteps steps;
+        steps.pickTest = [c](SuiteRun& run) -> CalTest* {
+            for (CalTest* t : run.session().tests) {
+                if (t->name == QLatin1String(c.title))
+                    return t;
+            }
+            return nullptr;
+        };
+        registerSuiteRun("bench_fixture_runs", c.name, [c, steps](benchmark::State& state) {
+            timeSuiteRun(state, c.kind, nullptr, steps);
+        });
+    }
     return true;
 }();
 

@@ -34,45 +34,31 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestAmplitude_HW17A/receiver", DeviceName::HW17A, "TestAmplitude_HW17A", true},
 };
 
-void generatorRun(benchmark::State& state, const GeneratorRunCase& c)
+// The MZ700A on a port of its own, where it measures the generator.
+void standMzOnItsOwnPort()
 {
-    ensureSuiteRunApplication("bench_generator_runs");
-    for (auto _ : state) {
-        state.PauseTiming();
-        vtsim::SimBench::instance().reset();
-        if (c.onReceiver) {
-            nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
-            for (nlohmann::json& unit : doc["duts"]["MZ"]) {
-                if (unit["model"] == "MZ700A")
-                    unit["port"] = "mz";
-            }
-            vtsim::SimBench::instance().load(doc.dump());
-        }
-        SuiteRun run(c.kind);
-        CalTest* test = run.test(c.className);
-        if (c.onReceiver) {
-            run.session().bench.mzDevice.open();
-            run.removeEquipment(StandardType::SpecAn);
-        }
-        state.ResumeTiming();
-        const bool finished = run.run(test);
-        if (!finished || !test->passed) {
-            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
-                                 run.output(test).value(0).toStdString())
-                                    .c_str());
-            break;
-        }
-        state.counters["points"] = double(test->testPoints.size());
+    nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+    for (nlohmann::json& unit : doc["duts"]["MZ"]) {
+        if (unit["model"] == "MZ700A")
+            unit["port"] = "mz";
     }
+    vtsim::SimBench::instance().load(doc.dump());
 }
 
 const bool registered = [] {
-    for (const GeneratorRunCase& c : kGeneratorRuns)
-        benchmark::RegisterBenchmark(c.name, generatorRun, c)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const GeneratorRunCase& c : kGeneratorRuns) {
+        SuiteRunSteps steps;
+        if (c.onReceiver) {
+            steps.prepareBench = standMzOnItsOwnPort;
+            steps.beforeRun = [](SuiteRun& run) {
+                run.session().bench.mzDevice.open();
+                run.removeEquipment(StandardType::SpecAn);
+            };
+        }
+        registerSuiteRun("bench_generator_runs", c.name, [c, steps](benchmark::State& state) {
+            timeSuiteRun(state, c.kind, c.className, steps);
+        });
+    }
     return true;
 }();
 

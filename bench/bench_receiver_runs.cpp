@@ -5,12 +5,12 @@
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
-#include "session/CalTest.h"
 
 #include "BenchFile.h"
 #include "SimBench.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -50,38 +50,23 @@ const RunCase kRuns[] = {
     {"TestDDRMemory_MZ860", DeviceName::MZ860B, "TestDDRMemory_MZ860"},
 };
 
-void fullRun(benchmark::State& state, const RunCase& c)
+// The MZ860 classes need the rack's MZ to be an MZ860 (type 3).
+void plugInMz860()
 {
-    ensureSuiteRunApplication("bench_receiver_runs");
-    for (auto _ : state) {
-        state.PauseTiming();
-        vtsim::SimBench::instance().reset();
-        if (c.kind == DeviceName::MZ860B || c.kind == DeviceName::MZ860BOptIF) {
-            nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
-            doc["duts"]["MZ"][0]["type"] = 3;
-            vtsim::SimBench::instance().load(doc.dump());
-        }
-        SuiteRun run(c.kind);
-        CalTest* test = run.test(c.className);
-        state.ResumeTiming();
-        const bool finished = run.run(test);
-        if (!finished || !test->passed) {
-            state.SkipWithError(("the run did not pass: " + test->missingText.toStdString() +
-                                 run.output(test).value(0).toStdString())
-                                    .c_str());
-            break;
-        }
-        state.counters["points"] = double(test->testPoints.size());
-    }
+    nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+    doc["duts"]["MZ"][0]["type"] = 3;
+    vtsim::SimBench::instance().load(doc.dump());
 }
 
 const bool registered = [] {
-    for (const RunCase& c : kRuns)
-        benchmark::RegisterBenchmark(c.name, fullRun, c)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (const RunCase& c : kRuns) {
+        SuiteRunSteps steps;
+        if (c.kind == DeviceName::MZ860B || c.kind == DeviceName::MZ860BOptIF)
+            steps.prepareBench = plugInMz860;
+        registerSuiteRun("bench_receiver_runs", c.name, [c, steps](benchmark::State& state) {
+            timeSuiteRun(state, c.kind, c.className, steps);
+        });
+    }
     return true;
 }();
 
