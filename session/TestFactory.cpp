@@ -13,6 +13,12 @@
 #include "suites/analyzers/TestPhaseNoise_KR80A.h"
 #include "suites/analyzers/TestPhaseNoise_KR80C.h"
 #include "suites/analyzers/TestPhaseNoise_KR80D.h"
+#include "suites/analyzers/TestDANL_KR80A.h"
+#include "suites/analyzers/TestDANL_KR80C.h"
+#include "suites/analyzers/TestDANL_KR80D.h"
+#include "suites/analyzers/TestResiduals_KR80A.h"
+#include "suites/analyzers/TestResiduals_KR80C.h"
+#include "suites/analyzers/TestResiduals_KR80D.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -129,6 +135,12 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_MZ860", &makeTest<TestTimebase_MZ860>},
         {"TestDDRMemory_MZ700", &makeTest<TestDDRMemory_MZ700>},
         {"TestDDRMemory_MZ860", &makeTest<TestDDRMemory_MZ860>},
+        {"TestDANL_KR80A", &makeTest<TestDANL_KR80A>},
+        {"TestDANL_KR80C", &makeTest<TestDANL_KR80C>},
+        {"TestDANL_KR80D", &makeTest<TestDANL_KR80D>},
+        {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
+        {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
+        {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
     };
     return table;
 }

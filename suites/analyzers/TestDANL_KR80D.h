@@ -1,0 +1,10 @@
+// Displayed average noise level of the KR80D from 9 kHz to 6 GHz, input terminated.
+#pragma once
+
+#include "suites/analyzers/KrDanlTest.h"
+
+class TestDANL_KR80D : public KrDanlTest
+{
+public:
+    TestDANL_KR80D(Bench* bench, Preferences* prefs) : KrDanlTest(bench, prefs, "TestDANL_KR80D") {}
+};

@@ -1,0 +1,13 @@
+// The strongest residual signal of the KR80A from 10 MHz to 6 GHz, input terminated.
+#pragma once
+
+#include "suites/analyzers/KrResidualsTest.h"
+
+class TestResiduals_KR80A : public KrResidualsTest
+{
+public:
+    TestResiduals_KR80A(Bench* bench, Preferences* prefs)
+        : KrResidualsTest(bench, prefs, "TestResiduals_KR80A")
+    {
+    }
+};
