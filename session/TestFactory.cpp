@@ -5,6 +5,10 @@
 #include "suites/analyzers/TestAmplitudeHi_KR80C.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80D.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80A.h"
+#include "suites/analyzers/TestAmplitudeLo_LT12A.h"
+#include "suites/analyzers/TestAmplitudeLo_LT12B.h"
+#include "suites/analyzers/TestAmplitudeLo_LT390A.h"
+#include "suites/analyzers/TestAmplitudeLo_LT390B.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80C.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80D.h"
 #include "suites/analyzers/TestCompression_KR80A.h"
@@ -95,6 +99,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_KR80A", &makeTest<TestAmplitudeLo_KR80A>},
         {"TestAmplitudeLo_KR80C", &makeTest<TestAmplitudeLo_KR80C>},
         {"TestAmplitudeLo_KR80D", &makeTest<TestAmplitudeLo_KR80D>},
+        {"TestAmplitudeLo_LT390A", &makeTest<TestAmplitudeLo_LT390A>},
+        {"TestAmplitudeLo_LT390B", &makeTest<TestAmplitudeLo_LT390B>},
+        {"TestAmplitudeLo_LT12A", &makeTest<TestAmplitudeLo_LT12A>},
+        {"TestAmplitudeLo_LT12B", &makeTest<TestAmplitudeLo_LT12B>},
         {"TestCompression_KR80A", &makeTest<TestCompression_KR80A>},
         {"TestCompression_KR80C", &makeTest<TestCompression_KR80C>},
         {"TestCompression_KR80D", &makeTest<TestCompression_KR80D>},

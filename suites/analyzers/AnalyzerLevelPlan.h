@@ -14,6 +14,18 @@ struct AnalyzerLevelPlan
     {
         double referenceDbm; // the DUT's reference level
         double sourceDbm;
+        int attenuation = -1;        // the DUT's attenuation setting; -1 automatic
+        int limitIndex = 0;          // the element of `limits` that is the pair's tolerance
+        double fixedTolerance = 0.0; // above 0: the tolerance, whatever the file says
+    };
+
+    // The report's opening lines.
+    enum class Heading
+    {
+        SpecAndLimit,         // "\nSpec +/- %.2f dB\nTest Limit +/- %.2f dB\n"
+        SpecAndBareLimit,     // the same without the limit's unit
+        SpecPairAndLimitPair, // both spec values and limits 0 and 1, "(> 0 dBm reference level)"
+        Fixed,                // fixedHeading
     };
 
     const char* className = nullptr;
@@ -32,12 +44,23 @@ struct AnalyzerLevelPlan
     double spanHz = 0.0;
     double rbwHz = 0.0;
     double vbwHz = 0.0;
+    int gain = -1;                  // the DUT's gain setting; -1 automatic
+    double narrowSpanHz = 0.0;      // the span below narrowSpanBelowHz, when above 0
+    double narrowSpanBelowHz = 0.0;
+    double wideBandwidthHz = 0.0;   // RBW and VBW from wideBandwidthFromHz on, when above 0
+    double wideBandwidthFromHz = 0.0;
+    bool lineWithFrequency = false; // the result line starts "freq: %.5f MHz "
 
     float frequencyColumnWidth = 0.0f; // percent
     float valueColumnWidth = 0.0f;
+    bool attenuationColumns = false; // "Attenuation\n<10 x setting> dB (dBm)" columns
+    bool frequencyAsText = false;    // the frequency cell as text "%.2f", else a number
+    Heading heading = Heading::SpecAndLimit;
+    const char* fixedHeading = "";
 
     AnalyzerTest::LimitRule limitRule = AnalyzerTest::LimitRule::File;
     double specTolerance = 0.0;
+    double specTolerance2 = 0.0;
 };
 
 // The row of a class; a class without one is a fault of the build (fatal).

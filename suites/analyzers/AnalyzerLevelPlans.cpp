@@ -75,11 +75,109 @@ std::vector<KrLevelPlan> buildKrLevelPlans()
     return rows;
 }
 
+// The LT low-range classes: the LT390 over four attenuation settings at one level, the LT12 over
+// five reference levels; an A class has fixed tolerances.
+KrLevelPlan ltLowShape(bool lt390, bool b)
+{
+    KrLevelPlan p{};
+    p.family = AnalyzerFamily::LT;
+    const KrRole sensor = lt390 ? KrRole::PowerSensorLo : KrRole::PowerSensor;
+    p.equipment = {KrRole::FuncGen,
+                   KrRole::PowMet,
+                   {lt390 ? KrRole::PowerSensorFull : KrRole::PowerSensor, sensor,
+                    KrRole::PowerSensor},
+                   KrRole::Splitter,
+                   KrRole::Attenuator};
+    p.source = KrRole::FuncGen;
+    p.padDb = 10.0;
+    p.rbwHz = 100.0;
+    p.vbwHz = 100.0;
+    p.lineWithFrequency = true;
+    if (lt390) {
+        for (int i = 0; i < 4; ++i)
+            p.pairs.push_back({-30, -20, i, 0, b ? 0.0 : 1.4});
+        for (int i = 0; i < 10; ++i)
+            p.frequenciesMHz.push_back(0.11 + i);
+        p.meterExpectedBelowSourceDb = b ? 6.0 : 10.0;
+        p.spanHz = 100e3;
+        p.narrowSpanHz = 10e3;
+        p.narrowSpanBelowHz = 0.2e6;
+        p.gain = 1;
+        p.frequencyColumnWidth = 12.5f;
+        p.valueColumnWidth = 21.9f;
+        p.attenuationColumns = true;
+        p.frequencyAsText = b;
+        p.heading = b ? AnalyzerLevelPlan::Heading::SpecAndBareLimit
+                      : AnalyzerLevelPlan::Heading::Fixed;
+        p.fixedHeading = "\nSpec +/- 1.5 dB\nTest Limit +/- 1.4\n";
+        p.limitRule = b ? KrRule::AmplitudeSpec : KrRule::File;
+        p.specTolerance = b ? 1.5 : 0.0;
+    } else {
+        const double references[] = {-30, -20, -10, 0, 10};
+        const double sources[] = {-20, -12, -5, 0, 3};
+        for (int k = 0; k < 5; ++k)
+            p.pairs.push_back({references[k], sources[k], -1, k < 4 ? 0 : 1,
+                               b ? 0.0 : (k < 4 ? 1.41 : 1.96)});
+        p.frequenciesMHz = {0.0091, 0.0244, 0.101, 0.55, 1.01, 2.51, 5.51, 9.99};
+        p.warmUpHz = 10e6;
+        p.meterExpectedBelowSourceDb = 7.0;
+        p.inputBelowSourceDb = 16.0;
+        p.spanHz = 200e3;
+        p.narrowSpanHz = 10e3;
+        p.narrowSpanBelowHz = 1e6;
+        if (!b) {
+            p.wideBandwidthHz = 6500.0;
+            p.wideBandwidthFromHz = 1e6;
+        }
+        p.frequencyColumnWidth = 20.0f;
+        p.valueColumnWidth = 16.0f;
+        p.heading = b ? AnalyzerLevelPlan::Heading::SpecPairAndLimitPair
+                      : AnalyzerLevelPlan::Heading::Fixed;
+        p.fixedHeading = "\nSpec +/- 1.50 dB (reference level <= 0 dBm), +/- 2.00 dB (> 0 dBm)\n"
+                         "Test Limit +/- 1.41 dB (reference level <= 0 dBm), +/- 1.96 dB (> 0 "
+                         "dBm)\n";
+        p.limitRule = b ? KrRule::SpecPairBelow17 : KrRule::File;
+        p.specTolerance = b ? 1.5 : 0.0;
+        p.specTolerance2 = b ? 2.0 : 0.0;
+    }
+    return p;
+}
+
+std::vector<KrLevelPlan> buildLtLevelPlans()
+{
+    const struct
+    {
+        const char* name;
+        bool lt390;
+        bool b;
+    } classes[] = {
+        {"TestAmplitudeLo_LT390A", true, false},
+        {"TestAmplitudeLo_LT390B", true, true},
+        {"TestAmplitudeLo_LT12A", false, false},
+        {"TestAmplitudeLo_LT12B", false, true},
+    };
+    std::vector<KrLevelPlan> rows;
+    for (const auto& c : classes) {
+        KrLevelPlan p = ltLowShape(c.lt390, c.b);
+        p.className = c.name;
+        rows.push_back(p);
+    }
+    return rows;
+}
+
+std::vector<KrLevelPlan> buildLevelPlans()
+{
+    std::vector<KrLevelPlan> rows = buildKrLevelPlans();
+    for (const KrLevelPlan& p : buildLtLevelPlans())
+        rows.push_back(p);
+    return rows;
+}
+
 } // namespace
 
 const AnalyzerLevelPlan& analyzerLevelPlan(const char* className)
 {
-    static const std::vector<KrLevelPlan> plans = buildKrLevelPlans();
+    static const std::vector<KrLevelPlan> plans = buildLevelPlans();
     for (const KrLevelPlan& p : plans) {
         if (std::strcmp(p.className, className) == 0)
             return p;

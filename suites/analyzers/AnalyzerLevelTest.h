@@ -22,6 +22,7 @@ private:
     // False when an abort ended it.
     bool measureAll(QVector<TestPoint>& points);
     TestPoint measurePoint(const AnalyzerLevelPlan::Pair& pair, double frequencyHz);
+    QString heading() const;
 
     const AnalyzerLevelPlan& plan;
 };

@@ -49,7 +49,7 @@ bool AnalyzerTest::checkEquipment(bool probeDut)
     for (const Equipment& item : equipment) {
         if (!present(item.role) && !present(item.alternative))
             missingText +=
-                QStringLiteral("Missing ") + standardTypeName(item.role) + QLatin1Char('\n');
+                QStringLiteral("Missing ") + standardTypeName(item.shownAs) + QLatin1Char('\n');
     }
     return missingText.isEmpty();
 }
@@ -65,6 +65,8 @@ double AnalyzerTest::deriveTestLimit(double fileLimit)
         return deriveLimitMinusOne(fileLimit);
     case LimitRule::Scaled15:
         return deriveLimitScaled15(fileLimit);
+    case LimitRule::SpecPairBelow17:
+        return deriveLimitFromAmplitudeSpec(fileLimit < 1.7 ? specTolerance : specTolerance2);
     }
     return fileLimit;
 }

@@ -25,9 +25,17 @@ public:
     {
         StandardType role;
         StandardType alternative;
-        Equipment(StandardType role) : role(role), alternative(role) {} // NOLINT: a table entry
+        StandardType shownAs; // the role its "Missing" line names
+        Equipment(StandardType role) // NOLINT: a table entry
+            : role(role), alternative(role), shownAs(role)
+        {
+        }
         Equipment(StandardType role, StandardType alternative)
-            : role(role), alternative(alternative)
+            : role(role), alternative(alternative), shownAs(role)
+        {
+        }
+        Equipment(StandardType role, StandardType alternative, StandardType shownAs)
+            : role(role), alternative(alternative), shownAs(shownAs)
         {
         }
     };
@@ -39,6 +47,7 @@ public:
         AmplitudeSpec, // 0.85 x specTolerance
         MinusOne,
         Scaled15,
+        SpecPairBelow17, // file value < 1.7: 0.85 x specTolerance, else 0.85 x specTolerance2
     };
 
     // "Missing DUT\n", then "Missing <role>\n" for each absent item of the list, in its order.
@@ -47,6 +56,8 @@ public:
 
     // The unit's published tolerance (dB) of the amplitude-type classes; 0 for the others.
     double specTolerance = 0.0;
+    // The second published tolerance of the classes that have two (dB); 0 for the others.
+    double specTolerance2 = 0.0;
 
     // An amplitude point's judgement: the reading strictly inside expected - limit ..
     // expected + limit. A failed reading or reference (NaN, -1000 or 1000 dBm) never is.
