@@ -117,6 +117,39 @@ CalStandard CalKit::findStandard(int id, bool* found) const
     return standard != nullptr ? *standard : CalStandard();
 }
 
+QList<int32_t>* CalKit::classList(int classIndex)
+{
+    if (classIndex < 0 || classIndex >= static_cast<int>(kClassLists.size()))
+        return nullptr;
+    return &(this->*kClassLists[static_cast<size_t>(classIndex)].list);
+}
+
+const QList<int32_t>* CalKit::classList(int classIndex) const
+{
+    return const_cast<CalKit*>(this)->classList(classIndex);
+}
+
+QList<int32_t> CalKit::idsNotInClass(int classIndex) const
+{
+    const QList<int32_t>* members = classList(classIndex);
+    QList<int32_t> ids;
+    for (const CalStandard& standard : standards) {
+        if (members == nullptr || !members->contains(standard.ID))
+            ids << standard.ID;
+    }
+    return ids;
+}
+
+QList<CalStandard> CalKit::classStandards(int classIndex) const
+{
+    QList<CalStandard> result;
+    if (const QList<int32_t>* members = classList(classIndex)) {
+        for (int32_t id : *members)
+            result << findStandard(id);
+    }
+    return result;
+}
+
 bool CalKit::read(IniSettings& settings)
 {
     settings.beginGroup(QStringLiteral("CalKit"));

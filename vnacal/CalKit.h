@@ -31,6 +31,15 @@ struct CalKit
     // The first standard with that ID, or null: for the builders, which look one up per point.
     const CalStandard* standardWithId(int id) const;
 
+    // The class list of a class index (0 Open, 1 Short, 2 Load, 3 Thru); null for any other.
+    QList<int32_t>* classList(int classIndex);
+    const QList<int32_t>* classList(int classIndex) const;
+    // IDs of the standards, in kit order, that the class does not hold (every ID for an index
+    // outside 0..3).
+    QList<int32_t> idsNotInClass(int classIndex) const;
+    // The standards of the class in its order; an ID with no standard gives a default standard.
+    QList<CalStandard> classStandards(int classIndex) const;
+
     // Reads the group "CalKit" of the current group; false, with nothing read, when its version
     // is not 1. Standards are appended to those already held; each class list is replaced.
     bool read(IniSettings& settings);
