@@ -46,6 +46,10 @@
 #include "suites/receivers/TestDANL_QDX7800.h"
 #include "suites/receivers/TestDDRMemory_MZ700.h"
 #include "suites/receivers/TestDDRMemory_MZ860.h"
+#include "suites/receivers/TestGPS_MZ700.h"
+#include "suites/receivers/TestGPS_MZ860.h"
+#include "suites/receivers/TestGPS_NV290.h"
+#include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestResiduals_MZ700.h"
 #include "suites/receivers/TestResiduals_MZ860.h"
 #include "suites/receivers/TestResiduals_NV290.h"
@@ -129,6 +133,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_MZ860", &makeTest<TestTimebase_MZ860>},
         {"TestDDRMemory_MZ700", &makeTest<TestDDRMemory_MZ700>},
         {"TestDDRMemory_MZ860", &makeTest<TestDDRMemory_MZ860>},
+        {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
+        {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
+        {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
+        {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
     };
     return table;
 }
