@@ -1,4 +1,4 @@
-// Each receiver level-accuracy, DANL, residuals, timebase and memory class's full run on the
+// Each receiver level-accuracy, DANL, residuals, timebase, memory and GPS class's full run on the
 // default simulated bench, as Start runs it, with every device wait at time scale 0: what the
 // program itself spends (sweeps rendered, points judged, output, record and file). Wall time per
 // run. Run by hand, offscreen.
@@ -48,6 +48,10 @@ const RunCase kRuns[] = {
     {"TestTimebase_MZ860", DeviceName::MZ860B, "TestTimebase_MZ860"},
     {"TestDDRMemory_MZ700", DeviceName::MZ700B, "TestDDRMemory_MZ700"},
     {"TestDDRMemory_MZ860", DeviceName::MZ860B, "TestDDRMemory_MZ860"},
+    {"TestGPS_QDX7800", DeviceName::QDX7800, "TestGPS_QDX7800"},
+    {"TestGPS_MZ700", DeviceName::MZ700A, "TestGPS_MZ700"},
+    {"TestGPS_NV290", DeviceName::NV290, "TestGPS_NV290"},
+    {"TestGPS_MZ860", DeviceName::MZ860B, "TestGPS_MZ860"},
 };
 
 // The MZ860 classes need the rack's MZ to be an MZ860 (type 3).

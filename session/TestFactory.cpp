@@ -56,6 +56,10 @@
 #include "suites/receivers/TestDANL_QDX7800.h"
 #include "suites/receivers/TestDDRMemory_MZ700.h"
 #include "suites/receivers/TestDDRMemory_MZ860.h"
+#include "suites/receivers/TestGPS_MZ700.h"
+#include "suites/receivers/TestGPS_MZ860.h"
+#include "suites/receivers/TestGPS_NV290.h"
+#include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestResiduals_MZ700.h"
 #include "suites/receivers/TestResiduals_MZ860.h"
 #include "suites/receivers/TestResiduals_NV290.h"
@@ -149,6 +153,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
         {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
         {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
+        {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
+        {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
+        {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
+        {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
     };
     return table;
 }

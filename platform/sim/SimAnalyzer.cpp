@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace vtsim {
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kCoarseTune = "coarseTune";
 constexpr const char* kFlashCoarseTune = "flashCoarseTune";
+constexpr const char* kGpsTimebaseUpdate = "gpsTimebaseUpdate";
+constexpr const char* kDefaultGpsStates = "0,0,1,1,2";
 constexpr double kSilentTimeoutMs = 500.0; // a silent unit's call gives up within a second
 constexpr double kMemoryCheckMs = 2000.0;
 constexpr double kWaitSliceMs = 10.0;
@@ -280,7 +283,27 @@ int SimAnalyzer::gpsState()
     }
     if (SimBench::instance().hasFault("gpsNoLock", id_))
         return 0;
-    return std::min(poll / 2, 2);
+    const auto property = unit_.properties.find("gps");
+    const std::string text =
+        property != unit_.properties.end() ? property->second : std::string(kDefaultGpsStates);
+    std::vector<int> states;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        states.push_back(std::atoi(text.substr(from, comma - from).c_str()));
+        from = comma + 1;
+    }
+    return states[std::min<std::size_t>(std::size_t(poll), states.size() - 1)];
+}
+
+void SimAnalyzer::setGpsTimebaseUpdate(bool on)
+{
+    SimBench::instance().state().setNumber(id_, kGpsTimebaseUpdate, on ? 1.0 : 0.0);
+}
+
+bool SimAnalyzer::gpsTimebaseUpdate(const std::string& unitId)
+{
+    return SimBench::instance().state().number(unitId, kGpsTimebaseUpdate, 0.0) != 0.0;
 }
 
 bool SimAnalyzer::memoryCheck(Sleep sleep)

@@ -96,8 +96,13 @@ public:
     void loadFlashTimebase();
     void writeFlashTimebase(std::uint16_t value);
 
-    // GPS state of successive polls: 0, 0, 1, 1, 2, 2, ... (2: disciplined); 0 with "gpsNoLock".
+    // GPS state of successive polls of this handle: the unit's property "gps", the states in
+    // order with the last repeating (default "0,0,1,1,2"; 1: locked, 2: disciplined); 0 with
+    // "gpsNoLock".
     int gpsState();
+    // The unit's GPS disciplining of its timebase, kept in the bench state (off until set).
+    void setGpsTimebaseUpdate(bool on);
+    static bool gpsTimebaseUpdate(const std::string& unitId);
     // The exhaustive memory check: two seconds; false with "ddrFail" or when it was cut short.
     bool memoryCheck(Sleep sleep);
 

@@ -103,6 +103,16 @@ bool ReceiverDut::fullMemoryCheck()
     return mz != nullptr && mz->fullMemoryCheck();
 }
 
+int ReceiverDut::gpsState()
+{
+    return analyzer.gpsState();
+}
+
+void ReceiverDut::setGpsTimebaseUpdate(bool on)
+{
+    analyzer.setGpsTimebaseUpdate(on);
+}
+
 uint16_t ReceiverDut::coarseTuneValue()
 {
     return analyzer.coarseTuneValue();

@@ -48,6 +48,11 @@ public:
     // when the test is aborted.
     bool fullMemoryCheck();
 
+    // The unit's GPS state (1 locked, 2 timebase disciplined, anything else still waiting) and
+    // its switch for disciplining the timebase to GPS.
+    int gpsState();
+    void setGpsTimebaseUpdate(bool on);
+
     // The timebase's coarse-tune word as the unit runs it.
     uint16_t coarseTuneValue();
     void setCoarseTuneValue(uint16_t value);

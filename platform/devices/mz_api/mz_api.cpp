@@ -238,7 +238,10 @@ MzStatus mzGetGPSState(int device, int* state)
 MzStatus mzSetGPSTimebaseUpdate(int device, unsigned char enabled)
 {
     return status(
-        library().call(device, "mzSetGPSTimebaseUpdate", [](SimAnalyzer&) { return mzNoError; }));
+        library().call(device, "mzSetGPSTimebaseUpdate", [&](SimAnalyzer& u) {
+            u.setGpsTimebaseUpdate(enabled != 0);
+            return mzNoError;
+        }));
 }
 
 MzStatus mzSetAttenuator(int device, int attenuator)

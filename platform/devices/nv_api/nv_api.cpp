@@ -193,7 +193,10 @@ NvStatus nvGetGPSState(int device, int* state)
 NvStatus nvSetGPSTimebaseUpdate(int device, unsigned char enabled)
 {
     return status(
-        library().call(device, "nvSetGPSTimebaseUpdate", [](SimAnalyzer&) { return nvNoError; }));
+        library().call(device, "nvSetGPSTimebaseUpdate", [&](SimAnalyzer& u) {
+            u.setGpsTimebaseUpdate(enabled != 0);
+            return nvNoError;
+        }));
 }
 
 NvStatus nvSetAttenuator(int device, int attenuator)

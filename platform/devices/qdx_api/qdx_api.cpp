@@ -418,7 +418,10 @@ QdxStatus qdxGetGPSState(int device, int* state)
 QdxStatus qdxSetGPSTimebaseUpdate(int device, unsigned char enabled)
 {
     return status(
-        library().call(device, "qdxSetGPSTimebaseUpdate", [](SimAnalyzer&) { return qdxNoError; }));
+        library().call(device, "qdxSetGPSTimebaseUpdate", [&](SimAnalyzer& u) {
+            u.setGpsTimebaseUpdate(enabled != 0);
+            return qdxNoError;
+        }));
 }
 
 int qdxSimOpenHandleCount(void)
