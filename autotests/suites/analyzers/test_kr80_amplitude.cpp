@@ -293,7 +293,11 @@ TEST_F(KrAmplitude, AbortKeepsThePreviousPoints)
     const QVector<TestPoint> before = test->testPoints;
     bool finished = false;
     QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-    ASSERT_TRUE(run.abortWhen(test, [&] { return run.output(test).size() > 50; }));
+    // The pane keeps the first run's lines: the abort lands among the second run's.
+    const int firstRunLines = run.output(test).size();
+    vtos::setTimeScale(0.05);
+    ASSERT_TRUE(run.abortWhen(test, [&] { return run.output(test).size() > firstRunLines + 5; }));
+    vtos::setTimeScale(0.0);
     EXPECT_FALSE(finished);
     ASSERT_EQ(test->testPoints.size(), before.size());
     EXPECT_EQ(test->testPoints.last().actual_val, before.last().actual_val);

@@ -171,7 +171,8 @@ TEST_P(LtAmplitudeRuns, PassOnTheDefaultBench)
     EXPECT_TRUE(test->passed)
         << run.output(test).filter(QStringLiteral("FAIL")).join('\n').toStdString();
     EXPECT_EQ(test->testPoints.size(), 40);
-    EXPECT_EQ(run.output(test).filter(QRegularExpression(QStringLiteral("^freq: .* MHz min: .*PASS$")))
+    EXPECT_EQ(run.output(test)
+                  .filter(QRegularExpression(QStringLiteral("^freq: .* MHz min: .*PASS$")))
                   .size(),
               40);
 
@@ -193,10 +194,10 @@ constexpr const char* kLt12FixedHeading =
 INSTANTIATE_TEST_SUITE_P(
     Classes, LtAmplitudeRuns,
     ::testing::Values(
-        LtRunCase{"LT390A_low", DeviceName::LT390A, "TestAmplitudeLo_LT390A", 10, 4, "0.11",
-                  "9.11", "\nSpec +/- 1.5 dB\nTest Limit +/- 1.4\n"},
-        LtRunCase{"LT390B_low", DeviceName::LT390B, "TestAmplitudeLo_LT390B", 10, 4, "0.11",
-                  "9.11", "\nSpec +/- 1.50 dB\nTest Limit +/- 1.40\n"},
+        LtRunCase{"LT390A_low", DeviceName::LT390A, "TestAmplitudeLo_LT390A", 10, 4, "0.11", "9.11",
+                  "\nSpec +/- 1.5 dB\nTest Limit +/- 1.4\n"},
+        LtRunCase{"LT390B_low", DeviceName::LT390B, "TestAmplitudeLo_LT390B", 10, 4, "0.11", "9.11",
+                  "\nSpec +/- 1.50 dB\nTest Limit +/- 1.40\n"},
         LtRunCase{"LT12A_low", DeviceName::LT12A, "TestAmplitudeLo_LT12A", 8, 5, "0.0091", "9.99",
                   kLt12FixedHeading},
         LtRunCase{"LT12B_low", DeviceName::LT12B, "TestAmplitudeLo_LT12B", 8, 5, "0.0091", "9.99",
@@ -237,8 +238,8 @@ TEST_P(LtAmplitudeFaults, FailExactlyTheirPoints)
     }
     EXPECT_EQ(starred, c.failedPoints);
     EXPECT_EQ(starredRow, QLatin1String(c.starredRow));
-    EXPECT_TRUE(
-        run.reportText(test).endsWith(QStringLiteral("* Indicates an out of specification reading\n")));
+    EXPECT_TRUE(run.reportText(test).endsWith(
+        QStringLiteral("* Indicates an out of specification reading\n")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,8 +297,14 @@ TEST_F(LtAmplitude, AbortKeepsThePreviousPoints)
         const QVector<TestPoint> before = test->testPoints;
         bool finished = false;
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        ASSERT_TRUE(run.abortWhen(test, [&] { return run.output(test).size() > 50; }))
-            << c.second;
+        // The pane keeps the first run's lines; the second run's waits keep it going long
+        // enough for the abort to land in its middle.
+        const int firstRunLines = run.output(test).size();
+        vtos::setTimeScale(0.05);
+        ASSERT_TRUE(run.abortWhen(test, [&] {
+            return run.output(test).size() > firstRunLines + 5;
+        })) << c.second;
+        vtos::setTimeScale(0.0);
         EXPECT_FALSE(finished) << c.second;
         ASSERT_EQ(test->testPoints.size(), before.size());
         EXPECT_EQ(test->testPoints.last().actual_val, before.last().actual_val);
