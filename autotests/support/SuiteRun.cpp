@@ -215,6 +215,26 @@ QVector<QStringList> SuiteRun::reportRows(CalTest* test) const
     return rows;
 }
 
+SuiteRun::StarredCells SuiteRun::starredCells(CalTest* test) const
+{
+    StarredCells starred;
+    for (const QStringList& row : reportRows(test)) {
+        const int stars = row.filter(QStringLiteral("*")).size();
+        starred.count += stars;
+        if (stars > 0)
+            starred.lastRow = row.first();
+    }
+    return starred;
+}
+
+int SuiteRun::failedPoints(const CalTest* test)
+{
+    int failed = 0;
+    for (const TestPoint& p : test->testPoints)
+        failed += p.pass ? 0 : 1;
+    return failed;
+}
+
 QString SuiteRun::resultsFileName() const
 {
     return m_session != nullptr && m_session->rawResults() != nullptr

@@ -57,6 +57,15 @@ public:
     // out), every table's rows one after the other.
     QString reportText(CalTest* test) const;
     QVector<QStringList> reportRows(CalTest* test) const;
+    // The report's starred cells, and the first cell of the last row holding any.
+    struct StarredCells
+    {
+        int count = 0;
+        QString lastRow;
+    };
+    StarredCells starredCells(CalTest* test) const;
+    // How many of the test's points failed.
+    static int failedPoints(const CalTest* test);
     // The session's raw results file: its bytes (empty when none was written) and name.
     QByteArray resultsFile() const;
     QString resultsFileName() const;

@@ -50,13 +50,7 @@ protected:
         SimBench::instance().reset();
     }
 
-    static int failedPoints(const CalTest* test)
-    {
-        int failed = 0;
-        for (const TestPoint& p : test->testPoints)
-            failed += p.pass ? 0 : 1;
-        return failed;
-    }
+    static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
@@ -200,16 +194,9 @@ TEST_P(KrAmplitudeFaults, FailExactlyTheirPoints)
     EXPECT_EQ(failedPoints(test), c.failedPoints);
     EXPECT_EQ(test->passed, c.failedPoints == 0);
 
-    int starred = 0;
-    QString starredRow;
-    for (const QStringList& row : run.reportRows(test)) {
-        const int stars = row.filter(QStringLiteral("*")).size();
-        starred += stars;
-        if (stars > 0)
-            starredRow = row.first();
-    }
-    EXPECT_EQ(starred, c.failedPoints);
-    EXPECT_EQ(starredRow, QLatin1String(c.starredRow));
+    const SuiteRun::StarredCells starred = run.starredCells(test);
+    EXPECT_EQ(starred.count, c.failedPoints);
+    EXPECT_EQ(starred.lastRow, QLatin1String(c.starredRow));
     EXPECT_EQ(run.reportText(test).endsWith(
                   QStringLiteral("* Indicates an out of specification reading\n")),
               c.failedPoints > 0);

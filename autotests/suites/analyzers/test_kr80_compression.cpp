@@ -33,13 +33,7 @@ protected:
         SimBench::instance().reset();
     }
 
-    static int failedPoints(const CalTest* test)
-    {
-        int failed = 0;
-        for (const TestPoint& p : test->testPoints)
-            failed += p.pass ? 0 : 1;
-        return failed;
-    }
+    static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
 
     // The source's level settings, as it was sent them.
     static QStringList sourceLevels()

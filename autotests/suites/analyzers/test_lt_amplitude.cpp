@@ -33,14 +33,6 @@ void ltGainFault(double db, double minHz, double maxHz, const char* target = "LT
     SimBench::instance().setFault(f);
 }
 
-int ltFailedPoints(const CalTest* test)
-{
-    int failed = 0;
-    for (const TestPoint& p : test->testPoints)
-        failed += p.pass ? 0 : 1;
-    return failed;
-}
-
 class LtAmplitude : public ::testing::Test
 {
 protected:
@@ -225,19 +217,12 @@ TEST_P(LtAmplitudeFaults, FailExactlyTheirPoints)
     c.fault();
     CalTest* test = run.test(c.className);
     ASSERT_TRUE(run.run(test));
-    EXPECT_EQ(ltFailedPoints(test), c.failedPoints);
+    EXPECT_EQ(SuiteRun::failedPoints(test), c.failedPoints);
     EXPECT_EQ(test->passed, c.failedPoints == 0);
 
-    int starred = 0;
-    QString starredRow;
-    for (const QStringList& row : run.reportRows(test)) {
-        const int stars = row.filter(QStringLiteral("*")).size();
-        starred += stars;
-        if (stars > 0)
-            starredRow = row.first();
-    }
-    EXPECT_EQ(starred, c.failedPoints);
-    EXPECT_EQ(starredRow, QLatin1String(c.starredRow));
+    const SuiteRun::StarredCells starred = run.starredCells(test);
+    EXPECT_EQ(starred.count, c.failedPoints);
+    EXPECT_EQ(starred.lastRow, QLatin1String(c.starredRow));
     EXPECT_TRUE(run.reportText(test).endsWith(
         QStringLiteral("* Indicates an out of specification reading\n")));
 }

@@ -164,7 +164,7 @@ TEST_P(TrackingAmplitude, OpenReceiverShortensTheTimeAndShowsItsPictureAlone)
     EXPECT_EQ(test->page->setupImage(), QStringLiteral(":/4-process-mz700.png"));
 }
 
-TEST_P(TrackingAmplitude, ProductionLimitComesFromTheSpecification)
+TEST_P(TrackingAmplitude, ProductionLimitIsDerivedFromTheRatedTolerance)
 {
     const ModelCase& c = GetParam();
     SuiteRun run(c.kind, true);

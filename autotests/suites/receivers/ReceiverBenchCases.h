@@ -67,13 +67,7 @@ protected:
         return value;
     }
 
-    static int failedPoints(const CalTest* test)
-    {
-        int failed = 0;
-        for (const TestPoint& p : test->testPoints)
-            failed += p.pass ? 0 : 1;
-        return failed;
-    }
+    static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
 
     // A tone put straight onto the unit's input reads the same when the unit's every stepped
     // attenuation setting is made to read it 20 dB high: the unit is at automatic attenuation.
