@@ -3,6 +3,7 @@
 // their points, limits in production mode, and aborts.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -35,26 +36,13 @@ void krGainFault(double db, double minHz, double maxHz, const char* target = "KR
     SimBench::instance().setFault(f);
 }
 
-class KrAmplitude : public ::testing::Test
+class KrAmplitude : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 template <class Case>

@@ -3,6 +3,7 @@
 // abort in the box.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -18,21 +19,9 @@ namespace {
 
 using vtsim::SimBench;
 
-class KrCompression : public ::testing::Test
+class KrCompression : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
 
     // The source's level settings, as it was sent them.
@@ -49,7 +38,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 struct KrCompressionCase

@@ -3,6 +3,7 @@
 // residual limit by serial, production limits, aborts, and the low-band median rule on its own.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -23,21 +24,9 @@ namespace {
 
 using vtsim::SimBench;
 
-class KrNoiseFloor : public ::testing::Test
+class KrNoiseFloor : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     // The built-in bench with one residual signal on the unit of that model.
     static bool loadWithResidual(const char* model, double frequencyHz, double levelDbm,
                                  double serial = 0.0)
@@ -67,7 +56,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 struct KrDanlCase

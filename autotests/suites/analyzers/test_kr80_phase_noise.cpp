@@ -3,6 +3,7 @@
 // bins of short traces, production limits and an abort late in the passes.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -20,21 +21,9 @@ namespace {
 
 using vtsim::SimBench;
 
-class KrPhaseNoise : public ::testing::Test
+class KrPhaseNoise : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     static QStringList sourceLevels()
     {
         QStringList levels;
@@ -48,7 +37,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 struct KrNoiseCase

@@ -3,6 +3,7 @@
 // stored tuning value), the DAC's range, refused writes, no carrier, and production limits.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -22,21 +23,9 @@ using vtsim::SimBench;
 constexpr const char* kKr80C = "KR:80231";
 constexpr const char* kKr80D = "KR:80352";
 
-class KrTimebase : public ::testing::Test
+class KrTimebase : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     static double state(const char* unit, const char* key, double fallback)
     {
         return SimBench::instance().state().number(unit, key, fallback);
@@ -44,7 +33,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 QString questionText(const char* model, bool notRecommended)

@@ -3,6 +3,7 @@
 // failing exactly their points, limits in production mode, and aborts.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -33,24 +34,11 @@ void ltGainFault(double db, double minHz, double maxHz, const char* target = "LT
     SimBench::instance().setFault(f);
 }
 
-class LtAmplitude : public ::testing::Test
+class LtAmplitude : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 template <class Case>

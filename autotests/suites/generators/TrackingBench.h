@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -58,24 +59,11 @@ inline int countCommands(const char* address, const char* text)
     return n;
 }
 
-class TrackingTest : public ::testing::Test
+class TrackingTest : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        vtsim::SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        vtsim::SimBench::instance().reset();
-    }
-
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 // Holds the worker at the first output line that matches until Abort is pressed (abortWhen

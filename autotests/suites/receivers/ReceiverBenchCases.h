@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -24,20 +25,9 @@
 #include <memory>
 #include <string>
 
-class ReceiverBench : public ::testing::Test
+class ReceiverBench : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        vtsim::SimBench::instance().reset();
-    }
-
     // The session's run on the default bench, changed by `change` when given (the built-in
     // bench file as JSON).
     static std::unique_ptr<SuiteRun> suite(DeviceName kind, bool production = false,
@@ -99,7 +89,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 // A table of cases over the fixture.

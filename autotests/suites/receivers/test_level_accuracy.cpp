@@ -3,6 +3,7 @@
 // record and file, faults failing exactly their points, limits, aborts and the state left.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
@@ -48,20 +49,9 @@ void gainFault(double db, double minHz, double maxHz, int attenuation = -1, int 
     SimBench::instance().setFault(f);
 }
 
-class LevelAccuracy : public ::testing::Test
+class LevelAccuracy : public SuiteBenchTest
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     std::unique_ptr<SuiteRun> suite(DeviceName kind, bool production = false)
     {
         // The shipped bench holds a unit of every model; the run plugs in the session's own.
@@ -79,7 +69,6 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
-    double savedScale = 1.0;
 };
 
 // A table of cases over the fixture.

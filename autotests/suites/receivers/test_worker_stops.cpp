@@ -2,6 +2,7 @@
 // polling a GPS that never locks. Abort, and closing the session, end it within a second.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
+#include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 #include "Wait.h"
@@ -76,25 +77,12 @@ struct StopCase
     Stop stop;
 };
 
-class WorkerStops : public ::testing::TestWithParam<StopCase>
+class WorkerStops : public SuiteBenchTest, public ::testing::WithParamInterface<StopCase>
 {
 protected:
-    void SetUp() override
-    {
-        savedScale = vtos::timeScale();
-        vtos::setTimeScale(0.0);
-        SimBench::instance().reset();
-    }
-    void TearDown() override
-    {
-        vtos::setTimeScale(savedScale);
-        SimBench::instance().reset();
-    }
-
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
     Preferences prefs;
-    double savedScale = 1.0;
 };
 
 TEST_P(WorkerStops, EndWithinASecond)
