@@ -167,7 +167,6 @@ struct KrFaultCase
     std::function<void()> fault;
     int failedPoints;
     const char* starredRow; // the row whose cells are all starred; empty: none
-    int starredCells;
 };
 
 using KrAmplitudeFaults = KrAmplitudeCases<KrFaultCase>;

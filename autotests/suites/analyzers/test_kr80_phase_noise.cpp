@@ -88,8 +88,9 @@ TEST_P(KrPhaseNoiseRuns, PassOnTheDefaultBench)
         EXPECT_DOUBLE_EQ(p.max_val, test->limits[4 - i]);
         EXPECT_TRUE(p.uses_max);
         EXPECT_FALSE(p.uses_min);
-        if (c.kind != DeviceName::KR80D)
+        if (c.kind != DeviceName::KR80D) {
             EXPECT_NEAR(p.actual_val, expectedDbcHz(c.unitId, offsets[i]), 2.0) << offsets[i];
+        }
     }
     const QVector<QStringList> rows = run.reportRows(test);
     ASSERT_EQ(rows.size(), 5);

@@ -360,10 +360,12 @@ TEST_F(LevelAccuracy, TheSixGigahertzPointUsesTheLowerLimit)
     CalTest* test = run->test("TestAmplitudeHi_MZ700");
     ASSERT_TRUE(run->run(test));
     for (const TestPoint& p : test->testPoints) {
-        if (p.frequency == 6e9)
+        if (p.frequency == 6e9) {
             EXPECT_DOUBLE_EQ(p.max_val - p.min_val, 2 * test->limits[0]);
-        if (p.frequency == 6.1e9)
+        }
+        if (p.frequency == 6.1e9) {
             EXPECT_DOUBLE_EQ(p.max_val - p.min_val, 2 * test->limits[1]);
+        }
     }
 }
 
