@@ -11,8 +11,13 @@
 #include "vnacal/editors/SOLCalDlg.h"
 #include "vnacal/editors/SOLTCalDlg.h"
 #include "vnacal/editors/StandardMaps.h"
+#include "vnacal/editors/UnitText.h"
 #include "vnacal/editors/VNACalStdPicker.h"
+#include "vnacal/editors/VNAChannel.h"
+#include "vnacal/editors/VNAPortExtensionDialog.h"
+#include "vnacal/editors/VTLineEdits.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -599,6 +604,172 @@ TEST_F(CalDialogTest, SolSweepsTheCalibrationsStimulusWhateverTheControllerHad)
     // A short reads near full reflection at every point, the last included.
     for (int i = 0; i < 401; ++i)
         ASSERT_GT(std::abs(calibration.solMeasured[0][i]), 0.01) << i;
+}
+
+// ---- Port extension on a calibrated channel ---------------------------------------------------
+
+class PortExtensionTest : public CalDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        CalDialogTest::SetUp();
+        SOLTCalDlg dialog(&calibration, &controller, &analyzer.sweepLock());
+        for (int step = 0; step < SOLTCalDlg::IsolationStep; ++step)
+            measure(dialog, step, kSoltConnections[step], kSoltIds[step]);
+        dialog.checkIfCalDone();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        channel.stimulus = calibration.stimulus;
+        channel.calibration = calibration;
+        channel.calibration.valid = true;
+        channel.calibration.BuildCorrections(channel.stimulus);
+        ASSERT_TRUE(channel.calibration.correctionOn);
+    }
+
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+
+    VNAChannel channel;
+};
+
+TEST_F(PortExtensionTest, AnOpenAndAShortGiveTheMeanDelayAndNoLossOnEachPort)
+{
+    struct PortCase
+    {
+        int port;
+        const char* open;
+        const char* shortEnd;
+    };
+    const PortCase cases[] = {{0, "open@1969.25,load", "short@2174.9,load"},
+                              {1, "load,open@1969.25", "load,short@2174.9"}};
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.port);
+        VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+        dialog.measureLossBox()->setChecked(true);
+        connect(c.open);
+        c.port == 0 ? dialog.measPort1Open() : dialog.measPort2Open();
+        EXPECT_NEAR(dialog.settings().delay[size_t(c.port)], 2.000e-9, 1e-12);
+        connect(c.shortEnd);
+        c.port == 0 ? dialog.measPort1Short() : dialog.measPort2Short();
+        const PortExtension& ext = dialog.settings();
+        const auto p = size_t(c.port);
+        EXPECT_NEAR(ext.delay[p], 2.100e-9, 1e-12);
+        EXPECT_EQ(ext.delay[1 - p], 0.0);
+        EXPECT_TRUE(ext.useLoss1[p] && ext.useLoss2[p]);
+        EXPECT_DOUBLE_EQ(ext.freq1[p], 5.030e9);
+        EXPECT_DOUBLE_EQ(ext.freq2[p], 15.010e9);
+        EXPECT_NEAR(ext.loss1[p], 0.0, 0.01);
+        EXPECT_NEAR(ext.loss2[p], 0.0, 0.01);
+        EXPECT_EQ(dialog.portWidgets(c.port).delay->text(), formatTime(ext.delay[p], 3));
+    }
+}
+
+TEST_F(PortExtensionTest, TypedValuesAreClampedAndShownWithTheirUnits)
+{
+    VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+    const VNAPortExtensionDialog::PortWidgets& p1 = dialog.portWidgets(0);
+    const VNAPortExtensionDialog::PortWidgets& p2 = dialog.portWidgets(1);
+
+    type(p1.delay, QStringLiteral("1 ns"));
+    type(dialog.velocityFactorField(), QStringLiteral("0.66"));
+    EXPECT_EQ(dialog.settings().delay[0], 1e-9);
+    EXPECT_EQ(p1.length->text(), QStringLiteral("197.863050 mm"));
+
+    type(dialog.velocityFactorField(), QStringLiteral("1.5"));
+    EXPECT_EQ(dialog.settings().velocityFactor, 1.0);
+
+    type(p2.freq1, QStringLiteral("200 GHz"));
+    EXPECT_EQ(dialog.settings().freq1[1], 1e11);
+    EXPECT_EQ(p2.freq1->text(), QStringLiteral("100.000000 GHz"));
+
+    p2.use1->setChecked(true);
+    EXPECT_TRUE(p2.use2->isEnabled());
+    p2.use2->setChecked(true);
+    p2.use1->setChecked(false);
+    EXPECT_FALSE(p2.use2->isEnabled());
+    EXPECT_FALSE(p2.use2->isChecked());
+    EXPECT_FALSE(dialog.settings().useLoss2[1]);
+
+    dialog.clearPressed();
+    for (int port = 0; port < 2; ++port) {
+        EXPECT_EQ(dialog.portWidgets(port).delay->text(), QStringLiteral("0.0 s"));
+        EXPECT_EQ(dialog.portWidgets(port).length->text(), QStringLiteral("0.0 m"));
+    }
+    EXPECT_EQ(dialog.settings().freq1[1], 1e9);
+    EXPECT_EQ(dialog.settings().velocityFactor, 1.0);
+}
+
+TEST_F(PortExtensionTest, CancelLeavesTheChannelAndSaveCopiesTheSettings)
+{
+    channel.portExtension.delay = {{5e-12, 6e-12}};
+    const PortExtension before = channel.portExtension;
+    {
+        VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+        EXPECT_EQ(dialog.settings().delay[1], 6e-12);
+        connect("open@1969.25,load");
+        dialog.measPort1Open();
+        type(dialog.velocityFactorField(), QStringLiteral("0.7"));
+        dialog.reject();
+        EXPECT_EQ(channel.portExtension.delay, before.delay);
+        EXPECT_EQ(channel.portExtension.velocityFactor, before.velocityFactor);
+    }
+    VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+    dialog.measPort1Open();
+    type(dialog.velocityFactorField(), QStringLiteral("0.7"));
+    dialog.workBeforeAccept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(channel.portExtension.delay, dialog.settings().delay);
+    EXPECT_EQ(channel.portExtension.velocityFactor, 0.7);
+}
+
+TEST_F(PortExtensionTest, MeasuresUnderTheLockAtTheChannelsStimulusAndAFailureChangesNothing)
+{
+    // The controller was last set to other points.
+    Stimulus other = calStimulus();
+    other.SweepPoints = 101;
+    ASSERT_TRUE(controller.configureOnePort(other, 0));
+    connect("open@1969.25,load");
+    {
+        VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+        SimBench::instance().clearCommands();
+        dialog.measPort1Open();
+        EXPECT_EQ(countOf(commands(), "ylmSweepSetPoints(401)"), 1);
+        EXPECT_EQ(countOf(commands(), "ylmSweepSetHDR(1, 0)"), 1);
+        EXPECT_NEAR(dialog.settings().delay[0], 2.000e-9, 1e-12);
+    }
+    {
+        // Another user holds the analyzer for half a second: the dialog waits for it with the
+        // event loop turning.
+        std::atomic<bool> held{false};
+        std::thread user([&] {
+            std::lock_guard<std::mutex> lock(analyzer.sweepLock());
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        });
+        while (!held)
+            std::this_thread::yield();
+        VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+        bool sawWaiting = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout,
+                         [&] { sawWaiting = sawWaiting || dialog.isWaitingForSweep(); });
+        timer.start(20);
+        dialog.measPort1Open();
+        user.join();
+        EXPECT_TRUE(sawWaiting);
+        EXPECT_NEAR(dialog.settings().delay[0], 2.000e-9, 1e-12);
+    }
+    {
+        SimBench::instance().setFault("offline", unit);
+        VNAPortExtensionDialog dialog(&controller, &channel, &analyzer.sweepLock());
+        dialog.measureLossBox()->setChecked(true);
+        dialog.measPort1Open();
+        EXPECT_EQ(dialog.settings().delay[0], 0.0);
+        EXPECT_FALSE(dialog.settings().useLoss1[0]);
+    }
 }
 
 } // namespace
