@@ -1,11 +1,32 @@
-// The heavy path of the standard editor: a large data standard read from its Touchstone file,
-// then written to and read back from a kit file. One core, wall time.
-#include "vnacal/CalKit.h"
-#include "vnacal/IniSettings.h"
-#include "vnacal/editors/TouchstoneReader.h"
+// The heavy paths of the kit editors and the calibration dialogs: a large data standard read
+// from its Touchstone file, then written to and read back from a kit file; the kit manager's list
+// of twenty kits with large data standards; a whole SOLT calibration on the simulated analyzer;
+// and how often a 20 ms timer still fires while a dialog measures in real time. One core, wall
+// time.
+#include "ScriptedPrompts.h"
+#include "SuiteRunApplication.h"
 
+#include "SimBench.h"
+#include "instruments/dut/YLM700Device.h"
+#include "vnacal/CalKit.h"
+#include "vnacal/Calibration.h"
+#include "vnacal/IniSettings.h"
+#include "vnacal/SweepController.h"
+#include "vnacal/editors/CalKitWizard.h"
+#include "vnacal/editors/EditorPreferences.h"
+#include "vnacal/editors/SOLCalDlg.h"
+#include "vnacal/editors/SOLTCalDlg.h"
+#include "vnacal/editors/TouchstoneReader.h"
+#include "vnacal/editors/VNACalStdPicker.h"
+#include "vt_os.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -99,5 +120,203 @@ void BM_LargeDataStandardThroughKitFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LargeDataStandardThroughKitFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The kit manager's list --------------------------------------------------------------------
+
+const int kListedKits = 20;
+const int kKitDataPoints = 10001;
+
+// Twenty user kits, each with one two-port data standard of kKitDataPoints points.
+void writeLargeUserKits()
+{
+    const QString folder = preferenceFolder(kUserCalKitDirectoryKey);
+    QDir().mkpath(folder);
+    CalStandard standard;
+    standard.ID = 1;
+    standard.Type = CalStandard::Data;
+    standard.DataReflectOnly = false;
+    standard.DataFreqs.resize(kKitDataPoints);
+    standard.data.resize(kKitDataPoints);
+    for (int i = 0; i < kKitDataPoints; ++i) {
+        standard.DataFreqs[i] = 10e6 + i * 2e6;
+        const std::complex<double> v = std::polar(0.9, i * 0.01);
+        standard.data.S11[i] = v * 0.1;
+        standard.data.S21[i] = v;
+        standard.data.S12[i] = v;
+        standard.data.S22[i] = v * 0.1;
+    }
+    for (int k = 0; k < kListedKits; ++k) {
+        CalKit kit;
+        kit.Description = QStringLiteral("bench kit %1").arg(k);
+        kit.Connector = k % 8;
+        kit.standards << standard;
+        const QString path = QDir(folder).filePath(QStringLiteral("Kit %1.skt").arg(k));
+        QFile::remove(path);
+        IniSettings out(path);
+        kit.write(out);
+        out.sync();
+    }
+}
+
+void BM_RefreshTwentyLargeKits(benchmark::State& state)
+{
+    ensureSuiteRunApplication("bench_editors");
+    writeLargeUserKits();
+    CalKitWizard wizard;
+    for (auto _ : state) {
+        wizard.refreshTable();
+        if (wizard.table()->rowCount() < kListedKits)
+            state.SkipWithError("the kits were not listed");
+    }
+    state.counters["kits"] = kListedKits;
+}
+BENCHMARK(BM_RefreshTwentyLargeKits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Calibrations on the simulated analyzer -----------------------------------------------------
+
+// One scripted operator for the program, installed over the application's.
+ScriptedPrompts& benchPrompts()
+{
+    static ScriptedPrompts prompts;
+    return prompts;
+}
+
+// The picker answered by pressing the standard's Select button.
+ScriptedPrompts::Answer benchPick(int id)
+{
+    ScriptedPrompts::Answer a;
+    a.fillIn = [id](QDialog* dialog) {
+        auto* picker = qobject_cast<VNACalStdPicker*>(dialog);
+        if (picker == nullptr)
+            return int(QDialog::Rejected);
+        for (QPushButton* button : picker->findChildren<QPushButton*>()) {
+            if (button->property("std_id").isValid() && button->property("std_id").toInt() == id)
+                button->click();
+        }
+        return picker->result();
+    };
+    return a;
+}
+
+// The analyzer's factory standards: short 1, open 2, load 3, flush thru 4.
+CalKit benchCalKit()
+{
+    CalKit kit;
+    CalStandard s[4];
+    for (int k = 0; k < 4; ++k) {
+        s[k].ID = k + 1;
+        s[k].Type = k;
+        kit.standards << s[k];
+    }
+    kit.standards[0].Delay = 25.0;
+    kit.standards[0].L0 = 5.0;
+    kit.standards[1].Delay = 30.0;
+    kit.standards[1].C0 = 15.0;
+    kit.Short = {1};
+    kit.Open = {2};
+    kit.Load = {3};
+    kit.Thru = {4};
+    return kit;
+}
+
+Calibration benchCalibration(int points, int average)
+{
+    Calibration c;
+    c.stimulus.StartFreq = 40e6;
+    c.stimulus.StopFreq = 20e9;
+    c.stimulus.Span = c.stimulus.StopFreq - c.stimulus.StartFreq;
+    c.stimulus.SweepPoints = points;
+    c.stimulus.IFBW = 1000.0;
+    c.stimulus.AvgEnabled = average > 1;
+    c.stimulus.AvgCount = average;
+    c.calKit = benchCalKit();
+    return c;
+}
+
+const char* const kBenchUnit = "YLM700:70015";
+
+void BM_Solt1601PointsAveragedFour(benchmark::State& state)
+{
+    ensureSuiteRunApplication("bench_editors");
+    vtos::setTimeScale(0.0);
+    vtsim::SimBench::instance().reset();
+    YLM700Device analyzer;
+    if (!analyzer.open()) {
+        state.SkipWithError("the analyzer did not open");
+        return;
+    }
+    SweepController controller;
+    controller.attach(analyzer.handle());
+    ScriptedPrompts& prompts = benchPrompts();
+    const char* const connections[7] = {"short,load", "open,load", "load,load", "load,short",
+                                        "load,open",  "load,load", "thru"};
+    const int ids[7] = {1, 2, 3, 1, 2, 3, 4};
+    for (auto _ : state) {
+        Calibration calibration = benchCalibration(1601, 4);
+        SOLTCalDlg dialog(&calibration, &controller, &analyzer.sweepLock());
+        for (int step = 0; step < 7; ++step) {
+            vtsim::SimBench::instance().setVnaConnection(kBenchUnit, connections[step]);
+            prompts.answer(benchPick(ids[step]));
+            dialog.measureButton(step)->click();
+        }
+        dialog.checkIfCalDone();
+        if (dialog.result() != QDialog::Accepted)
+            state.SkipWithError("the calibration did not complete");
+    }
+    analyzer.close();
+}
+BENCHMARK(BM_Solt1601PointsAveragedFour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A one-port short of 401 points at 1 kHz in real time (about 0.4 s a sweep, four sweeps) while
+// a 20 ms timer runs: its ticks, and the longest time between two of them.
+void BM_TimerWhileMeasuringInRealTime(benchmark::State& state)
+{
+    ensureSuiteRunApplication("bench_editors");
+    vtos::setTimeScale(1.0);
+    vtsim::SimBench::instance().reset();
+    YLM700Device analyzer;
+    if (!analyzer.open()) {
+        state.SkipWithError("the analyzer did not open");
+        return;
+    }
+    SweepController controller;
+    controller.attach(analyzer.handle());
+    ScriptedPrompts& prompts = benchPrompts();
+    vtsim::SimBench::instance().setVnaConnection(kBenchUnit, "short,load");
+    int ticks = 0;
+    qint64 longestGap = 0;
+    qint64 measuredMs = 0;
+    for (auto _ : state) {
+        Calibration calibration = benchCalibration(401, 4);
+        calibration.CalType = Calibration::Sol;
+        SOLCalDlg dialog(&calibration, &controller, &analyzer.sweepLock());
+        QElapsedTimer clock;
+        qint64 last = 0;
+        ticks = 0;
+        longestGap = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        timer.start(20);
+        prompts.answer(benchPick(1));
+        clock.start();
+        dialog.shortPressed();
+        measuredMs = clock.elapsed();
+        if (!dialog.isDone(SOLCalDlg::ShortStep))
+            state.SkipWithError("the short was not measured");
+    }
+    state.counters["timer_ticks"] = ticks;
+    state.counters["expected_ticks"] = double(measuredMs) / 20.0;
+    state.counters["longest_gap_ms"] = double(longestGap);
+    analyzer.close();
+    vtos::setTimeScale(0.0);
+}
+BENCHMARK(BM_TimerWhileMeasuringInRealTime)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

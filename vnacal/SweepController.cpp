@@ -133,6 +133,11 @@ void SweepController::beginSweep(SweepData& sweep)
     sweepInto(sweep, true, true);
 }
 
+void SweepController::beginOnePortSweep(SweepData& sweep)
+{
+    sweepInto(sweep, true, false);
+}
+
 void SweepController::sweepStatus(int& done1, int& done2, double& percent)
 {
     beginOperation();

@@ -36,6 +36,8 @@ public:
     void getOnePortSweep(SweepData& sweep);
     // Starts a background sweep into the record, sized to the configured points first.
     void beginSweep(SweepData& sweep);
+    // The same for a one-port configuration: traces 0-7 receive the driving port's waves.
+    void beginOnePortSweep(SweepData& sweep);
     // Points done on each port (a port that does not sweep counts as done) and the percentage.
     void sweepStatus(int& done1, int& done2, double& percent);
     void finishSweep();

@@ -35,6 +35,7 @@
 //   "maxFrequencyHz" (Hz) a network analyzer's stimulus reaches only this high
 //   "extraLoss"      (dB, on a port) every way through the port loses this much more
 //   "isolationDb"    (dB, on a switch throw's port) the throw leaks this far down to the common
+//   "sweepStall"     (points) a YLM700's background sweep stops counting after this many
 #pragma once
 
 #include "BasebandRenderer.h"

@@ -19,9 +19,9 @@ constexpr double kPointOverheadS = 20e-6;
 
 SweepRun::SweepRun(const SweepConfig& config, vtsim::VnaModel model,
                    vtsim::VnaModel::Connection connection, std::uint64_t noiseKey,
-                   double* const* traces)
+                   double* const* traces, int stallAfter)
     : m_config(config), m_model(std::move(model)), m_connection(std::move(connection)),
-      m_noiseKey(noiseKey)
+      m_noiseKey(noiseKey), m_stallAfter(stallAfter)
 {
     std::copy(traces, traces + 16, m_traces.begin());
     m_start = std::chrono::steady_clock::now();
@@ -97,8 +97,11 @@ void SweepRun::renderPoint(int i, std::complex<double>* out) const
 bool SweepRun::fill()
 {
     using Clock = std::chrono::steady_clock;
-    const int points = m_config.points;
-    const double step = points > 1 ? (m_config.stopHz - m_config.startHz) / (points - 1) : 0.0;
+    // A stalled unit delivers its first points, then nothing until the sweep is ended.
+    const int points =
+        m_stallAfter >= 0 ? std::min(m_config.points, m_stallAfter) : m_config.points;
+    const double step =
+        m_config.points > 1 ? (m_config.stopHz - m_config.startHz) / (m_config.points - 1) : 0.0;
     // Traces a data type does not fill for a disabled port stay as the caller left them.
     std::array<bool, 8> wanted{};
     for (int k = 0; k < 8; ++k) {
@@ -145,6 +148,11 @@ bool SweepRun::fill()
         }
         m_done.store(end);
         i = end;
+    }
+    if (points < m_config.points) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_cancelled; });
+        return false;
     }
     return true;
 }

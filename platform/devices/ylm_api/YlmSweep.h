@@ -42,8 +42,11 @@ struct SweepConfig
 class SweepRun
 {
 public:
+    // stallAfter >= 0: the sweep stops counting after that many points (a stalled unit) and
+    // waits until it is ended.
     SweepRun(const SweepConfig& config, vtsim::VnaModel model,
-             vtsim::VnaModel::Connection connection, std::uint64_t noiseKey, double* const* traces);
+             vtsim::VnaModel::Connection connection, std::uint64_t noiseKey, double* const* traces,
+             int stallAfter = -1);
     ~SweepRun();
     SweepRun(const SweepRun&) = delete;
     SweepRun& operator=(const SweepRun&) = delete;
@@ -66,6 +69,7 @@ private:
     const vtsim::VnaModel m_model;
     const vtsim::VnaModel::Connection m_connection;
     const std::uint64_t m_noiseKey;
+    const int m_stallAfter;
     std::array<double*, 16> m_traces{};
     std::chrono::steady_clock::time_point m_start;
     std::chrono::duration<double> m_pointTime{0.0};

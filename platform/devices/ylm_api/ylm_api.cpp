@@ -148,9 +148,12 @@ int sweep(int handle, const char* function, double* const* traces, bool backgrou
             endSweepLocked(d);
             // The sources serve the sweep now, not the continuous tone.
             bench().removeSource(d.unitId);
+            // A stalled unit stops counting its background sweep's points.
+            const auto stall = background ? bench().fault("sweepStall", d.unitId) : std::nullopt;
             run = std::make_shared<SweepRun>(d.active, *model,
                                              connection.value_or(vtsim::VnaModel::Connection()),
-                                             bench().nextNoiseKey(d.unitId, "vnaSweep"), traces);
+                                             bench().nextNoiseKey(d.unitId, "vnaSweep"), traces,
+                                             stall ? std::max(0, int(*stall)) : -1);
             d.run = run;
         }
         if (background) {

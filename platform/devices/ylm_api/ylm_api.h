@@ -10,6 +10,8 @@
 // the configured points are written. A sweep takes points x (1 / IFBW + 20 us) times the bench
 // time scale. ylmFinishSweep, ylmAbortSweep and ylmCloseDevice end a running sweep from any
 // thread (a blocking one too) at once; once they return, nothing writes into its buffers.
+// The unit fault "sweepStall" (n) stops a background sweep's count after n points until it is
+// finished or aborted (ylmFinishSweep then reports ylmSweepAbortedErr).
 #pragma once
 
 #include <stdbool.h>
