@@ -26,6 +26,10 @@
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
+#include "suites/analyzers/TestTimebase_LT12A.h"
+#include "suites/analyzers/TestTimebase_LT12B.h"
+#include "suites/analyzers/TestTimebase_LT390A.h"
+#include "suites/analyzers/TestTimebase_LT390B.h"
 #include "suites/generators/TestAmplitude_HW17A.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
@@ -116,6 +120,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_KR80A", &makeTest<TestTimebase_KR80A>},
         {"TestTimebase_KR80C", &makeTest<TestTimebase_KR80C>},
         {"TestTimebase_KR80D", &makeTest<TestTimebase_KR80D>},
+        {"TestTimebase_LT390A", &makeTest<TestTimebase_LT390A>},
+        {"TestTimebase_LT390B", &makeTest<TestTimebase_LT390B>},
+        {"TestTimebase_LT12A", &makeTest<TestTimebase_LT12A>},
+        {"TestTimebase_LT12B", &makeTest<TestTimebase_LT12B>},
         {"TestTimebase_HW380A", &makeTest<TestTimebase_HW380A>},
         {"TestTimebase_HW17A", &makeTest<TestTimebase_HW17A>},
         {"TestAmplitude_HW380A", &makeTest<TestAmplitude_HW380A>},
