@@ -20,6 +20,10 @@
 #include "suites/analyzers/TestDANL_KR80A.h"
 #include "suites/analyzers/TestDANL_KR80C.h"
 #include "suites/analyzers/TestDANL_KR80D.h"
+#include "suites/analyzers/TestDANL_LT12A.h"
+#include "suites/analyzers/TestDANL_LT12B.h"
+#include "suites/analyzers/TestDANL_LT390A.h"
+#include "suites/analyzers/TestDANL_LT390B.h"
 #include "suites/analyzers/TestResiduals_KR80A.h"
 #include "suites/analyzers/TestResiduals_KR80C.h"
 #include "suites/analyzers/TestResiduals_KR80D.h"
@@ -158,6 +162,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestDANL_KR80A", &makeTest<TestDANL_KR80A>},
         {"TestDANL_KR80C", &makeTest<TestDANL_KR80C>},
         {"TestDANL_KR80D", &makeTest<TestDANL_KR80D>},
+        {"TestDANL_LT390A", &makeTest<TestDANL_LT390A>},
+        {"TestDANL_LT390B", &makeTest<TestDANL_LT390B>},
+        {"TestDANL_LT12A", &makeTest<TestDANL_LT12A>},
+        {"TestDANL_LT12B", &makeTest<TestDANL_LT12B>},
         {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
         {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
         {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
