@@ -27,6 +27,10 @@
 #include "suites/analyzers/TestResiduals_KR80A.h"
 #include "suites/analyzers/TestResiduals_KR80C.h"
 #include "suites/analyzers/TestResiduals_KR80D.h"
+#include "suites/analyzers/TestResiduals_LT12A.h"
+#include "suites/analyzers/TestResiduals_LT12B.h"
+#include "suites/analyzers/TestResiduals_LT390A.h"
+#include "suites/analyzers/TestResiduals_LT390B.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -169,6 +173,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
         {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
         {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
+        {"TestResiduals_LT390A", &makeTest<TestResiduals_LT390A>},
+        {"TestResiduals_LT390B", &makeTest<TestResiduals_LT390B>},
+        {"TestResiduals_LT12A", &makeTest<TestResiduals_LT12A>},
+        {"TestResiduals_LT12B", &makeTest<TestResiduals_LT12B>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},

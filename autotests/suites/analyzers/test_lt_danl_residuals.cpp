@@ -9,8 +9,11 @@
 
 #include "session/CalTest.h"
 #include "suites/analyzers/LtDanlTest.h"
+#include "suites/analyzers/LtResidualsTest.h"
 #include "suites/analyzers/TestDANL_LT12A.h"
 #include "suites/analyzers/TestDANL_LT390B.h"
+#include "suites/analyzers/TestResiduals_LT12A.h"
+#include "suites/analyzers/TestResiduals_LT390B.h"
 
 #include "SimBench.h"
 #include "vt_os.h"
@@ -80,8 +83,8 @@ template <class T> struct AbortedAtLine : T
 class LtNoise : public SuiteBenchTest
 {
 protected:
-    // A first run completes; a second, aborted after its nth line, keeps the first's points and
-    // does not finish.
+    // A first run completes; a second, aborted after its nth line at full time scale, ends within
+    // a second, keeps the first's points and does not finish.
     template <class T> void expectAbortKeepsPoints(DeviceName kind, int nth)
     {
         SuiteRun run(kind);
@@ -94,7 +97,12 @@ protected:
         QObject::connect(&test, &CalTest::testJustFinished, [&finished] { finished = true; });
         const int lines = run.output(&test).size();
         test.armed = true;
-        EXPECT_TRUE(run.abortWhen(&test, [&test, nth] { return test.lines >= nth; }));
+        vtos::setTimeScale(1.0);
+        double withinMs = 0.0;
+        EXPECT_TRUE(run.abortWhen(
+            &test, [&test, nth] { return test.lines >= nth; }, &withinMs));
+        vtos::setTimeScale(0.0);
+        EXPECT_LT(withinMs, 1000.0);
         EXPECT_FALSE(finished);
         // The run wrote no line after the one the abort came with.
         QStringList second = run.output(&test).mid(lines);
@@ -271,19 +279,6 @@ TEST_F(LtNoise, DanlAbortBeforeAGroupKeepsThePreviousPoints)
     expectAbortKeepsPoints<TestDANL_LT390B>(DeviceName::LT390B, 40);
 }
 
-// At full time scale the Abort button ends a run within a second.
-TEST_F(LtNoise, DanlAbortAtFullTimeScale)
-{
-    SuiteRun run(DeviceName::LT390B);
-    CalTest* test = run.test("TestDANL_LT390B");
-    vtos::setTimeScale(1.0);
-    double withinMs = 0.0;
-    ASSERT_TRUE(run.abortWhen(
-        test, [&] { return run.output(test).size() >= 3; }, &withinMs));
-    EXPECT_LT(withinMs, 1000.0);
-    EXPECT_TRUE(test->testPoints.isEmpty());
-}
-
 TEST_F(LtNoise, Lt390BandList)
 {
     SuiteRun run(DeviceName::LT390A);
@@ -335,16 +330,19 @@ TEST_F(LtNoise, ProductionLimits)
         EXPECT_DOUBLE_EQ(test->limits.first(), -130.0);
         EXPECT_EQ(test->noiseBands().front().limit, -147.0);
         EXPECT_EQ(test->noiseBands().back().limit, -130.0);
+        EXPECT_DOUBLE_EQ(run.test("TestResiduals_LT390B")->limits.first(), -101.0);
     }
     {
         SuiteRun run(DeviceName::LT12B, true);
         EXPECT_DOUBLE_EQ(run.test("TestDANL_LT12B")->limits.first(), -124.0);
+        EXPECT_DOUBLE_EQ(run.test("TestResiduals_LT12B")->limits.first(), -81.0);
     }
     {
         SuiteRun run(DeviceName::LT390A, true);
         auto* test = dynamic_cast<LtDanlTest*>(run.test("TestDANL_LT390A"));
         EXPECT_DOUBLE_EQ(test->limits.first(), -129.0);
         EXPECT_EQ(test->noiseBands().back().limit, -129.0);
+        EXPECT_DOUBLE_EQ(run.test("TestResiduals_LT390A")->limits.first(), -100.0);
     }
 }
 
@@ -379,6 +377,163 @@ TEST(LtDanlGroups, HighestMedianAcrossTraces)
     EXPECT_FALSE(LtDanlTest::addGroupMedians(
         levels, 0.0, 1.0, 4, [&polls] { return ++polls == 2; }, highest));
     EXPECT_EQ(polls, 2);
+}
+
+// --- Residuals
+
+struct LtResidualsCase
+{
+    const char* what;
+    DeviceName kind;
+    const char* className;
+    const char* unit;
+};
+
+class LtResidualsRuns : public LtNoise, public ::testing::WithParamInterface<LtResidualsCase>
+{
+protected:
+    bool lt390() const { return GetParam().kind == DeviceName::LT390A ||
+                                GetParam().kind == DeviceName::LT390B; }
+};
+
+TEST_P(LtResidualsRuns, PassOnTheDefaultBench)
+{
+    const LtResidualsCase& c = GetParam();
+    SuiteRun run(c.kind);
+    CalTest* test = run.test(c.className);
+    ASSERT_NE(dynamic_cast<LtResidualsTest*>(test), nullptr);
+    EXPECT_EQ(test->name, QStringLiteral("Residuals"));
+    ASSERT_TRUE(run.run(test));
+    EXPECT_TRUE(test->passed);
+    const QStringList lines = run.output(test);
+    EXPECT_EQ(lines.size(), lt390() ? 124 : 14);
+    EXPECT_EQ(lines.filter(QStringLiteral(" - Pass")).size(), lines.size());
+    const QVector<QStringList> rows = run.reportRows(test);
+    if (lt390()) {
+        // Each line names where its step's strongest bin lies, within 5 kHz of the centre (then rounded).
+        EXPECT_NEAR(lines.first().section(QLatin1Char(' '), 0, 0).toDouble(), 0.11, 0.0101);
+        EXPECT_NEAR(lines.last().section(QLatin1Char(' '), 0, 0).toDouble(), 12300.11, 0.0101);
+        ASSERT_EQ(test->testPoints.size(), 4);
+        ASSERT_EQ(rows.size(), 4);
+        const QStringList ranges = {"0.10 - 10.00", "10.00 - 8000.00", "8000.00 - 11000.00",
+                                    "11000.00 - 12400.00"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(rows[i].first(), ranges[i]);
+        EXPECT_NEAR(test->testPoints.first().frequency, 0.11e6, 10e3);
+    } else {
+        ASSERT_EQ(test->testPoints.size(), 1);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().size(), 4);
+    }
+    for (const TestPoint& p : test->testPoints) {
+        EXPECT_TRUE(p.uses_max);
+        EXPECT_FALSE(p.uses_min);
+        EXPECT_LT(p.actual_val, p.max_val);
+        EXPECT_GT(p.actual_val, -200.0);
+    }
+}
+
+// Steps without data fail their bands' points with "No sweep data"; the run completes.
+TEST_P(LtResidualsRuns, SweepsThatNeverStartFailTheirBands)
+{
+    const LtResidualsCase& c = GetParam();
+    SuiteRun run(c.kind);
+    ltNoSweepFrom(c.unit, 40);
+    CalTest* test = run.test(c.className);
+    ASSERT_TRUE(run.run(test));
+    EXPECT_FALSE(test->passed);
+    const QStringList lines = run.output(test);
+    EXPECT_FALSE(lines.filter(QStringLiteral("No sweep data")).isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("No sweep data"));
+    // The LT12's lines from there on judge no reading.
+    if (!lt390())
+        EXPECT_TRUE(lines.contains(QStringLiteral("-1000.00 - Fail")));
+    EXPECT_FALSE(test->testPoints.last().pass);
+    if (lt390())
+        EXPECT_TRUE(test->testPoints.first().pass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, LtResidualsRuns,
+    ::testing::Values(
+        LtResidualsCase{"LT390A", DeviceName::LT390A, "TestResiduals_LT390A", "LT:39017"},
+        LtResidualsCase{"LT390B", DeviceName::LT390B, "TestResiduals_LT390B", "LT:39128"},
+        LtResidualsCase{"LT12A", DeviceName::LT12A, "TestResiduals_LT12A", "LT:12045"},
+        LtResidualsCase{"LT12B", DeviceName::LT12B, "TestResiduals_LT12B", "LT:12156"}),
+    caseName<LtResidualsCase>);
+
+// The LT390's band of a step is its centre's: -90 dBm at 7900.11 MHz fails band 1 (-93), at
+// 8000.11 MHz it passes band 2 (-82).
+TEST_F(LtNoise, Lt390ResidualBandByStepCentre)
+{
+    for (const char* model : {"LT390A", "LT390B"}) {
+        const QString className = QStringLiteral("TestResiduals_") + QLatin1String(model);
+        const DeviceName kind = QLatin1String(model) == QLatin1String("LT390A")
+                                    ? DeviceName::LT390A
+                                    : DeviceName::LT390B;
+        ASSERT_TRUE(loadWithResidual(model, 7900.11e6, -90.0));
+        {
+            SuiteRun run(kind);
+            CalTest* test = run.test(className.toLatin1().constData());
+            ASSERT_TRUE(run.run(test));
+            EXPECT_FALSE(test->passed);
+            const QStringList line = run.output(test).filter(QStringLiteral("7900.11 MHz: "));
+            ASSERT_EQ(line.size(), 1);
+            EXPECT_TRUE(line.first().endsWith(QStringLiteral(" - Fail"))) << line.first().toStdString();
+            EXPECT_NEAR(line.first().section(QLatin1Char(' '), 2, 2).toDouble(), -90.0, 0.5);
+            EXPECT_EQ(failedRanges(run.reportRows(test)), QStringList{"10.00 - 8000.00"});
+            EXPECT_EQ(run.reportRows(test).at(1).at(1), QStringLiteral("7900.11"));
+        }
+        ASSERT_TRUE(loadWithResidual(model, 8000.11e6, -90.0));
+        {
+            SuiteRun run(kind);
+            CalTest* test = run.test(className.toLatin1().constData());
+            ASSERT_TRUE(run.run(test));
+            EXPECT_TRUE(test->passed) << model;
+            EXPECT_NEAR(test->testPoints.at(2).actual_val, -90.0, 0.5);
+            EXPECT_EQ(test->testPoints.at(2).max_val, -82.0);
+        }
+    }
+}
+
+// -70 dBm at 1450 MHz lies past the last line: all fourteen lines pass, the point fails.
+TEST_F(LtNoise, Lt12ResidualPastTheLastLineFailsThePoint)
+{
+    for (const auto& [model, kind] : {std::pair<const char*, DeviceName>{"LT12A", DeviceName::LT12A},
+                                      {"LT12B", DeviceName::LT12B}}) {
+        ASSERT_TRUE(loadWithResidual(model, 1450e6, -70.0));
+        SuiteRun run(kind);
+        CalTest* test = run.test((QStringLiteral("TestResiduals_") + QLatin1String(model))
+                                     .toLatin1()
+                                     .constData());
+        ASSERT_TRUE(run.run(test));
+        const QStringList lines = run.output(test);
+        EXPECT_EQ(lines.size(), 14);
+        EXPECT_EQ(lines.filter(QStringLiteral(" - Pass")).size(), 14) << model;
+        ASSERT_EQ(test->testPoints.size(), 1);
+        EXPECT_FALSE(test->passed);
+        EXPECT_NEAR(test->testPoints.first().frequency, 1450e6, 10e3);
+        EXPECT_NEAR(test->testPoints.first().actual_val, -70.0, 0.5);
+    }
+}
+
+// An abort is looked at before each step, in the A classes as in the B classes.
+TEST_F(LtNoise, ResidualsAbortBeforeAStepKeepsThePreviousPoints)
+{
+    expectAbortKeepsPoints<TestResiduals_LT12A>(DeviceName::LT12A, 3);
+    expectAbortKeepsPoints<TestResiduals_LT390B>(DeviceName::LT390B, 5);
+}
+
+// A stored session may hold more LT390 residual points than bands: those rows have no range.
+TEST_F(LtNoise, Lt390ResidualRowsPastFourHaveNoRange)
+{
+    SuiteRun run(DeviceName::LT390B);
+    CalTest* test = run.test("TestResiduals_LT390B");
+    test->testPoints = QVector<TestPoint>(5);
+    const QVector<QStringList> rows = run.reportRows(test);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[3].first(), QStringLiteral("11000.00 - 12400.00"));
+    EXPECT_EQ(rows[4].first(), QString());
 }
 
 } // namespace
