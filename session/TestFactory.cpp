@@ -20,12 +20,24 @@
 #include "suites/analyzers/TestDANL_KR80A.h"
 #include "suites/analyzers/TestDANL_KR80C.h"
 #include "suites/analyzers/TestDANL_KR80D.h"
+#include "suites/analyzers/TestDANL_LT12A.h"
+#include "suites/analyzers/TestDANL_LT12B.h"
+#include "suites/analyzers/TestDANL_LT390A.h"
+#include "suites/analyzers/TestDANL_LT390B.h"
 #include "suites/analyzers/TestResiduals_KR80A.h"
 #include "suites/analyzers/TestResiduals_KR80C.h"
 #include "suites/analyzers/TestResiduals_KR80D.h"
+#include "suites/analyzers/TestResiduals_LT12A.h"
+#include "suites/analyzers/TestResiduals_LT12B.h"
+#include "suites/analyzers/TestResiduals_LT390A.h"
+#include "suites/analyzers/TestResiduals_LT390B.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
+#include "suites/analyzers/TestTimebase_LT12A.h"
+#include "suites/analyzers/TestTimebase_LT12B.h"
+#include "suites/analyzers/TestTimebase_LT390A.h"
+#include "suites/analyzers/TestTimebase_LT390B.h"
 #include "suites/generators/TestAmplitude_HW17A.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
@@ -116,6 +128,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_KR80A", &makeTest<TestTimebase_KR80A>},
         {"TestTimebase_KR80C", &makeTest<TestTimebase_KR80C>},
         {"TestTimebase_KR80D", &makeTest<TestTimebase_KR80D>},
+        {"TestTimebase_LT390A", &makeTest<TestTimebase_LT390A>},
+        {"TestTimebase_LT390B", &makeTest<TestTimebase_LT390B>},
+        {"TestTimebase_LT12A", &makeTest<TestTimebase_LT12A>},
+        {"TestTimebase_LT12B", &makeTest<TestTimebase_LT12B>},
         {"TestTimebase_HW380A", &makeTest<TestTimebase_HW380A>},
         {"TestTimebase_HW17A", &makeTest<TestTimebase_HW17A>},
         {"TestAmplitude_HW380A", &makeTest<TestAmplitude_HW380A>},
@@ -150,9 +166,17 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestDANL_KR80A", &makeTest<TestDANL_KR80A>},
         {"TestDANL_KR80C", &makeTest<TestDANL_KR80C>},
         {"TestDANL_KR80D", &makeTest<TestDANL_KR80D>},
+        {"TestDANL_LT390A", &makeTest<TestDANL_LT390A>},
+        {"TestDANL_LT390B", &makeTest<TestDANL_LT390B>},
+        {"TestDANL_LT12A", &makeTest<TestDANL_LT12A>},
+        {"TestDANL_LT12B", &makeTest<TestDANL_LT12B>},
         {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
         {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
         {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
+        {"TestResiduals_LT390A", &makeTest<TestResiduals_LT390A>},
+        {"TestResiduals_LT390B", &makeTest<TestResiduals_LT390B>},
+        {"TestResiduals_LT12A", &makeTest<TestResiduals_LT12A>},
+        {"TestResiduals_LT12B", &makeTest<TestResiduals_LT12B>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},

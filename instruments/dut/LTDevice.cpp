@@ -101,7 +101,8 @@ std::pair<double, double> LTDevice::sweepPeak(double centre, double span, double
 {
     adcOverflow = false;
     configure(centre, span, rbw, vbw, referenceLevel, gain, attenuation, fullScale, 0);
-    ltInitiate(handle, 0, 0);
+    // A sweep that did not start has no bins of its own: its peak reads -1000 dBm.
+    check(ltInitiate(handle, 0, 0));
     int32_t length = 0;
     fetch(length);
     const Trace::Peak peak = trace.peak();

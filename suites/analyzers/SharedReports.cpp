@@ -79,10 +79,10 @@ void writeResidualsReport(const CalTest& test, ReportDocument* document)
         });
 }
 
-void writeTimebaseReport(const CalTest& test, ReportDocument* document)
+namespace {
+
+void writeTimebaseTable(const CalTest& test, ReportDocument* document, const QString& limit)
 {
-    // Every row shows the test's first limit, not the point's own bounds.
-    const QString limit = QStringLiteral("+/- ") + number2(test.limits.value(0));
     writePointTable(test, document,
                     {{QStringLiteral("Error\n(ppm)"), 40.0f},
                      {QStringLiteral("Test Limit\n(ppm)"), 30.0f},
@@ -90,6 +90,19 @@ void writeTimebaseReport(const CalTest& test, ReportDocument* document)
                     [&limit](const TestPoint& p) -> QVector<QVariant> {
                         return {number2(p.actual_val), limit, resultText(p)};
                     });
+}
+
+} // namespace
+
+void writeFixedTimebaseReport(const CalTest& test, ReportDocument* document)
+{
+    writeTimebaseTable(test, document, QStringLiteral("+/- 1.00"));
+}
+
+void writeTimebaseReport(const CalTest& test, ReportDocument* document)
+{
+    // Every row shows the test's first limit, not the point's own bounds.
+    writeTimebaseTable(test, document, QStringLiteral("+/- ") + number2(test.limits.value(0)));
 }
 
 void writeInterceptReport(const CalTest& test, ReportDocument* document)

@@ -10,6 +10,8 @@ class ReportDocument;
 void writePhaseNoiseReport(const CalTest& test, ReportDocument* document);
 void writeResidualsReport(const CalTest& test, ReportDocument* document);
 void writeTimebaseReport(const CalTest& test, ReportDocument* document);
+// The timebase table of the classes with a fixed 1 ppm tolerance: "+/- 1.00" on every row.
+void writeFixedTimebaseReport(const CalTest& test, ReportDocument* document);
 void writeInterceptReport(const CalTest& test, ReportDocument* document);
 
 // An offset as the phase-noise table shows it: "-1.00 kHz", "100.00 Hz"; the unit is chosen

@@ -1,6 +1,7 @@
 #include "suites/analyzers/TimebaseTest.h"
 
 #include "instruments/dut/KRDevice.h"
+#include "instruments/dut/LTDevice.h"
 #include "suites/analyzers/SharedReports.h"
 #include "suites/analyzers/TimebaseQuestion.h"
 
@@ -17,6 +18,7 @@ constexpr double kTimebaseCarrierHz = 1.003e9;
 constexpr double kTimebaseSourceDbm = -6.0;
 constexpr double kNoCarrierBelowDbm = -15.0;
 constexpr double kTimebasePointHz = 10e6;
+constexpr double kLtTimebaseCarrierHz = 1e9;
 constexpr int kSteeringPasses = 5;
 constexpr double kHzPerDacTick = 0.25075; // 0.25 ppb of the carrier
 constexpr int kDacMaximum = 0xffff;
@@ -26,9 +28,21 @@ constexpr int kDacMaximum = 0xffff;
 const TimebaseTest::Row& TimebaseTest::rowOf(const char* className)
 {
     static const Row rows[] = {
-        {"TestTimebase_KR80A", AnalyzerFamily::KR, 20e3, Correction::None, LimitRule::File},
-        {"TestTimebase_KR80C", AnalyzerFamily::KR, 5e3, Correction::AddPpm, LimitRule::Scaled15},
-        {"TestTimebase_KR80D", AnalyzerFamily::KR, 5e3, Correction::SteerDac, LimitRule::Scaled15},
+        {"TestTimebase_KR80A", AnalyzerFamily::KR, 20e3, Correction::None, LimitRule::File,
+         kTimebaseCarrierHz, kTimebaseSourceDbm, 10.0, 0.0, kTimebasePointHz, 0.0},
+        {"TestTimebase_KR80C", AnalyzerFamily::KR, 5e3, Correction::AddPpm, LimitRule::Scaled15,
+         kTimebaseCarrierHz, kTimebaseSourceDbm, 10.0, 0.0, kTimebasePointHz, 0.0},
+        {"TestTimebase_KR80D", AnalyzerFamily::KR, 5e3, Correction::SteerDac, LimitRule::Scaled15,
+         kTimebaseCarrierHz, kTimebaseSourceDbm, 10.0, 0.0, kTimebasePointHz, 0.0},
+        // The A classes judge against a fixed 1 ppm, whatever the file holds.
+        {"TestTimebase_LT390A", AnalyzerFamily::LT, 10e3, Correction::ScaleLt, LimitRule::File,
+         kLtTimebaseCarrierHz, -10.0, 14.0, -10.0, kLtTimebaseCarrierHz, 1.0},
+        {"TestTimebase_LT390B", AnalyzerFamily::LT, 10e3, Correction::ScaleLt,
+         LimitRule::Scaled15, kLtTimebaseCarrierHz, -10.0, 14.0, -10.0, kLtTimebaseCarrierHz, 0.0},
+        {"TestTimebase_LT12A", AnalyzerFamily::LT, 10e3, Correction::ScaleLt, LimitRule::File,
+         kLtTimebaseCarrierHz, -10.0, 14.0, -10.0, kLtTimebaseCarrierHz, 1.0},
+        {"TestTimebase_LT12B", AnalyzerFamily::LT, 20e3, Correction::ScaleLt, LimitRule::Scaled15,
+         kLtTimebaseCarrierHz, -10.0, 14.0, -10.0, kLtTimebaseCarrierHz, 0.0},
     };
     for (const Row& r : rows) {
         if (std::strcmp(r.className, className) == 0)
@@ -49,12 +63,13 @@ TimebaseTest::TimebaseTest(Bench* bench, Preferences* prefs, const char* classNa
 
 void TimebaseTest::run()
 {
-    setSource(StandardType::SigGen, kTimebaseCarrierHz, kTimebaseSourceDbm);
+    setSource(StandardType::SigGen, row.carrierHz, row.sourceDbm);
     Sweep sweep;
-    sweep.centre = kTimebaseCarrierHz;
+    sweep.centre = row.carrierHz;
     sweep.span = row.spanHz;
-    sweep.rbw = 10.0;
-    sweep.vbw = 10.0;
+    sweep.rbw = row.rbwHz;
+    sweep.vbw = row.rbwHz;
+    sweep.referenceLevel = row.referenceDbm;
     const auto [level, frequency] = sweepPeak(sweep);
     if (!(level >= kNoCarrierBelowDbm)) {
         if (consumeAbortRequest())
@@ -64,10 +79,11 @@ void TimebaseTest::run()
         return;
     }
 
-    const double error = (frequency - kTimebaseCarrierHz) * 1e6 / kTimebaseCarrierHz;
-    const double limit = limits.value(0);
+    const double errorHz = frequency - row.carrierHz;
+    const double error = errorHz * 1e6 / row.carrierHz;
+    const double limit = row.fixedTolerance > 0.0 ? row.fixedTolerance : limits.value(0);
     TestPoint point;
-    point.frequency = kTimebasePointHz;
+    point.frequency = row.pointHz;
     point.min_val = -limit;
     point.max_val = limit;
     point.actual_val = error;
@@ -88,14 +104,17 @@ void TimebaseTest::run()
     case Correction::SteerDac:
         steerAndStore(error);
         break;
+    case Correction::ScaleLt:
+        scaleLtCorrection(errorHz);
+        break;
     }
     completeRun({point});
 }
 
-bool TimebaseTest::askOperator(double ppm)
+bool TimebaseTest::askOperator(double error)
 {
     accepted = false;
-    emit UpdateTimebase(ppm);
+    emit UpdateTimebase(error);
     return accepted;
 }
 
@@ -105,7 +124,9 @@ void TimebaseTest::AskUpdateTimebase(double)
     // An abort's default answer is No.
     if (!promptsAllowed() || testPoints.isEmpty())
         return;
-    accepted = TimebaseQuestion(model(), testPoints.first().actual_val).ask(page);
+    const bool yes = TimebaseQuestion(model(), testPoints.first().actual_val).ask(page);
+    // An abort that came while the box was up answers No as well.
+    accepted = yes && promptsAllowed();
 }
 
 void TimebaseTest::addCorrection(double ppm)
@@ -113,6 +134,18 @@ void TimebaseTest::addCorrection(double ppm)
     const TimebaseQuestion question(model(), ppm,
                                     [this, ppm] { return kr().addTimebaseCorrection(ppm); });
     if (askOperator(ppm) && !question.write())
+        emit addText(TimebaseQuestion::notWrittenText());
+}
+
+void TimebaseTest::scaleLtCorrection(double errorHz)
+{
+    // The write runs here on the worker once the operator said Yes; the GUI thread only asks.
+    const double nominalHz = row.pointHz;
+    const TimebaseQuestion question(model(), testPoints.first().actual_val, [this, nominalHz,
+                                                                            errorHz] {
+        return lt().adjustTimebase(nominalHz, errorHz);
+    });
+    if (askOperator(errorHz) && !question.write())
         emit addText(TimebaseQuestion::notWrittenText());
 }
 
@@ -167,5 +200,8 @@ void TimebaseTest::steerAndStore(double ppm)
 
 void TimebaseTest::writeReport(ReportDocument* document)
 {
-    writeTimebaseReport(*this, document);
+    if (row.fixedTolerance > 0.0)
+        writeFixedTimebaseReport(*this, document);
+    else
+        writeTimebaseReport(*this, document);
 }
