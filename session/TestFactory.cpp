@@ -15,6 +15,8 @@
 #include "suites/analyzers/TestAmplitudeBroadband_LT390B.h"
 #include "suites/analyzers/TestAmplitudeHi_LT12A.h"
 #include "suites/analyzers/TestAmplitudeHi_LT12B.h"
+#include "suites/analyzers/TestAmplitudeVsIF_LT390A.h"
+#include "suites/analyzers/TestAmplitudeVsIF_LT390B.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80C.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80D.h"
 #include "suites/analyzers/TestCompression_KR80A.h"
@@ -119,6 +121,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeBroadband_LT390B", &makeTest<TestAmplitudeBroadband_LT390B>},
         {"TestAmplitudeHi_LT12A", &makeTest<TestAmplitudeHi_LT12A>},
         {"TestAmplitudeHi_LT12B", &makeTest<TestAmplitudeHi_LT12B>},
+        {"TestAmplitudeVsIF_LT390A", &makeTest<TestAmplitudeVsIF_LT390A>},
+        {"TestAmplitudeVsIF_LT390B", &makeTest<TestAmplitudeVsIF_LT390B>},
         {"TestCompression_KR80A", &makeTest<TestCompression_KR80A>},
         {"TestCompression_KR80C", &makeTest<TestCompression_KR80C>},
         {"TestCompression_KR80D", &makeTest<TestCompression_KR80D>},

@@ -365,7 +365,8 @@ TEST_F(KrLtDevices, LtAttenuationSettingsStepTenDb)
         std::vector<double> bins = lt.lastTrace().max;
         std::nth_element(bins.begin(), bins.begin() + long(bins.size() / 2), bins.end());
         lastFloor = bins[bins.size() / 2];
-        lastTone = lt.sweepPeak(1e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false).first;
+        lastTone =
+            lt.sweepPeak(1e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false).first;
     };
     floorAndTone(0, 0.0);
     const double floor0 = lastFloor;

@@ -54,8 +54,7 @@ bool AnalyzerLevelTest::measureAll(QVector<TestPoint>& points, double ceilingHz)
     return true;
 }
 
-double AnalyzerLevelTest::toleranceAt(const AnalyzerLevelPlan::Pair& pair,
-                                      double frequencyHz) const
+double AnalyzerLevelTest::toleranceAt(const AnalyzerLevelPlan::Pair& pair, double frequencyHz) const
 {
     // A tolerance the file lacks is no window at all: the point fails.
     if (plan.upperBandFromHz > 0.0 && frequencyHz >= plan.upperBandFromHz)

@@ -139,8 +139,7 @@ void AnalyzerTest::setMeterAveraging(bool automatic, int count)
 
 double AnalyzerTest::generatorCeiling(double fullRangeHz)
 {
-    auto* source =
-        dynamic_cast<CSignalGenerator*>(bench->equipmentForRole(StandardType::SigGen));
+    auto* source = dynamic_cast<CSignalGenerator*>(bench->equipmentForRole(StandardType::SigGen));
     const double top = source != nullptr ? source->maxFrequency() : 0.0;
     if (!(top > 0.0) || !std::isfinite(top)) {
         emit addText(QStringLiteral("Signal generator gave no maximum frequency"));

@@ -242,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "\nSpec +/- 2.00 dB (<6 GHz), +/- 3.00 dB\nTest Limit +/- 1.90 (<6 GHz), "
                       "+/- 2.90 dB\n",
                       1.9, 2.9, 5825, 6025},
-        LtHighRunCase{"LT390A_high", DeviceName::LT390A, 3, "TestAmplitudeHi_LT390A", 308, 77,
-                      "10", "12210",
+        LtHighRunCase{"LT390A_high", DeviceName::LT390A, 3, "TestAmplitudeHi_LT390A", 308, 77, "10",
+                      "12210",
                       "\nSpec +/- 1.5 dB (<6 GHz), +/- 2.5 dB\nTest Limit +/- 1.4 (<6 GHz), +/- "
                       "2.4 dB\n",
                       1.4, 2.4, 5810, 6010},
-        LtHighRunCase{"LT390B_high", DeviceName::LT390B, 4, "TestAmplitudeHi_LT390B", 308, 77,
-                      "10", "12210",
+        LtHighRunCase{"LT390B_high", DeviceName::LT390B, 4, "TestAmplitudeHi_LT390B", 308, 77, "10",
+                      "12210",
                       "\nSpec +/- 1.50 dB (<6 GHz), +/- 2.50 dB\nTest Limit +/- 1.40 (<6 GHz), "
                       "+/- 2.40 dB\n",
                       1.4, 2.4, 5810, 6010},
@@ -342,21 +342,22 @@ TEST_P(LtHighAmplitudeFaults, FailExactlyTheirPoints)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LtHighAmplitudeFaults,
-    ::testing::Values(
-        LtHighFaultCase{"LT390B_high_5810", DeviceName::LT390B, "TestAmplitudeHi_LT390B",
-                        [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 4, "5810", 20},
-        LtHighFaultCase{"LT390A_high_5810", DeviceName::LT390A, "TestAmplitudeHi_LT390A",
-                        [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 4, "5810", 0},
-        LtHighFaultCase{"LT390B_broadband_misses_5810", DeviceName::LT390B,
-                        "TestAmplitudeBroadband_LT390B",
-                        [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 0, "", 0},
-        LtHighFaultCase{"LT390B_broadband_5825", DeviceName::LT390B,
-                        "TestAmplitudeBroadband_LT390B",
-                        [] { ltHighGainFault(3.0, 5.82e9, 5.83e9); }, 4, "5825", 0},
-        LtHighFaultCase{"LT12B_high_2010", DeviceName::LT12B, "TestAmplitudeHi_LT12B",
-                        [] { ltHighGainFault(3.0, 2.0e9, 2.02e9); }, 6, "2010", 0},
-        LtHighFaultCase{"LT12A_high_2010", DeviceName::LT12A, "TestAmplitudeHi_LT12A",
-                        [] { ltHighGainFault(3.0, 2.0e9, 2.02e9); }, 6, "2010", 0}),
+    ::testing::Values(LtHighFaultCase{"LT390B_high_5810", DeviceName::LT390B,
+                                      "TestAmplitudeHi_LT390B",
+                                      [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 4, "5810", 20},
+                      LtHighFaultCase{"LT390A_high_5810", DeviceName::LT390A,
+                                      "TestAmplitudeHi_LT390A",
+                                      [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 4, "5810", 0},
+                      LtHighFaultCase{"LT390B_broadband_misses_5810", DeviceName::LT390B,
+                                      "TestAmplitudeBroadband_LT390B",
+                                      [] { ltHighGainFault(3.0, 5.8e9, 5.82e9); }, 0, "", 0},
+                      LtHighFaultCase{"LT390B_broadband_5825", DeviceName::LT390B,
+                                      "TestAmplitudeBroadband_LT390B",
+                                      [] { ltHighGainFault(3.0, 5.82e9, 5.83e9); }, 4, "5825", 0},
+                      LtHighFaultCase{"LT12B_high_2010", DeviceName::LT12B, "TestAmplitudeHi_LT12B",
+                                      [] { ltHighGainFault(3.0, 2.0e9, 2.02e9); }, 6, "2010", 0},
+                      LtHighFaultCase{"LT12A_high_2010", DeviceName::LT12A, "TestAmplitudeHi_LT12A",
+                                      [] { ltHighGainFault(3.0, 2.0e9, 2.02e9); }, 6, "2010", 0}),
     caseName<LtHighFaultCase>);
 
 // --- The LT12B's frequency ceiling
@@ -429,7 +430,10 @@ TEST_F(LtHighAmplitude, ProductionLimitsOfTheModels)
         QVector<double> derived;
         QVector<double> loaded; // the limits a production session loads
     } cases[] = {
-        {DeviceName::LT390B, "TestAmplitudeBroadband_LT390B", {2.9, 1.9, 2.5}, {2.55, 1.7, 1.7},
+        {DeviceName::LT390B,
+         "TestAmplitudeBroadband_LT390B",
+         {2.9, 1.9, 2.5},
+         {2.55, 1.7, 1.7},
          {2.55, 1.7}},
         {DeviceName::LT390B, "TestAmplitudeHi_LT390B", {2.4, 2.0}, {2.125, 1.275}, {2.125, 1.275}},
         {DeviceName::LT12B, "TestAmplitudeHi_LT12B", {1.5, 1.7}, {1.275, 1.7}, {1.275, 1.7}},
