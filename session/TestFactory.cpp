@@ -22,6 +22,8 @@
 #include "suites/analyzers/TestCompression_KR80A.h"
 #include "suites/analyzers/TestCompression_KR80C.h"
 #include "suites/analyzers/TestCompression_KR80D.h"
+#include "suites/analyzers/TestCompression_LT12A.h"
+#include "suites/analyzers/TestCompression_LT12B.h"
 #include "suites/analyzers/TestPhaseNoise_KR80A.h"
 #include "suites/analyzers/TestPhaseNoise_KR80C.h"
 #include "suites/analyzers/TestPhaseNoise_KR80D.h"
@@ -126,6 +128,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestCompression_KR80A", &makeTest<TestCompression_KR80A>},
         {"TestCompression_KR80C", &makeTest<TestCompression_KR80C>},
         {"TestCompression_KR80D", &makeTest<TestCompression_KR80D>},
+        {"TestCompression_LT12A", &makeTest<TestCompression_LT12A>},
+        {"TestCompression_LT12B", &makeTest<TestCompression_LT12B>},
         {"TestPhaseNoise_KR80A", &makeTest<TestPhaseNoise_KR80A>},
         {"TestPhaseNoise_KR80C", &makeTest<TestPhaseNoise_KR80C>},
         {"TestPhaseNoise_KR80D", &makeTest<TestPhaseNoise_KR80D>},
