@@ -33,6 +33,20 @@ const AnalyzerRunCase kAnalyzerRuns[] = {
     {"TestTimebase_KR80A", DeviceName::KR80A, "TestTimebase_KR80A"},
     {"TestTimebase_KR80C", DeviceName::KR80C, "TestTimebase_KR80C"},
     {"TestTimebase_KR80D", DeviceName::KR80D, "TestTimebase_KR80D"},
+    {"TestAmplitudeLo_LT390A", DeviceName::LT390A, "TestAmplitudeLo_LT390A"},
+    {"TestAmplitudeLo_LT390B", DeviceName::LT390B, "TestAmplitudeLo_LT390B"},
+    {"TestAmplitudeLo_LT12A", DeviceName::LT12A, "TestAmplitudeLo_LT12A"},
+    {"TestAmplitudeLo_LT12B", DeviceName::LT12B, "TestAmplitudeLo_LT12B"},
+    {"TestAmplitudeHi_LT390A", DeviceName::LT390A, "TestAmplitudeHi_LT390A"},
+    {"TestAmplitudeHi_LT390B", DeviceName::LT390B, "TestAmplitudeHi_LT390B"},
+    {"TestAmplitudeBroadband_LT390A", DeviceName::LT390A, "TestAmplitudeBroadband_LT390A"},
+    {"TestAmplitudeBroadband_LT390B", DeviceName::LT390B, "TestAmplitudeBroadband_LT390B"},
+    {"TestAmplitudeHi_LT12A", DeviceName::LT12A, "TestAmplitudeHi_LT12A"},
+    {"TestAmplitudeHi_LT12B", DeviceName::LT12B, "TestAmplitudeHi_LT12B"},
+    {"TestAmplitudeVsIF_LT390A", DeviceName::LT390A, "TestAmplitudeVsIF_LT390A"},
+    {"TestAmplitudeVsIF_LT390B", DeviceName::LT390B, "TestAmplitudeVsIF_LT390B"},
+    {"TestCompression_LT12A", DeviceName::LT12A, "TestCompression_LT12A"},
+    {"TestCompression_LT12B", DeviceName::LT12B, "TestCompression_LT12B"},
 };
 
 const bool registered = [] {

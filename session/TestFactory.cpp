@@ -9,11 +9,21 @@
 #include "suites/analyzers/TestAmplitudeLo_LT12B.h"
 #include "suites/analyzers/TestAmplitudeLo_LT390A.h"
 #include "suites/analyzers/TestAmplitudeLo_LT390B.h"
+#include "suites/analyzers/TestAmplitudeHi_LT390A.h"
+#include "suites/analyzers/TestAmplitudeHi_LT390B.h"
+#include "suites/analyzers/TestAmplitudeBroadband_LT390A.h"
+#include "suites/analyzers/TestAmplitudeBroadband_LT390B.h"
+#include "suites/analyzers/TestAmplitudeHi_LT12A.h"
+#include "suites/analyzers/TestAmplitudeHi_LT12B.h"
+#include "suites/analyzers/TestAmplitudeVsIF_LT390A.h"
+#include "suites/analyzers/TestAmplitudeVsIF_LT390B.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80C.h"
 #include "suites/analyzers/TestAmplitudeLo_KR80D.h"
 #include "suites/analyzers/TestCompression_KR80A.h"
 #include "suites/analyzers/TestCompression_KR80C.h"
 #include "suites/analyzers/TestCompression_KR80D.h"
+#include "suites/analyzers/TestCompression_LT12A.h"
+#include "suites/analyzers/TestCompression_LT12B.h"
 #include "suites/analyzers/TestPhaseNoise_KR80A.h"
 #include "suites/analyzers/TestPhaseNoise_KR80C.h"
 #include "suites/analyzers/TestPhaseNoise_KR80D.h"
@@ -119,9 +129,19 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestAmplitudeLo_LT390B", &makeTest<TestAmplitudeLo_LT390B>},
         {"TestAmplitudeLo_LT12A", &makeTest<TestAmplitudeLo_LT12A>},
         {"TestAmplitudeLo_LT12B", &makeTest<TestAmplitudeLo_LT12B>},
+        {"TestAmplitudeHi_LT390A", &makeTest<TestAmplitudeHi_LT390A>},
+        {"TestAmplitudeHi_LT390B", &makeTest<TestAmplitudeHi_LT390B>},
+        {"TestAmplitudeBroadband_LT390A", &makeTest<TestAmplitudeBroadband_LT390A>},
+        {"TestAmplitudeBroadband_LT390B", &makeTest<TestAmplitudeBroadband_LT390B>},
+        {"TestAmplitudeHi_LT12A", &makeTest<TestAmplitudeHi_LT12A>},
+        {"TestAmplitudeHi_LT12B", &makeTest<TestAmplitudeHi_LT12B>},
+        {"TestAmplitudeVsIF_LT390A", &makeTest<TestAmplitudeVsIF_LT390A>},
+        {"TestAmplitudeVsIF_LT390B", &makeTest<TestAmplitudeVsIF_LT390B>},
         {"TestCompression_KR80A", &makeTest<TestCompression_KR80A>},
         {"TestCompression_KR80C", &makeTest<TestCompression_KR80C>},
         {"TestCompression_KR80D", &makeTest<TestCompression_KR80D>},
+        {"TestCompression_LT12A", &makeTest<TestCompression_LT12A>},
+        {"TestCompression_LT12B", &makeTest<TestCompression_LT12B>},
         {"TestPhaseNoise_KR80A", &makeTest<TestPhaseNoise_KR80A>},
         {"TestPhaseNoise_KR80C", &makeTest<TestPhaseNoise_KR80C>},
         {"TestPhaseNoise_KR80D", &makeTest<TestPhaseNoise_KR80D>},

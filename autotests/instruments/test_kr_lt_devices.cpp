@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -38,6 +39,8 @@ protected:
 
     KRDevice kr;
     LTDevice lt;
+    double lastFloor = 0.0; // the median bin of the last sweep (dBm)
+    double lastTone = 0.0;  // its highest bin
 };
 
 constexpr double kNarrowBin = 100.0 / 4.096; // RBW 100 Hz
@@ -347,6 +350,34 @@ TEST_F(KrLtDevices, LtSweepTraceThatCannotStartKeepsThePreviousTrace)
     EXPECT_TRUE(
         log.lines.contains(QStringLiteral("Warning ") + QString::fromLatin1(ltGetErrorString(-6))));
     EXPECT_TRUE(lt.isOpen());
+}
+
+// The LT's attenuation settings 0-3 are 0, 10, 20 and 30 dB: the noise floor rises by as much
+// while a tone reads the same; -1 takes the automatic setting of the reference level.
+TEST_F(KrLtDevices, LtAttenuationSettingsStepTenDb)
+{
+    generatorTone(1e9, -10.0);
+    ASSERT_TRUE(lt.open());
+    // The floor away from the tone (its phase noise would hide the floor near it).
+    auto floorAndTone = [this](int setting, double referenceDbm) {
+        ASSERT_NE(lt.sweepTrace(2e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false),
+                  nullptr);
+        std::vector<double> bins = lt.lastTrace().max;
+        std::nth_element(bins.begin(), bins.begin() + long(bins.size() / 2), bins.end());
+        lastFloor = bins[bins.size() / 2];
+        lastTone =
+            lt.sweepPeak(1e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false).first;
+    };
+    floorAndTone(0, 0.0);
+    const double floor0 = lastFloor;
+    const double tone0 = lastTone;
+    for (int setting = 1; setting <= 3; ++setting) {
+        floorAndTone(setting, 0.0);
+        EXPECT_NEAR(lastFloor - floor0, 10.0 * setting, 0.5) << setting;
+        EXPECT_NEAR(lastTone, tone0, 0.2) << setting;
+    }
+    floorAndTone(-1, 10.0); // +10 dBm: 20 dB
+    EXPECT_NEAR(lastFloor - floor0, 20.0, 0.5);
 }
 
 TEST_F(KrLtDevices, LtAdjustTimebaseScalesTheCorrection)

@@ -295,6 +295,49 @@ TEST_F(SimModelTest, ALinesSkirtAddsToTheNoiseWhereItShowsAndNowhereElse)
     EXPECT_GT(untouched, 10000);
 }
 
+// The "ifRolloff" fault droops a sweep's lines by their squared offset from its centre, relative
+// to half the span; a capture (no span) is untouched.
+TEST_F(SimModelTest, AnIfRolloffDroopsLinesByTheirOffsetFromTheSweepCentre)
+{
+    load(kReceiverBench);
+    const std::string unit = vtsim::dutId("KR", 5);
+    EXPECT_EQ(SimBench::instance().receiver(unit).ifRolloffDb, 0.0);
+    SimBench::instance().setFault("ifRolloff", unit, 3.0);
+    const vtsim::ReceiverModel rx = SimBench::instance().receiver(unit);
+    EXPECT_EQ(rx.ifRolloffDb, 3.0);
+
+    vtsim::ReceiverSettings settings;
+    settings.referenceLevelDbm = 0.0;
+    settings.sweepCentreHz = 1e9;
+    settings.sweepSpanHz = 200e3;
+    const struct
+    {
+        double offsetHz;
+        double droopDb;
+    } cases[] = {{0.0, 0.0}, {50e3, 0.75}, {-80e3, 1.92}, {100e3, 3.0}};
+    for (const auto& c : cases) {
+        vtsim::Tone line;
+        line.frequencyHz = 1e9 + c.offsetHz;
+        line.levelDbm = -40.0;
+        const double flat =
+            vtsim::ReceiverResponse::lines(vtsim::ReceiverModel{}, settings, {line}, 0.0)
+                .lines.at(0)
+                .levelDbm;
+        vtsim::ReceiverModel drooping;
+        drooping.ifRolloffDb = rx.ifRolloffDb;
+        EXPECT_NEAR(flat - vtsim::ReceiverResponse::lines(drooping, settings, {line}, 0.0)
+                               .lines.at(0)
+                               .levelDbm,
+                    c.droopDb, 1e-9)
+            << c.offsetHz;
+        vtsim::ReceiverSettings capture = settings;
+        capture.sweepSpanHz = 0.0;
+        EXPECT_EQ(
+            vtsim::ReceiverResponse::lines(drooping, capture, {line}, 0.0).lines.at(0).levelDbm,
+            flat);
+    }
+}
+
 TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
 {
     load(R"json({ "seed": 3,

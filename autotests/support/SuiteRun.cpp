@@ -36,6 +36,43 @@
 #include "BenchFile.h"
 #include "SimBench.h"
 
+namespace {
+
+// The LT library's type code of a model; 0 for the other kinds.
+int ltTypeCode(DeviceName kind)
+{
+    switch (kind) {
+    case DeviceName::LT12A:
+        return 1;
+    case DeviceName::LT12B:
+        return 2;
+    case DeviceName::LT390A:
+        return 3;
+    case DeviceName::LT390B:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// An LT session's unit is the bench's LT unit of the model's type code, whatever the bench
+// file calls it.
+void plugInLtUnitByType(DeviceName kind)
+{
+    const int type = ltTypeCode(kind);
+    if (type == 0)
+        return;
+    vtsim::SimBench& bench = vtsim::SimBench::instance();
+    for (const vtsim::DutUnit& unit : bench.dutUnits("LT")) {
+        if (unit.type == type) {
+            bench.plugIn(unit.model);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
     m_prefs.isProduction = production;
@@ -49,6 +86,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     m_session->loadTestLimits();
     connectBench();
     plugInDut(kind);
+    plugInLtUnitByType(kind);
     m_session->bench.selectDut(kind).open();
     connectChamber(kind);
 }

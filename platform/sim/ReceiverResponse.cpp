@@ -87,6 +87,11 @@ ReceiverResponse::Result ReceiverResponse::lines(const ReceiverModel& receiver,
         Tone shown = t;
         shown.frequencyHz = t.frequencyHz * read;
         shown.levelDbm = t.levelDbm + receiver.amplitudeErrorDb.at(t.frequencyHz);
+        if (receiver.ifRolloffDb != 0.0 && settings.sweepSpanHz > 0.0) {
+            const double x =
+                (shown.frequencyHz - settings.sweepCentreHz) / (settings.sweepSpanHz / 2.0);
+            shown.levelDbm -= receiver.ifRolloffDb * x * x;
+        }
         result.lines.push_back(shown);
         if (receiver.imageOffsetHz > 0.0 && t.frequencyHz > receiver.imageOffsetHz) {
             Tone image = shown;

@@ -20,6 +20,9 @@ struct ReceiverSettings
     // The unit's own codes, which faults may be limited to (see Fault).
     ReceiverState state;
     double tunedHz = NAN; // where its LO leaks; NaN: the centre of the sweep
+    // A sweep's centre and span, for the IF roll-off; span 0 (a capture): none.
+    double sweepCentreHz = 0.0;
+    double sweepSpanHz = 0.0;
 };
 
 class ReceiverResponse

@@ -115,11 +115,11 @@ void SimAnalyzer::setDetector(int code)
     settings_.detector = code;
 }
 
-void SimAnalyzer::setAttenuator(int index)
+void SimAnalyzer::setAttenuator(int index, double stepDb, int lastIndex)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool stepped = index >= 0 && index <= 6;
-    settings_.attenuationDb = stepped ? 5.0 * index : 0.0;
+    const bool stepped = index >= 0 && index <= lastIndex;
+    settings_.attenuationDb = stepped ? stepDb * index : 0.0;
     settings_.automaticAttenuation = false;
     settings_.state.attenuationIndex = stepped ? index : -1;
 }

@@ -19,6 +19,8 @@
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
+//   "ifRolloff"      (dB) a receiver's sweep reads a line d from its centre this x (d/(span/2))^2
+//                    lower
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)

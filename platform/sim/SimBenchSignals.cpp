@@ -129,6 +129,8 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId,
         model.danlDbmHz = model.danlDbmHz.shifted(*danl);
     if (const auto pn = m_faults.value("phaseNoise", target))
         model.phaseNoiseDbcHz = model.phaseNoiseDbcHz.shifted(*pn);
+    if (const auto rolloff = m_faults.value("ifRolloff", target))
+        model.ifRolloffDb = *rolloff;
     return model;
 }
 

@@ -52,6 +52,9 @@ struct ReceiverModel
     double timebasePpm = 0.0;        // how far its reference oscillator is off
     Curve phaseNoiseDbcHz = -200.0;  // its LO's profile over offset, at phaseNoiseAtHz
     double phaseNoiseAtHz = 1e9;     // the profile scales with 20 log10(f / this)
+    // The IF passband's droop: in a sweep, a line d from the centre reads this many dB x
+    // (d / (span / 2))^2 lower.
+    double ifRolloffDb = 0.0;
 };
 
 // One lab instrument at a VISA address.

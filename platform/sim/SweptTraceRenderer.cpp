@@ -203,6 +203,8 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     const double centreHz = settings.startHz + settings.binHz * static_cast<double>(n - 1) / 2.0;
     if (std::isnan(rs.tunedHz) && rx.loLeakageDbm > -200.0)
         rs.tunedHz = centreHz;
+    rs.sweepCentreHz = centreHz;
+    rs.sweepSpanHz = settings.binHz * static_cast<double>(n - 1);
     const ReceiverResponse::Result response =
         ReceiverResponse::lines(rx, rs, input.tones, input.timebasePpm);
 

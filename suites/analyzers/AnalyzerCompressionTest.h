@@ -1,9 +1,12 @@
 // The +10 dBm input run and report of the analyzer suites: the source is levelled on the power
 // meter to +10 dBm at every frequency, the operator moves its cable to the DUT, and the DUT's
-// reading of the same levels is judged against the meter's (|error| at most the limit).
+// reading of the same levels is judged against the meter's (|error| at most the limit). The
+// classes are this run over their rows (slots, ceiling, bandwidth, limit, equipment).
 #pragma once
 
 #include "suites/analyzers/AnalyzerTest.h"
+
+struct AnalyzerCompressionRow;
 
 class AnalyzerCompressionTest : public AnalyzerTest
 {
@@ -24,7 +27,13 @@ private:
         double reference = 0.0; // the meter's reading at that setting
         bool levelled = false;  // the meter read the first setting
     };
-    // False when an abort ended it.
-    bool levelSource(QVector<Level>& levels);
+    // False when an abort ended it. ceilingHz above 0: no slot above it.
+    bool levelSource(QVector<Level>& levels, double ceilingHz);
     bool measure(const QVector<Level>& levels, QVector<TestPoint>& points);
+    // The allowed |error| (dB); NaN when the file lacks it.
+    double limit() const;
+    // The frequency of slot 1, 2, ...: 200 MHz apart, the highest one perhaps replaced.
+    double slotFrequency(int slot) const;
+
+    const AnalyzerCompressionRow& row;
 };

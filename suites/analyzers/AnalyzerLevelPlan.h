@@ -1,5 +1,5 @@
-// What one analyzer amplitude-accuracy class does, as data: the KR80 high- and low-range tests
-// are one run (AnalyzerLevelTest) over these rows. A lab source feeds a power splitter; the power
+// What one analyzer amplitude-accuracy class does, as data: the KR80 and LT high-, low-range and
+// broadband tests are one run (AnalyzerLevelTest) over these rows. A lab source feeds a power splitter; the power
 // meter on one arm predicts the level the DUT behind a pad on the other arm must read, for every
 // pair of DUT reference level and source level and every frequency of the plan.
 #pragma once
@@ -25,7 +25,8 @@ struct AnalyzerLevelPlan
         SpecAndLimit,         // "\nSpec +/- %.2f dB\nTest Limit +/- %.2f dB\n"
         SpecAndBareLimit,     // the same without the limit's unit
         SpecPairAndLimitPair, // both spec values and limits 0 and 1, "(> 0 dBm reference level)"
-        Fixed,                // fixedHeading
+        SpecBandsAndLimitBands, // below 6 GHz and above: specTolerance2 / specTolerance, limits 1 / 0
+        Fixed,                  // fixedHeading
     };
 
     const char* className = nullptr;
@@ -50,6 +51,21 @@ struct AnalyzerLevelPlan
     double wideBandwidthHz = 0.0;   // RBW and VBW from wideBandwidthFromHz on, when above 0
     double wideBandwidthFromHz = 0.0;
     bool lineWithFrequency = false; // the result line starts "freq: %.5f MHz "
+
+    // From upperBandFromHz on (when above 0) the tolerance is element upperLimitIndex of
+    // `limits`, or upperFixedTolerance when that is above 0, whatever the pair says.
+    double upperBandFromHz = 0.0;
+    int upperLimitIndex = 0;
+    double upperFixedTolerance = 0.0;
+    // A failing point is measured again (source left as it is) up to this many attempts in all;
+    // with more than one, each failing attempt is announced with the DUT named retestModel.
+    int attempts = 1;
+    const char* retestModel = "";
+    bool meterAveraging = false; // the meter averages 4 readings during the run, then automatic
+    // Above 0: the frequencies stop below the signal generator's top frequency, this at most;
+    // a run that completes marks the test frequency-limited from it.
+    double fullRangeHz = 0.0;
+    bool notApplicableRows = false; // report rows of "N/A" for the frequencies not reached
 
     float frequencyColumnWidth = 0.0f; // percent
     float valueColumnWidth = 0.0f;

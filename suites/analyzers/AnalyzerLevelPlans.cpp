@@ -1,5 +1,5 @@
 // The rows of the analyzer amplitude-accuracy classes: the KR80 high- and low-range shapes, each
-// model a copy with its name and production rule.
+// model a copy with its name and production rule; the LT390 and LT12 shapes, A and B.
 #include "suites/analyzers/AnalyzerLevelPlan.h"
 
 #include <QtGlobal>
@@ -75,6 +75,10 @@ std::vector<KrLevelPlan> buildKrLevelPlans()
     return rows;
 }
 
+constexpr const char* kLt12LevelFixedHeading =
+    "\nSpec +/- 1.50 dB (reference level <= 0 dBm), +/- 2.00 dB (> 0 dBm)\n"
+    "Test Limit +/- 1.41 dB (reference level <= 0 dBm), +/- 1.96 dB (> 0 dBm)\n";
+
 // The LT low-range classes: the LT390 over four attenuation settings at one level, the LT12 over
 // five reference levels; an A class has fixed tolerances.
 KrLevelPlan ltLowShape(bool lt390, bool b)
@@ -133,13 +137,114 @@ KrLevelPlan ltLowShape(bool lt390, bool b)
         p.valueColumnWidth = 16.0f;
         p.heading = b ? AnalyzerLevelPlan::Heading::SpecPairAndLimitPair
                       : AnalyzerLevelPlan::Heading::Fixed;
-        p.fixedHeading = "\nSpec +/- 1.50 dB (reference level <= 0 dBm), +/- 2.00 dB (> 0 dBm)\n"
-                         "Test Limit +/- 1.41 dB (reference level <= 0 dBm), +/- 1.96 dB (> 0 "
-                         "dBm)\n";
+        p.fixedHeading = kLt12LevelFixedHeading;
         p.limitRule = b ? KrRule::SpecPairBelow17 : KrRule::File;
         p.specTolerance = b ? 1.5 : 0.0;
         p.specTolerance2 = b ? 2.0 : 0.0;
     }
+    return p;
+}
+
+// Whole-MHz frequencies from startMHz, fineMHz apart below coarseFromMHz and coarseMHz apart
+// from there, while below stopMHz.
+std::vector<double> ltSteppedGrid(int startMHz, int fineMHz, int coarseFromMHz, int coarseMHz,
+                                  int stopMHz)
+{
+    std::vector<double> grid;
+    for (int f = startMHz; f < stopMHz; f += f < coarseFromMHz ? fineMHz : coarseMHz)
+        grid.push_back(f);
+    return grid;
+}
+
+// The LT390 high-range and broadband classes: four attenuation settings, the tolerance by band
+// (limits 1 below 6 GHz, 0 from there); an A class has fixed tolerances and other meter levels.
+KrLevelPlan lt390HighShape(bool broadband, bool b)
+{
+    KrLevelPlan p{};
+    p.family = AnalyzerFamily::LT;
+    p.equipment = {KrRole::SigGen,
+                   KrRole::PowMet,
+                   {KrRole::PowerSensorFull, KrRole::PowerSensorHi, KrRole::PowerSensor},
+                   KrRole::Splitter,
+                   KrRole::Attenuator};
+    p.source = KrRole::SigGen;
+    p.padDb = 10.0;
+    p.gain = 1;
+    p.lineWithFrequency = true;
+    p.upperBandFromHz = 6e9;
+    p.upperLimitIndex = 0;
+    const double lowerFixed = broadband ? 1.9 : 1.4;
+    p.upperFixedTolerance = b ? 0.0 : (broadband ? 2.9 : 2.4);
+    for (int i = 0; i < 4; ++i) {
+        const double source = broadband ? -25.0 + (b ? 9.0 : 7.0) * i : -25.0;
+        p.pairs.push_back({broadband ? 10.0 : -10.0, source, i, 1, b ? 0.0 : lowerFixed});
+    }
+    if (broadband) {
+        p.frequenciesMHz = ltSteppedGrid(425, 50, 1000, 200, 12395);
+        p.spanHz = 250e6;
+        p.rbwHz = 6e6;
+        p.vbwHz = 6e6;
+        p.meterExpectedBelowSourceDb = b ? 6.0 : -10.0;
+    } else {
+        p.frequenciesMHz = ltSteppedGrid(10, 50, 1000, 200, 12395);
+        p.spanHz = 100e3;
+        p.rbwHz = 100.0;
+        p.vbwHz = 100.0;
+        p.meterExpectedBelowSourceDb = b ? 6.0 : -10.0;
+        p.attempts = b ? 5 : 1;
+        p.retestModel = "LT390";
+        p.meterAveraging = b;
+    }
+    p.frequencyColumnWidth = 12.5f;
+    p.valueColumnWidth = 21.9f;
+    p.attenuationColumns = true;
+    p.heading = b ? AnalyzerLevelPlan::Heading::SpecBandsAndLimitBands
+                  : AnalyzerLevelPlan::Heading::Fixed;
+    p.fixedHeading = broadband
+                         ? "\nSpec +/- 2.0 dB (<6 GHz), +/- 3.0 dB\nTest Limit +/- 1.9 (<6 GHz), "
+                           "+/- 2.9 dB\n"
+                         : "\nSpec +/- 1.5 dB (<6 GHz), +/- 2.5 dB\nTest Limit +/- 1.4 (<6 GHz), "
+                           "+/- 2.4 dB\n";
+    p.limitRule = !b ? KrRule::File : broadband ? KrRule::SpecPairAbove25 : KrRule::SpecPairAbove20;
+    p.specTolerance = !b ? 0.0 : broadband ? 3.0 : 2.5;
+    p.specTolerance2 = !b ? 0.0 : broadband ? 2.0 : 1.5;
+    return p;
+}
+
+// The LT12 high-range classes: six reference levels from 10 MHz in 50 MHz steps; the B class
+// stops below the signal generator's top, the A class always goes to 4.4 GHz.
+KrLevelPlan lt12HighShape(bool b)
+{
+    KrLevelPlan p{};
+    p.family = AnalyzerFamily::LT;
+    p.equipment = {KrRole::SigGen, KrRole::PowMet, KrRole::PowerSensor, KrRole::Splitter,
+                   KrRole::Attenuator};
+    p.source = KrRole::SigGen;
+    const double references[] = {-40, -30, -20, -10, 0, 10};
+    const double sources[] = {-26, -20, -12, -5, 0, 3};
+    for (int k = 0; k < 6; ++k)
+        p.pairs.push_back({references[k], sources[k], -1, k < 5 ? 0 : 1,
+                           b ? 0.0 : (k < 5 ? 1.41 : 1.96)});
+    p.frequenciesMHz = ltSteppedGrid(10, 50, 4400, 50, 4400);
+    p.minimumCentreHz = 109e3;
+    p.warmUpHz = 10e6;
+    p.meterExpectedBelowSourceDb = 7.0;
+    p.padDb = 10.0;
+    p.inputBelowSourceDb = 16.0;
+    p.spanHz = 200e3;
+    p.rbwHz = b ? 100.0 : 6500.0;
+    p.vbwHz = p.rbwHz;
+    p.lineWithFrequency = true;
+    p.fullRangeHz = b ? 4.4e9 : 0.0;
+    p.notApplicableRows = b;
+    p.frequencyColumnWidth = b ? 28.0f : 12.5f;
+    p.valueColumnWidth = b ? 12.0f : 12.5f;
+    p.heading = b ? AnalyzerLevelPlan::Heading::SpecPairAndLimitPair
+                  : AnalyzerLevelPlan::Heading::Fixed;
+    p.fixedHeading = kLt12LevelFixedHeading;
+    p.limitRule = b ? KrRule::SpecPairBelow17 : KrRule::File;
+    p.specTolerance = b ? 1.5 : 0.0;
+    p.specTolerance2 = b ? 2.0 : 0.0;
     return p;
 }
 
@@ -161,6 +266,22 @@ std::vector<KrLevelPlan> buildLtLevelPlans()
         KrLevelPlan p = ltLowShape(c.lt390, c.b);
         p.className = c.name;
         rows.push_back(p);
+    }
+    const struct
+    {
+        const char* name;
+        KrLevelPlan plan;
+    } high[] = {
+        {"TestAmplitudeHi_LT390A", lt390HighShape(false, false)},
+        {"TestAmplitudeHi_LT390B", lt390HighShape(false, true)},
+        {"TestAmplitudeBroadband_LT390A", lt390HighShape(true, false)},
+        {"TestAmplitudeBroadband_LT390B", lt390HighShape(true, true)},
+        {"TestAmplitudeHi_LT12A", lt12HighShape(false)},
+        {"TestAmplitudeHi_LT12B", lt12HighShape(true)},
+    };
+    for (const auto& h : high) {
+        rows.push_back(h.plan);
+        rows.back().className = h.name;
     }
     return rows;
 }

@@ -19,9 +19,13 @@ protected:
     AnalyzerLevelTest(Bench* bench, Preferences* prefs, const char* className);
 
 private:
-    // False when an abort ended it.
-    bool measureAll(QVector<TestPoint>& points);
+    // False when an abort ended it. ceilingHz above 0: no frequency at or above it.
+    bool measureAll(QVector<TestPoint>& points, double ceilingHz);
     TestPoint measurePoint(const AnalyzerLevelPlan::Pair& pair, double frequencyHz);
+    // The pair's tolerance at a frequency; NaN when the file lacks it.
+    double toleranceAt(const AnalyzerLevelPlan::Pair& pair, double frequencyHz) const;
+    // How many of the plan's frequencies a run reached (those below the frequency-limited mark).
+    int measuredFrequencies() const;
     QString heading() const;
 
     const AnalyzerLevelPlan& plan;

@@ -8,6 +8,7 @@
 #include "session/TestCatalogue.h"
 #include "suites/analyzers/ProductionLimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 AnalyzerTest::AnalyzerTest(Bench* bench, Preferences* prefs, const char* className,
@@ -67,6 +68,10 @@ double AnalyzerTest::deriveTestLimit(double fileLimit)
         return deriveLimitScaled15(fileLimit);
     case LimitRule::SpecPairBelow17:
         return deriveLimitFromAmplitudeSpec(fileLimit < 1.7 ? specTolerance : specTolerance2);
+    case LimitRule::SpecPairAbove25:
+        return deriveLimitFromAmplitudeSpec(fileLimit > 2.5 ? specTolerance : specTolerance2);
+    case LimitRule::SpecPairAbove20:
+        return deriveLimitFromAmplitudeSpec(fileLimit > 2.0 ? specTolerance : specTolerance2);
     }
     return fileLimit;
 }
@@ -124,6 +129,29 @@ double AnalyzerTest::readMeter(double frequencyHz, double expectedDbm)
     if (auto* meter = dynamic_cast<CPowerMeter*>(bench->equipmentForRole(StandardType::PowMet)))
         return meter->fetchPower(1, frequencyHz, expectedDbm);
     return NAN;
+}
+
+void AnalyzerTest::setMeterAveraging(bool automatic, int count)
+{
+    if (auto* meter = dynamic_cast<CPowerMeter*>(bench->equipmentForRole(StandardType::PowMet)))
+        meter->setAveraging(automatic, count);
+}
+
+double AnalyzerTest::generatorCeiling(double fullRangeHz)
+{
+    auto* source = dynamic_cast<CSignalGenerator*>(bench->equipmentForRole(StandardType::SigGen));
+    const double top = source != nullptr ? source->maxFrequency() : 0.0;
+    if (!(top > 0.0) || !std::isfinite(top)) {
+        emit addText(QStringLiteral("Signal generator gave no maximum frequency"));
+        return 0.0;
+    }
+    return std::min(top, fullRangeHz);
+}
+
+void AnalyzerTest::markFrequencyLimit(double ceilingHz, double fullRangeHz)
+{
+    isFrequencyLimited = ceilingHz > 0.0 && ceilingHz < fullRangeHz;
+    frequencyLimit = isFrequencyLimited ? ceilingHz : 0.0;
 }
 
 void AnalyzerTest::connectSwapPrompt(const QString& text)

@@ -48,6 +48,8 @@ public:
         MinusOne,
         Scaled15,
         SpecPairBelow17, // file value < 1.7: 0.85 x specTolerance, else 0.85 x specTolerance2
+        SpecPairAbove25, // file value > 2.5: 0.85 x specTolerance, else 0.85 x specTolerance2
+        SpecPairAbove20, // file value > 2.0: 0.85 x specTolerance, else 0.85 x specTolerance2
     };
 
     // "Missing DUT\n", then "Missing <role>\n" for each absent item of the list, in its order.
@@ -107,6 +109,16 @@ protected:
     bool setSource(StandardType role, double frequencyHz, double levelDbm);
     // The power meter's reading (dBm); NaN when the meter left the bench.
     double readMeter(double frequencyHz, double expectedDbm);
+    // The power meter's averaging: automatic, or a fixed count of readings.
+    void setMeterAveraging(bool automatic, int count);
+
+    // The top of a run that reaches fullRangeHz at most: the signal generator's maximum
+    // frequency, fullRangeHz when the generator goes that high. 0, with the line "Signal
+    // generator gave no maximum frequency", when it gave none (no reply, or no number).
+    double generatorCeiling(double fullRangeHz);
+    // For a run that completed: the frequency-limited mark from its ceiling, set with a ceiling
+    // below fullRangeHz, cleared otherwise (and for a run without a ceiling).
+    void markFrequencyLimit(double ceilingHz, double fullRangeHz);
 
     // Connects the re-cabling prompt: a box with no title, this text and OK; once the operator
     // has pressed OK the bench is cabled as step 2 of the set-up picture.

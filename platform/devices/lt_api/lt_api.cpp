@@ -30,6 +30,10 @@ LtStatus status(int s)
 // The unit's stored timebase correction (a factor on every frequency it reads).
 constexpr const char* kCorrection = "ltTimebaseCorrection";
 
+// The unit's input attenuator: four settings 10 dB apart.
+constexpr double kLtAttenuationStepDb = 10.0;
+constexpr int kLtLastAttenuation = 3;
+
 double correctionOf(const SimAnalyzer& u)
 {
     return vtsim::SimBench::instance().state().number(u.id(), kCorrection, 1.0);
@@ -147,11 +151,11 @@ LtStatus ltConfigLevel(int device, double referenceLevel)
 LtStatus ltConfigGainAtten(int device, int attenuation, int gain, int preamp)
 {
     return status(library().call(device, "ltConfigGainAtten", [&](SimAnalyzer& u) {
-        // -1: automatic, chosen as the KR80's is.
+        // -1: automatic, chosen as the KR80's is; settings 0-3 are 0, 10, 20 and 30 dB.
         if (attenuation < 0)
             u.setAttenuationDb(-1.0);
         else
-            u.setAttenuator(attenuation);
+            u.setAttenuator(attenuation, kLtAttenuationStepDb, kLtLastAttenuation);
         return ltNoError;
     }));
 }

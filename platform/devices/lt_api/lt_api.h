@@ -46,6 +46,7 @@ LtStatus ltConfigAcquisition(int device, int detector, int scale); // detector 1
 LtStatus ltConfigCenterSpan(int device, double centre, double span);
 LtStatus ltConfigSweepCoupling(int device, double rbw, double vbw, int rejection);
 LtStatus ltConfigLevel(int device, double referenceLevel);
+// attenuation: setting 0-3 (0, 10, 20, 30 dB), -1 automatic (by the reference level).
 LtStatus ltConfigGainAtten(int device, int attenuation, int gain, int preamp);
 LtStatus ltConfigProcUnits(int device, int units);
 LtStatus ltInitiate(int device, int mode, int flag);
