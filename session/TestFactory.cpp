@@ -23,6 +23,9 @@
 #include "suites/analyzers/TestResiduals_KR80A.h"
 #include "suites/analyzers/TestResiduals_KR80C.h"
 #include "suites/analyzers/TestResiduals_KR80D.h"
+#include "suites/analyzers/TestLOLeakage_KR80A.h"
+#include "suites/analyzers/TestLOLeakage_KR80C.h"
+#include "suites/analyzers/TestLOLeakage_KR80D.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -153,6 +156,9 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestResiduals_KR80A", &makeTest<TestResiduals_KR80A>},
         {"TestResiduals_KR80C", &makeTest<TestResiduals_KR80C>},
         {"TestResiduals_KR80D", &makeTest<TestResiduals_KR80D>},
+        {"TestLOLeakage_KR80A", &makeTest<TestLOLeakage_KR80A>},
+        {"TestLOLeakage_KR80C", &makeTest<TestLOLeakage_KR80C>},
+        {"TestLOLeakage_KR80D", &makeTest<TestLOLeakage_KR80D>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
