@@ -26,6 +26,9 @@
 #include "suites/analyzers/TestLOLeakage_KR80A.h"
 #include "suites/analyzers/TestLOLeakage_KR80C.h"
 #include "suites/analyzers/TestLOLeakage_KR80D.h"
+#include "suites/analyzers/TestSFDR_KR80C.h"
+#include "suites/analyzers/TestSFDR_KR80D.h"
+#include "suites/analyzers/TestTOI_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -159,6 +162,9 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestLOLeakage_KR80A", &makeTest<TestLOLeakage_KR80A>},
         {"TestLOLeakage_KR80C", &makeTest<TestLOLeakage_KR80C>},
         {"TestLOLeakage_KR80D", &makeTest<TestLOLeakage_KR80D>},
+        {"TestSFDR_KR80C", &makeTest<TestSFDR_KR80C>},
+        {"TestSFDR_KR80D", &makeTest<TestSFDR_KR80D>},
+        {"TestTOI_KR80C", &makeTest<TestTOI_KR80C>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},

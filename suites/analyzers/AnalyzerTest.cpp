@@ -48,8 +48,10 @@ bool AnalyzerTest::checkEquipment(bool probeDut)
     };
     for (const Equipment& item : equipment) {
         if (!present(item.role) && !present(item.alternative))
-            missingText +=
-                QStringLiteral("Missing ") + standardTypeName(item.shownAs) + QLatin1Char('\n');
+            missingText += QStringLiteral("Missing ") +
+                           (item.shownText != nullptr ? QString::fromLatin1(item.shownText)
+                                                      : standardTypeName(item.shownAs)) +
+                           QLatin1Char('\n');
     }
     return missingText.isEmpty();
 }
@@ -67,6 +69,8 @@ double AnalyzerTest::deriveTestLimit(double fileLimit)
         return deriveLimitScaled15(fileLimit);
     case LimitRule::SpecPairBelow17:
         return deriveLimitFromAmplitudeSpec(fileLimit < 1.7 ? specTolerance : specTolerance2);
+    case LimitRule::PlusOne:
+        return deriveLimitPlusOne(fileLimit);
     }
     return fileLimit;
 }
@@ -108,6 +112,17 @@ std::vector<double> AnalyzerTest::sweepTrace(const Sweep& s)
     if (values == nullptr)
         return {};
     return dut().lastTrace().max;
+}
+
+const Trace& AnalyzerTest::sweepInPlace(const Sweep& s)
+{
+    if (family == AnalyzerFamily::LT)
+        lt().sweepTrace(s.centre, s.span, s.rbw, s.vbw, s.referenceLevel, s.gain, s.attenuation,
+                        false, false);
+    else
+        kr().sweepTrace(s.centre, s.span, s.rbw, s.vbw, s.referenceLevel, s.gain, s.attenuation,
+                        false, false);
+    return dut().lastTrace();
 }
 
 bool AnalyzerTest::setSource(StandardType role, double frequencyHz, double levelDbm)
