@@ -29,6 +29,8 @@
 #include "suites/analyzers/TestSFDR_KR80C.h"
 #include "suites/analyzers/TestSFDR_KR80D.h"
 #include "suites/analyzers/TestTOI_KR80C.h"
+#include "suites/analyzers/TestIP2_KR80D.h"
+#include "suites/analyzers/TestIP3_KR80D.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -165,6 +167,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSFDR_KR80C", &makeTest<TestSFDR_KR80C>},
         {"TestSFDR_KR80D", &makeTest<TestSFDR_KR80D>},
         {"TestTOI_KR80C", &makeTest<TestTOI_KR80C>},
+        {"TestIP2_KR80D", &makeTest<TestIP2_KR80D>},
+        {"TestIP3_KR80D", &makeTest<TestIP3_KR80D>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
