@@ -41,6 +41,14 @@
 #include "suites/analyzers/TestResiduals_LT12B.h"
 #include "suites/analyzers/TestResiduals_LT390A.h"
 #include "suites/analyzers/TestResiduals_LT390B.h"
+#include "suites/analyzers/TestLOLeakage_KR80A.h"
+#include "suites/analyzers/TestLOLeakage_KR80C.h"
+#include "suites/analyzers/TestLOLeakage_KR80D.h"
+#include "suites/analyzers/TestSFDR_KR80C.h"
+#include "suites/analyzers/TestSFDR_KR80D.h"
+#include "suites/analyzers/TestTOI_KR80C.h"
+#include "suites/analyzers/TestIP2_KR80D.h"
+#include "suites/analyzers/TestIP3_KR80D.h"
 #include "suites/analyzers/TestTimebase_KR80A.h"
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
@@ -197,6 +205,14 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestResiduals_LT390B", &makeTest<TestResiduals_LT390B>},
         {"TestResiduals_LT12A", &makeTest<TestResiduals_LT12A>},
         {"TestResiduals_LT12B", &makeTest<TestResiduals_LT12B>},
+        {"TestLOLeakage_KR80A", &makeTest<TestLOLeakage_KR80A>},
+        {"TestLOLeakage_KR80C", &makeTest<TestLOLeakage_KR80C>},
+        {"TestLOLeakage_KR80D", &makeTest<TestLOLeakage_KR80D>},
+        {"TestSFDR_KR80C", &makeTest<TestSFDR_KR80C>},
+        {"TestSFDR_KR80D", &makeTest<TestSFDR_KR80D>},
+        {"TestTOI_KR80C", &makeTest<TestTOI_KR80C>},
+        {"TestIP2_KR80D", &makeTest<TestIP2_KR80D>},
+        {"TestIP3_KR80D", &makeTest<TestIP3_KR80D>},
         {"TestGPS_QDX7800", &makeTest<TestGPS_QDX7800>},
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},

@@ -1,13 +1,16 @@
 // The analyzer stand-in's own facts: sweep geometry, unit look-up, waits that end on an abort or
-// close, GPS script and coarse tune.
+// close, GPS script and coarse tune, and the LO a unit puts out of its input while it sweeps.
 #include "SimAnalyzer.h"
+#include "SimAnalyzerLibrary.h"
 #include "SimBench.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using vtsim::SimAnalyzer;
 using vtsim::SimBench;
@@ -125,6 +128,63 @@ TEST_F(SimAnalyzerTest, IqRateCodesDivideTheBaseRate)
     EXPECT_TRUE(mz.iqSetUpValid());
     mz.setIqBandwidth(20e6);
     EXPECT_FALSE(mz.iqSetUpValid());
+}
+
+// A library with an LO offset: from each sweep the unit's LO comes out of its input at the
+// sweep's centre plus the offset, at the unit's leakage level and its "loLeakage" fault at the
+// LO frequency; the unit's own sweeps never show it; the close takes it away.
+TEST_F(SimAnalyzerTest, TheUnitsLoLeavesItsInputFromEachSweepUntilTheClose)
+{
+    SimBench& bench = SimBench::instance();
+    vtsim::SimAnalyzerLibrary library(
+        "KR", {0, -1, -2, -3, -4, -5, -6, 7}, [](double) { return true; },
+        [](const vtsim::DutUnit&) { return 40e6; });
+    library.setLoOffset([](const vtsim::DutUnit&, double) { return 2.42e9; });
+    int handle = -1;
+    ASSERT_EQ(library.open("open", {}, &handle), 0);
+    const std::string lo = SimBench::loSourceId("KR:80110");
+    EXPECT_FALSE(bench.source(lo).has_value());
+
+    auto sweepAt = [&](double centreHz) {
+        library.call(handle, "configure", [&](SimAnalyzer& u) {
+            u.setCentreSpan(centreHz, 1e6);
+            u.setCoupling(10e3, 10e3);
+            return 0;
+        });
+        int points = 0;
+        double rbw = 0, vbw = 0, start = 0, bin = 0;
+        library.sweepParameters(handle, "info", &rbw, &vbw, &start, &bin, &points);
+        std::vector<double> min(static_cast<size_t>(points)), max(static_cast<size_t>(points));
+        EXPECT_EQ(library.sweep64(handle, "sweep", min.data(), max.data(), points), 0);
+        return *std::max_element(max.begin(), max.end());
+    };
+    sweepAt(20e6);
+    auto source = bench.source(lo);
+    ASSERT_TRUE(source.has_value());
+    EXPECT_DOUBLE_EQ(source->frequencyHz, 2.44e9);
+    EXPECT_DOUBLE_EQ(source->levelDbm, -110.0);
+    EXPECT_EQ(source->port, "dut");
+
+    vtsim::Fault stronger;
+    stronger.name = "loLeakage";
+    stronger.target = "KR";
+    stronger.value = 60.0;
+    stronger.minHz = 2.43e9;
+    stronger.maxHz = 2.45e9;
+    bench.setFault(stronger);
+    sweepAt(20e6);
+    EXPECT_DOUBLE_EQ(bench.source(lo)->levelDbm, -50.0);
+    bool reachesThePort = false;
+    for (const vtsim::Tone& t : bench.tonesAt("dut"))
+        reachesThePort = reachesThePort || (t.frequencyHz == 2.44e9 && t.levelDbm == -50.0);
+    EXPECT_TRUE(reachesThePort);
+    // Swept where its LO stood, the unit sees only its floor; the LO then moves on.
+    EXPECT_LT(sweepAt(2.44e9), -90.0);
+    EXPECT_DOUBLE_EQ(bench.source(lo)->frequencyHz, 4.86e9);
+    EXPECT_DOUBLE_EQ(bench.source(lo)->levelDbm, -110.0);
+
+    EXPECT_EQ(library.close("close", handle), 0);
+    EXPECT_FALSE(bench.source(lo).has_value());
 }
 
 } // namespace

@@ -125,13 +125,22 @@ std::vector<Source> RfModel::liveSources(const Context& context) const
     return m_live ? m_live(context) : std::vector<Source>{};
 }
 
-std::vector<Tone> RfModel::tonesAt(const Context& context, const std::string& port) const
+bool RfModel::ownedBy(const std::string& sourceId, const std::string& owner)
+{
+    return !owner.empty() && sourceId.compare(0, owner.size(), owner) == 0 &&
+           (sourceId.size() == owner.size() || sourceId[owner.size()] == '.');
+}
+
+std::vector<Tone> RfModel::tonesAt(const Context& context, const std::string& port,
+                                   const std::string& owner) const
 {
     std::vector<Tone> tones;
     std::vector<Source> all = m_sources;
     for (Source& live : liveSources(context))
         all.push_back(std::move(live));
     for (const Source& s : all) {
+        if (ownedBy(s.id, owner))
+            continue;
         for (Tone& t : linesOf(s, context.timebasePpm(s.id))) {
             if (t.frequencyHz <= 0.0)
                 continue;

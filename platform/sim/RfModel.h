@@ -44,8 +44,12 @@ public:
     static std::vector<Tone> linesOf(const Source& source, double ppm);
 
     // Every line that reaches the port, after the loss of its way there and its source's
-    // "gainError" (dB, may be limited to a range) .
-    std::vector<Tone> tonesAt(const Context& context, const std::string& port) const;
+    // "gainError" (dB, may be limited to a range) . With an owner, the sources of that unit (id
+    // the owner's, or "<owner>.<name>") are left out: a unit does not see what it puts out.
+    std::vector<Tone> tonesAt(const Context& context, const std::string& port,
+                              const std::string& owner = {}) const;
+    // Whether a source is one of the unit's own (see tonesAt).
+    static bool ownedBy(const std::string& sourceId, const std::string& owner);
 
     // Power in dBm in a band around a centre: the lines inside it (a spread carrier by the part
     // of it inside) plus the noise floor over the band. A bandwidth of 0 or less is a broadband

@@ -148,6 +148,11 @@ void SimAnalyzer::setPreselector(bool on)
     settings_.state.preselector = on;
 }
 
+double SimAnalyzer::centreHz() const
+{
+    return settings().centreHz;
+}
+
 void SimAnalyzer::setSweepSpeed(int speed)
 {
     std::lock_guard<std::mutex> lock(mutex_);

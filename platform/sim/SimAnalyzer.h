@@ -46,6 +46,7 @@ public:
 
     // Sweep set-up.
     void setCentreSpan(double centreHz, double spanHz);
+    double centreHz() const;
     void setCoupling(double rbwHz, double vbwHz);
     void setReferenceLevel(double dbm);
     void setDetector(int code);

@@ -36,6 +36,14 @@ int SimAnalyzerLibrary::open(const char* function, const std::string& address, i
     return status;
 }
 
+void SimAnalyzerLibrary::putLoOut(const SimAnalyzer& unit) const
+{
+    if (!loOffset_)
+        return;
+    const double centre = unit.centreHz();
+    SimBench::instance().setUnitLo(unit.id(), centre + loOffset_(unit.unit(), centre));
+}
+
 int SimAnalyzerLibrary::close(const char* function, int handle)
 {
     const std::shared_ptr<SimAnalyzer> unit = units_.remove(handle);
@@ -43,6 +51,8 @@ int SimAnalyzerLibrary::close(const char* function, int handle)
         return codes_.invalidDevice;
     // A call still running on the handle sees the close and ends its wait.
     unit->close();
+    if (loOffset_)
+        SimBench::instance().clearUnitLo(unit->id());
     SimBench::instance().checkCall(unit->id(), function);
     return codes_.noError;
 }
@@ -101,6 +111,7 @@ int SimAnalyzerLibrary::sweep(int handle, const char* function, float* min, floa
         bool overflow = false;
         if (!u.sweep(min, max, &overflow))
             return codes_.deviceNotFound;
+        putLoOut(u);
         if (timeStamp != nullptr)
             *timeStamp = 0;
         return overflow ? codes_.adcOverflow : codes_.noError;
@@ -121,6 +132,7 @@ int SimAnalyzerLibrary::sweep64(int handle, const char* function, double* min, d
         bool overflow = false;
         if (!u.sweep(lo.data(), hi.data(), &overflow))
             return codes_.deviceNotFound;
+        putLoOut(u);
         std::copy(lo.begin(), lo.end(), min);
         std::copy(hi.begin(), hi.end(), max);
         return overflow ? codes_.adcOverflow : codes_.noError;

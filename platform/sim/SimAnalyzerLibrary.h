@@ -35,6 +35,12 @@ public:
     SimAnalyzerLibrary(std::string family, Codes codes, SimAnalyzer::Sleep sleep,
                        BaseRate iqBaseRate);
 
+    // Where a unit's LO sits while it sweeps at a centre: the offset (Hz) from the centre. A
+    // library that sets one puts the unit's LO out of its input (SimBench::setUnitLo) from each
+    // sweep until the next sweep or the close. Set once, before the first open.
+    using LoOffset = std::function<double(const DutUnit&, double centreHz)>;
+    void setLoOffset(LoOffset offset) { loOffset_ = std::move(offset); }
+
     const Codes& codes() const { return codes_; }
     SimAnalyzer::Sleep sleep() const { return sleep_; }
 
@@ -87,10 +93,13 @@ public:
     int openCount() const { return units_.openCount(); }
 
 private:
+    void putLoOut(const SimAnalyzer& unit) const;
+
     std::string family_;
     Codes codes_;
     SimAnalyzer::Sleep sleep_;
     BaseRate iqBaseRate_;
+    LoOffset loOffset_;
     SimHandleTable<SimAnalyzer> units_;
 };
 

@@ -18,6 +18,7 @@
 //   parse "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
+//   "loLeakage"      (dB) a unit's LO comes out of its input this much stronger (setUnitLo)
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
 //   "ifRolloff"      (dB) a receiver's sweep reads a line d from its centre this x (d/(span/2))^2
 //                    lower
@@ -158,7 +159,14 @@ public:
     // How far a unit's or instrument's timebase is off now: its model, its "timebaseError"
     // fault, less the correction written into the state store (kTimebaseCorrection).
     double timebaseErrorPpm(const std::string& id) const;
-    // The two renderers, for what a unit's connector sees now. False when the unit is not on
+    // A unit's own LO coming out of its RF input: the source "<unit>.lo" at the unit's port, at
+    // the frequency given, its level the unit's loLeakageDbm plus a "loLeakage" fault (dB, by
+    // the LO's frequency). It stays until the next call or clearUnitLo. Nothing for a unit not
+    // on the bench.
+    void setUnitLo(const std::string& unitId, double frequencyHz);
+    void clearUnitLo(const std::string& unitId);
+    static std::string loSourceId(const std::string& unitId) { return unitId + ".lo"; }
+    // The two renderers, for what a unit's connector sees now (never the unit's own sources). False when the unit is not on
     // the bench (out untouched); else out is filled and overflow says whether it overflowed.
     bool renderSweep(const std::string& unitId, const std::string& connector,
                      const SweepSettings& settings, double* out, bool* overflow = nullptr);

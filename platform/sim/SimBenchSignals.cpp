@@ -177,7 +177,7 @@ std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId
     const std::string target = connector.empty() ? unitId : unitId + "." + connector;
     m_faults.count(target, std::string(quantity) == "baseband" ? "capture" : quantity);
     if (!m_faults.value("disconnected", target).has_value())
-        job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector));
+        job.tones = m_rf.tonesAt(contextLocked(), portName(unit->port, connector), unitId);
     for (const Fault& f : m_faults.ranged("danl", target))
         job.floorRaises.push_back({f.minHz, f.maxHz, f.value});
     for (Tone& t : job.tones)
@@ -185,6 +185,27 @@ std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId
     job.timebasePpm = timebaseLocked(unitId);
     job.noiseKey = nextKeyLocked(target, quantity);
     return job;
+}
+
+void SimBench::setUnitLo(const std::string& unitId, double frequencyHz)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const DutUnit* unit = unitLocked(unitId);
+    if (unit == nullptr || !(frequencyHz > 0.0))
+        return;
+    Source lo;
+    lo.id = loSourceId(unitId);
+    lo.port = unit->port;
+    lo.frequencyHz = frequencyHz;
+    lo.levelDbm = receiverLocked(unitId, {}).loLeakageDbm +
+                  m_faults.value("loLeakage", unitId, frequencyHz).value_or(0.0);
+    m_rf.setSource(lo);
+}
+
+void SimBench::clearUnitLo(const std::string& unitId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rf.removeSource(loSourceId(unitId));
 }
 
 bool SimBench::renderSweep(const std::string& unitId, const std::string& connector,

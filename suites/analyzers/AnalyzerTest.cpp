@@ -49,8 +49,10 @@ bool AnalyzerTest::checkEquipment(bool probeDut)
     };
     for (const Equipment& item : equipment) {
         if (!present(item.role) && !present(item.alternative))
-            missingText +=
-                QStringLiteral("Missing ") + standardTypeName(item.shownAs) + QLatin1Char('\n');
+            missingText += QStringLiteral("Missing ") +
+                           (item.shownText != nullptr ? QString::fromLatin1(item.shownText)
+                                                      : standardTypeName(item.shownAs)) +
+                           QLatin1Char('\n');
     }
     return missingText.isEmpty();
 }
@@ -72,6 +74,8 @@ double AnalyzerTest::deriveTestLimit(double fileLimit)
         return deriveLimitFromAmplitudeSpec(fileLimit > 2.5 ? specTolerance : specTolerance2);
     case LimitRule::SpecPairAbove20:
         return deriveLimitFromAmplitudeSpec(fileLimit > 2.0 ? specTolerance : specTolerance2);
+    case LimitRule::PlusOne:
+        return deriveLimitPlusOne(fileLimit);
     }
     return fileLimit;
 }
@@ -113,6 +117,17 @@ std::vector<double> AnalyzerTest::sweepTrace(const Sweep& s)
     if (values == nullptr)
         return {};
     return dut().lastTrace().max;
+}
+
+const Trace& AnalyzerTest::sweepInPlace(const Sweep& s)
+{
+    if (family == AnalyzerFamily::LT)
+        lt().sweepTrace(s.centre, s.span, s.rbw, s.vbw, s.referenceLevel, s.gain, s.attenuation,
+                        false, false);
+    else
+        kr().sweepTrace(s.centre, s.span, s.rbw, s.vbw, s.referenceLevel, s.gain, s.attenuation,
+                        false, false);
+    return dut().lastTrace();
 }
 
 bool AnalyzerTest::setSource(StandardType role, double frequencyHz, double levelDbm)

@@ -13,6 +13,7 @@
 
 class AnalyzerDevice;
 class KRDevice;
+class Trace;
 class LTDevice;
 
 class AnalyzerTest : public CalTest
@@ -26,6 +27,7 @@ public:
         StandardType role;
         StandardType alternative;
         StandardType shownAs; // the role its "Missing" line names
+        const char* shownText = nullptr; // else this name in the "Missing" line
         Equipment(StandardType role) // NOLINT: a table entry
             : role(role), alternative(role), shownAs(role)
         {
@@ -36,6 +38,10 @@ public:
         }
         Equipment(StandardType role, StandardType alternative, StandardType shownAs)
             : role(role), alternative(alternative), shownAs(shownAs)
+        {
+        }
+        Equipment(StandardType role, const char* shownText)
+            : role(role), alternative(role), shownAs(role), shownText(shownText)
         {
         }
     };
@@ -50,6 +56,7 @@ public:
         SpecPairBelow17, // file value < 1.7: 0.85 x specTolerance, else 0.85 x specTolerance2
         SpecPairAbove25, // file value > 2.5: 0.85 x specTolerance, else 0.85 x specTolerance2
         SpecPairAbove20, // file value > 2.0: 0.85 x specTolerance, else 0.85 x specTolerance2
+        PlusOne,
     };
 
     // "Missing DUT\n", then "Missing <role>\n" for each absent item of the list, in its order.
@@ -103,6 +110,9 @@ protected:
     std::pair<double, double> sweepPeak(const Sweep& sweep);
     // The max values of one sweep; none after a sweep that failed or did not start.
     std::vector<double> sweepTrace(const Sweep& sweep);
+    // The same sweep left in the DUT wrapper's trace, for the runs that read its bins in place
+    // (levels, start frequency, bin size); empty after a sweep that failed or did not start.
+    const Trace& sweepInPlace(const Sweep& sweep);
 
     // Sets the source of that role; the answer is not judged (a source that did not follow fails
     // the points). False when the role is empty.

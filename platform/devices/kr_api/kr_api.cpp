@@ -13,13 +13,20 @@ namespace {
 
 using vtsim::SimAnalyzer;
 
+double loOffsetHz(const vtsim::DutUnit& unit, double centreHz);
+
 vtsim::SimAnalyzerLibrary& library()
 {
-    static vtsim::SimAnalyzerLibrary* lib = new vtsim::SimAnalyzerLibrary(
-        "KR",
-        {krNoError, krDeviceNotOpenErr, krNoDeviceFoundErr, krNullPtrErr, krInvalidParameterErr,
-         krTransferTimeoutErr, krInvalidParameterErr, krAdcOverflowWarn},
-        vtos::sleepMs, [](const vtsim::DutUnit&) { return 40e6; });
+    static vtsim::SimAnalyzerLibrary* lib = [] {
+        auto* made = new vtsim::SimAnalyzerLibrary(
+            "KR",
+            {krNoError, krDeviceNotOpenErr, krNoDeviceFoundErr, krNullPtrErr,
+             krInvalidParameterErr, krTransferTimeoutErr, krInvalidParameterErr,
+             krAdcOverflowWarn},
+            vtos::sleepMs, [](const vtsim::DutUnit&) { return 40e6; });
+        made->setLoOffset(loOffsetHz);
+        return made;
+    }();
     return *lib;
 }
 
@@ -52,6 +59,23 @@ double property(const SimAnalyzer& u, const char* key, double fallback)
 {
     const auto it = u.unit().properties.find(key);
     return it != u.unit().properties.end() ? std::stod(it->second) : fallback;
+}
+
+// Where the unit's LO sits above the frequency it is tuned to: the KR80D's high IF below
+// 1.82 GHz and from 4.22 to 5.6 GHz, its low IF elsewhere; the KR80A's and KR80C's high IF
+// below 1.9 GHz and from 3.16 to 5.12 GHz, else the low IF (lower on a KR80C of revision 2).
+double loOffsetHz(const vtsim::DutUnit& unit, double centreHz)
+{
+    constexpr int kKr80C = 2;
+    constexpr int kKr80D = 3;
+    if (unit.type == kKr80D)
+        return centreHz < 1.82e9 || (centreHz >= 4.22e9 && centreHz < 5.6e9) ? 2.38e9 : 1.22e9;
+    if (centreHz < 1.9e9 || (centreHz >= 3.16e9 && centreHz < 5.12e9))
+        return 2.42e9;
+    const auto revision = unit.properties.find("revision");
+    const bool secondRevision = unit.type == kKr80C && revision != unit.properties.end() &&
+                                std::stod(revision->second) == 2.0;
+    return secondRevision ? 1.22e9 : 1.26e9;
 }
 
 // The firmware text's digits as one number ("3.2.7" and "327" give 327).

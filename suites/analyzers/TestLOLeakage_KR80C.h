@@ -1,0 +1,13 @@
+// The KR80C's LO coming out of its RF input, seen by the lab spectrum analyzer.
+#pragma once
+
+#include "suites/analyzers/KrLoLeakageTest.h"
+
+class TestLOLeakage_KR80C : public KrLoLeakageTest
+{
+public:
+    TestLOLeakage_KR80C(Bench* bench, Preferences* prefs)
+        : KrLoLeakageTest(bench, prefs, "TestLOLeakage_KR80C")
+    {
+    }
+};

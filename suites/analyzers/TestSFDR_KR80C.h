@@ -1,0 +1,12 @@
+// The KR80C's spurious-free dynamic range: the strongest other signal under a carrier, in dBc.
+#pragma once
+
+#include "suites/analyzers/KrSfdrTest.h"
+
+class TestSFDR_KR80C : public KrSfdrTest
+{
+public:
+    TestSFDR_KR80C(Bench* bench, Preferences* prefs) : KrSfdrTest(bench, prefs, "TestSFDR_KR80C")
+    {
+    }
+};
