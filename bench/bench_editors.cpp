@@ -235,18 +235,37 @@ Calibration benchCalibration(int points, int average)
 
 const char* const kBenchUnit = "YLM700:70015";
 
+// The simulated analyzer of a fresh bench at a time scale, opened, with its sweep controller;
+// closed and the time scale back at 0 afterwards.
+struct BenchAnalyzer
+{
+    explicit BenchAnalyzer(double timeScale)
+    {
+        ensureSuiteRunApplication("bench_editors");
+        vtos::setTimeScale(timeScale);
+        vtsim::SimBench::instance().reset();
+        if (analyzer.open())
+            controller.attach(analyzer.handle());
+    }
+    ~BenchAnalyzer()
+    {
+        analyzer.close();
+        vtos::setTimeScale(0.0);
+    }
+
+    YLM700Device analyzer;
+    SweepController controller;
+};
+
 void BM_Solt1601PointsAveragedFour(benchmark::State& state)
 {
-    ensureSuiteRunApplication("bench_editors");
-    vtos::setTimeScale(0.0);
-    vtsim::SimBench::instance().reset();
-    YLM700Device analyzer;
-    if (!analyzer.open()) {
+    BenchAnalyzer bench(0.0);
+    if (!bench.analyzer.isOpen()) {
         state.SkipWithError("the analyzer did not open");
         return;
     }
-    SweepController controller;
-    controller.attach(analyzer.handle());
+    YLM700Device& analyzer = bench.analyzer;
+    SweepController& controller = bench.controller;
     ScriptedPrompts& prompts = benchPrompts();
     const char* const connections[7] = {"short,load", "open,load", "load,load", "load,short",
                                         "load,open",  "load,load", "thru"};
@@ -263,7 +282,6 @@ void BM_Solt1601PointsAveragedFour(benchmark::State& state)
         if (dialog.result() != QDialog::Accepted)
             state.SkipWithError("the calibration did not complete");
     }
-    analyzer.close();
 }
 BENCHMARK(BM_Solt1601PointsAveragedFour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -271,16 +289,13 @@ BENCHMARK(BM_Solt1601PointsAveragedFour)->Unit(benchmark::kMillisecond)->UseReal
 // a 20 ms timer runs: its ticks, and the longest time between two of them.
 void BM_TimerWhileMeasuringInRealTime(benchmark::State& state)
 {
-    ensureSuiteRunApplication("bench_editors");
-    vtos::setTimeScale(1.0);
-    vtsim::SimBench::instance().reset();
-    YLM700Device analyzer;
-    if (!analyzer.open()) {
+    BenchAnalyzer bench(1.0);
+    if (!bench.analyzer.isOpen()) {
         state.SkipWithError("the analyzer did not open");
         return;
     }
-    SweepController controller;
-    controller.attach(analyzer.handle());
+    YLM700Device& analyzer = bench.analyzer;
+    SweepController& controller = bench.controller;
     ScriptedPrompts& prompts = benchPrompts();
     vtsim::SimBench::instance().setVnaConnection(kBenchUnit, "short,load");
     int ticks = 0;
@@ -311,8 +326,6 @@ void BM_TimerWhileMeasuringInRealTime(benchmark::State& state)
     state.counters["timer_ticks"] = ticks;
     state.counters["expected_ticks"] = double(measuredMs) / 20.0;
     state.counters["longest_gap_ms"] = double(longestGap);
-    analyzer.close();
-    vtos::setTimeScale(0.0);
 }
 BENCHMARK(BM_TimerWhileMeasuringInRealTime)
     ->Unit(benchmark::kMillisecond)

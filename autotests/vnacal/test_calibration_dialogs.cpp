@@ -53,7 +53,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-
 std::string mapText(const StdMap& map)
 {
     std::string out;
@@ -585,6 +584,37 @@ TEST_F(CalDialogTest, ALockHeldElsewhereIsWaitedForWithTheEventLoopTurning)
     EXPECT_FALSE(dialog.isWaitingForSweep());
     EXPECT_EQ(dialog.statusLabel(0)->text(), CalMeasureDialog::completeText());
     EXPECT_EQ(calibration.solMeasured[0].size(), 401);
+}
+
+TEST_F(CalDialogTest, CancellingWhileAnotherUserHoldsTheLockGivesUpWithoutSweeping)
+{
+    // A worker holds the analyzer until the dialog is gone (as one waiting in a prompt would).
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread worker([&] {
+        std::lock_guard<std::mutex> lock(analyzer.sweepLock());
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held)
+        std::this_thread::yield();
+
+    SOLTCalDlg dialog(&calibration, &controller, &analyzer.sweepLock());
+    dialog.show();
+    QTimer::singleShot(200, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    prompts.answer(pick(1)).answer(QMessageBox::Yes);
+    measure(dialog, SOLTCalDlg::Port1Short, "short,load", -1);
+    release = true;
+    worker.join();
+
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.isWaitingForSweep());
+    EXPECT_EQ(dialog.statusLabel(0)->text(), CalMeasureDialog::notCompleteText());
+    EXPECT_EQ(countOf(commands(), "ylmBeginSweep()"), 0);
+    EXPECT_TRUE(calibration.measured[0].isEmpty());
+    EXPECT_TRUE(calibration.stdMaps[0].isEmpty());
 }
 
 TEST_F(CalDialogTest, SolSweepsTheCalibrationsStimulusWhateverTheControllerHad)

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <algorithm>
@@ -39,6 +41,33 @@ QString CalMeasureDialog::completeText()
 QString CalMeasureDialog::notCompleteText()
 {
     return QStringLiteral("<font color=Red>") + tr("Not Complete") + QStringLiteral("</font>");
+}
+
+void CalMeasureDialog::buildLayout(const QStringList& captions, QPushButton** buttons,
+                                   QLabel** labels)
+{
+    auto* grid = new QGridLayout(this);
+    for (int step = 0; step < captions.size(); ++step) {
+        buttons[step] = new VTPushButton(captions.at(step), this);
+        labels[step] = new VTLabel(this);
+        grid->addWidget(buttons[step], step, 0);
+        grid->addWidget(labels[step], step, 1);
+    }
+    auto* row = new QHBoxLayout;
+    auto* doneButton = new VTPushButton(tr("Done"), this);
+    auto* cancelButton = new VTPushButton(tr("Cancel"), this);
+    row->addStretch();
+    row->addWidget(doneButton);
+    row->addWidget(cancelButton);
+    grid->addLayout(row, captions.size(), 0, 1, 2);
+    connect(doneButton, &QPushButton::clicked, this, &CalMeasureDialog::checkIfCalDone);
+    connect(cancelButton, &QPushButton::clicked, this, &CalMeasureDialog::askUserBeforeRejecting);
+}
+
+int CalMeasureDialog::sweepsPerMeasurement() const
+{
+    const vnacal::Stimulus& s = calibration->stimulus;
+    return s.AvgEnabled ? std::max(1, int(s.AvgCount)) : 1;
 }
 
 void CalMeasureDialog::checkIfCalDone()
@@ -107,11 +136,12 @@ bool CalMeasureDialog::acceptStandard(int id, std::initializer_list<int> types,
 
 bool CalMeasureDialog::runMeasurement(QLabel* status, const std::function<bool()>& body)
 {
+    // Measuring from here on: a cancel answered while the window repaints aborts this one.
+    m_measuring = true;
+    m_abortRequested = false;
     enableMeasureButtons(false);
     status->setText(waitingText());
     QCoreApplication::processEvents();
-    m_measuring = true;
-    m_abortRequested = false;
 
     bool ok = false;
     {

@@ -23,6 +23,7 @@
 #include <mutex>
 
 class QLabel;
+class QPushButton;
 
 namespace vnacal {
 struct Calibration;
@@ -67,6 +68,11 @@ public slots:
 protected:
     virtual bool calDone() const = 0;
     virtual void enableMeasureButtons(bool enabled) = 0;
+
+    // One measure button with its status label per caption, in rows, then Done and Cancel.
+    void buildLayout(const QStringList& captions, QPushButton** buttons, QLabel** labels);
+    // The sweeps one measurement averages: AvgCount when averaging is on, else 1.
+    int sweepsPerMeasurement() const;
 
     // The kit's candidates of the class (0 Open, 1 Short, 2 Load, 3 Thru) in the picker; the
     // chosen ID, or -1 when the picker is not accepted.

@@ -5,11 +5,6 @@
 #include "vnacal/SweepData.h"
 #include "vnacal/editors/StandardMaps.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-
-#include <algorithm>
-
 namespace {
 
 // Per step: the class offered (0 Open, 1 Short, 2 Load) and the caption.
@@ -18,7 +13,8 @@ struct SolStep
     int classIndex;
     const char* caption;
 };
-constexpr SolStep kSolSteps[3] = {{1, "Short"}, {0, "Open"}, {2, "Load"}};
+constexpr SolStep kSolSteps[3] = {
+    {1, QT_TR_NOOP("Short")}, {0, QT_TR_NOOP("Open")}, {2, QT_TR_NOOP("Load")}};
 
 } // namespace
 
@@ -27,26 +23,13 @@ SOLCalDlg::SOLCalDlg(vnacal::Calibration* calibration_, vnacal::SweepController*
     : CalMeasureDialog(calibration_, controller_, sweepLock_, parent)
 {
     setWindowTitle(tr("SOL Calibration - Port %1").arg(calibration->CalPort == 0 ? 1 : 2));
-    auto* grid = new QGridLayout(this);
-    for (int step = 0; step < 3; ++step) {
-        buttons[size_t(step)] = new VTPushButton(tr(kSolSteps[step].caption), this);
-        labels[size_t(step)] = new VTLabel(this);
-        grid->addWidget(buttons[size_t(step)], step, 0);
-        grid->addWidget(labels[size_t(step)], step, 1);
-    }
+    QStringList captions;
+    for (const SolStep& step : kSolSteps)
+        captions << tr(step.caption);
+    buildLayout(captions, buttons.data(), labels.data());
     connect(buttons[0], &QPushButton::clicked, this, &SOLCalDlg::shortPressed);
     connect(buttons[1], &QPushButton::clicked, this, &SOLCalDlg::openPressed);
     connect(buttons[2], &QPushButton::clicked, this, &SOLCalDlg::loadPressed);
-
-    auto* row = new QHBoxLayout;
-    auto* doneButton = new VTPushButton(tr("Done"), this);
-    auto* cancelButton = new VTPushButton(tr("Cancel"), this);
-    row->addStretch();
-    row->addWidget(doneButton);
-    row->addWidget(cancelButton);
-    grid->addLayout(row, 3, 0, 1, 2);
-    connect(doneButton, &QPushButton::clicked, this, &SOLCalDlg::checkIfCalDone);
-    connect(cancelButton, &QPushButton::clicked, this, &SOLCalDlg::askUserBeforeRejecting);
 }
 
 void SOLCalDlg::shortPressed()
@@ -84,8 +67,7 @@ bool SOLCalDlg::measureOnePort(vnacal::SweepData& out, QLabel* status)
         if (!controller->configureTwoPort(stimulus, true, port1, !port1, false, false) ||
             controllerFailed())
             return false;
-        const int sweeps = stimulus.AvgEnabled ? std::max(1, int(stimulus.AvgCount)) : 1;
-        return averagedSweep(out, sweeps, false, status);
+        return averagedSweep(out, sweepsPerMeasurement(), false, status);
     });
 }
 

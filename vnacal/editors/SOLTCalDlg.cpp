@@ -5,9 +5,6 @@
 #include "vnacal/SweepData.h"
 #include "vnacal/editors/StandardMaps.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-
 #include <algorithm>
 
 namespace {
@@ -25,9 +22,10 @@ constexpr SoltReflectionStep kSoltReflections[6] = {
     {2, vnacal::CalStandard::Load, 0},  {1, vnacal::CalStandard::Short, 3},
     {0, vnacal::CalStandard::Open, 3},  {2, vnacal::CalStandard::Load, 3}};
 
-constexpr const char* kSoltCaptions[8] = {"Port 1 Short", "Port 1 Open", "Port 1 Load",
-                                          "Port 2 Short", "Port 2 Open", "Port 2 Load",
-                                          "Thru",         "Isolation"};
+constexpr const char* kSoltCaptions[8] = {QT_TR_NOOP("Port 1 Short"), QT_TR_NOOP("Port 1 Open"),
+                                          QT_TR_NOOP("Port 1 Load"),  QT_TR_NOOP("Port 2 Short"),
+                                          QT_TR_NOOP("Port 2 Open"),  QT_TR_NOOP("Port 2 Load"),
+                                          QT_TR_NOOP("Thru"),         QT_TR_NOOP("Isolation")};
 
 constexpr int kHdrOffset = 4;
 
@@ -39,13 +37,10 @@ SOLTCalDlg::SOLTCalDlg(vnacal::Calibration* calibration_, vnacal::SweepControlle
 {
     setWindowTitle(calibration->CalType == vnacal::Calibration::Solr ? tr("SOLR Calibration")
                                                                      : tr("SOLT Calibration"));
-    auto* grid = new QGridLayout(this);
-    for (int step = 0; step < 8; ++step) {
-        buttons[size_t(step)] = new VTPushButton(tr(kSoltCaptions[step]), this);
-        labels[size_t(step)] = new VTLabel(this);
-        grid->addWidget(buttons[size_t(step)], step, 0);
-        grid->addWidget(labels[size_t(step)], step, 1);
-    }
+    QStringList captions;
+    for (const char* caption : kSoltCaptions)
+        captions << tr(caption);
+    buildLayout(captions, buttons.data(), labels.data());
     connect(buttons[0], &QPushButton::clicked, this, &SOLTCalDlg::s1Pressed);
     connect(buttons[1], &QPushButton::clicked, this, &SOLTCalDlg::o1Pressed);
     connect(buttons[2], &QPushButton::clicked, this, &SOLTCalDlg::l1Pressed);
@@ -54,16 +49,6 @@ SOLTCalDlg::SOLTCalDlg(vnacal::Calibration* calibration_, vnacal::SweepControlle
     connect(buttons[5], &QPushButton::clicked, this, &SOLTCalDlg::l2Pressed);
     connect(buttons[6], &QPushButton::clicked, this, &SOLTCalDlg::tPressed);
     connect(buttons[7], &QPushButton::clicked, this, &SOLTCalDlg::isoPressed);
-
-    auto* row = new QHBoxLayout;
-    auto* doneButton = new VTPushButton(tr("Done"), this);
-    auto* cancelButton = new VTPushButton(tr("Cancel"), this);
-    row->addStretch();
-    row->addWidget(doneButton);
-    row->addWidget(cancelButton);
-    grid->addLayout(row, 8, 0, 1, 2);
-    connect(doneButton, &QPushButton::clicked, this, &SOLTCalDlg::checkIfCalDone);
-    connect(cancelButton, &QPushButton::clicked, this, &SOLTCalDlg::askUserBeforeRejecting);
 }
 
 void SOLTCalDlg::s1Pressed()
@@ -115,8 +100,7 @@ bool SOLTCalDlg::measureTwoPort(vnacal::SweepData& out, bool thru, QLabel* statu
         if (!controller->configureTwoPort(stimulus, true, true, true, hdr, hdr && thru) ||
             controllerFailed())
             return false;
-        const int sweeps = stimulus.AvgEnabled ? std::max(1, int(stimulus.AvgCount)) : 1;
-        return averagedSweep(out, sweeps, false, status);
+        return averagedSweep(out, sweepsPerMeasurement(), false, status);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -20,11 +21,6 @@ namespace {
 
 // The speed of light as the electrical lengths have always used it.
 constexpr double kLightSpeed = 2.997925e8;
-
-double clampedTo(double value, double low, double high)
-{
-    return std::min(std::max(value, low), high);
-}
 
 } // namespace
 
@@ -66,10 +62,10 @@ VNAPortExtensionDialog::VNAPortExtensionDialog(vnacal::SweepController* controll
         int column;
     };
     const MeasureButton measureButtons[] = {
-        {"Measure Open", &VNAPortExtensionDialog::measPort1Open, 12, 1},
-        {"Measure Short", &VNAPortExtensionDialog::measPort1Short, 13, 1},
-        {"Measure Open", &VNAPortExtensionDialog::measPort2Open, 12, 2},
-        {"Measure Short", &VNAPortExtensionDialog::measPort2Short, 13, 2}};
+        {QT_TR_NOOP("Measure Open"), &VNAPortExtensionDialog::measPort1Open, 12, 1},
+        {QT_TR_NOOP("Measure Short"), &VNAPortExtensionDialog::measPort1Short, 13, 1},
+        {QT_TR_NOOP("Measure Open"), &VNAPortExtensionDialog::measPort2Open, 12, 2},
+        {QT_TR_NOOP("Measure Short"), &VNAPortExtensionDialog::measPort2Short, 13, 2}};
     for (const MeasureButton& b : measureButtons) {
         auto* button = new VTPushButton(tr(b.caption), this);
         grid->addWidget(button, b.row, b.column);
@@ -123,6 +119,12 @@ void VNAPortExtensionDialog::buildPortColumn(int port, QGridLayout* grid)
             p1 ? &D::p1Loss2Changed : &D::p2Loss2Changed);
 }
 
+void VNAPortExtensionDialog::storeClamped(double& field, double value, double low, double high)
+{
+    field = std::min(std::max(value, low), high);
+    updateControls();
+}
+
 void VNAPortExtensionDialog::updateControls()
 {
     for (int port = 0; port < 2; ++port) {
@@ -158,14 +160,12 @@ void VNAPortExtensionDialog::done(int result)
 
 void VNAPortExtensionDialog::p1DelayChanged(double value)
 {
-    ext.delay[0] = clampedTo(value, 1e-17, 100.0);
-    updateControls();
+    storeClamped(ext.delay[0], value, 1e-17, 100.0);
 }
 
 void VNAPortExtensionDialog::p2DelayChanged(double value)
 {
-    ext.delay[1] = clampedTo(value, 1e-17, 100.0);
-    updateControls();
+    storeClamped(ext.delay[1], value, 1e-17, 100.0);
 }
 
 void VNAPortExtensionDialog::setUse1(int port, bool checked)
@@ -200,62 +200,52 @@ void VNAPortExtensionDialog::p2Use2Changed(bool checked)
 
 void VNAPortExtensionDialog::p1Freq1Changed(Frequency f)
 {
-    ext.freq1[0] = clampedTo(f.hz, 1.0, 1e11);
-    updateControls();
+    storeClamped(ext.freq1[0], f.hz, 1.0, 1e11);
 }
 
 void VNAPortExtensionDialog::p1Freq2Changed(Frequency f)
 {
-    ext.freq2[0] = clampedTo(f.hz, 1.0, 1e11);
-    updateControls();
+    storeClamped(ext.freq2[0], f.hz, 1.0, 1e11);
 }
 
 void VNAPortExtensionDialog::p2Freq1Changed(Frequency f)
 {
-    ext.freq1[1] = clampedTo(f.hz, 1.0, 1e11);
-    updateControls();
+    storeClamped(ext.freq1[1], f.hz, 1.0, 1e11);
 }
 
 void VNAPortExtensionDialog::p2Freq2Changed(Frequency f)
 {
-    ext.freq2[1] = clampedTo(f.hz, 1.0, 1e11);
-    updateControls();
+    storeClamped(ext.freq2[1], f.hz, 1.0, 1e11);
 }
 
 void VNAPortExtensionDialog::p1Loss1Changed(double value)
 {
-    ext.loss1[0] = clampedTo(value, 1e-5, 100.0);
-    updateControls();
+    storeClamped(ext.loss1[0], value, 1e-5, 100.0);
 }
 
 void VNAPortExtensionDialog::p1Loss2Changed(double value)
 {
-    ext.loss2[0] = clampedTo(value, 1e-5, 100.0);
-    updateControls();
+    storeClamped(ext.loss2[0], value, 1e-5, 100.0);
 }
 
 void VNAPortExtensionDialog::p2Loss1Changed(double value)
 {
-    ext.loss1[1] = clampedTo(value, 1e-5, 100.0);
-    updateControls();
+    storeClamped(ext.loss1[1], value, 1e-5, 100.0);
 }
 
 void VNAPortExtensionDialog::p2Loss2Changed(double value)
 {
-    ext.loss2[1] = clampedTo(value, 1e-5, 100.0);
-    updateControls();
+    storeClamped(ext.loss2[1], value, 1e-5, 100.0);
 }
 
 void VNAPortExtensionDialog::vfChanged(double value)
 {
-    ext.velocityFactor = clampedTo(value, 0.01, 1.0);
-    updateControls();
+    storeClamped(ext.velocityFactor, value, 0.01, 1.0);
 }
 
 void VNAPortExtensionDialog::dcChanged(double value)
 {
-    ext.dcLoss = clampedTo(value, 1e-5, 100.0);
-    updateControls();
+    storeClamped(ext.dcLoss, value, 1e-5, 100.0);
 }
 
 void VNAPortExtensionDialog::measPort1Open()
@@ -294,6 +284,10 @@ void VNAPortExtensionDialog::clearPressed()
 
 void VNAPortExtensionDialog::measure(int port, int standard)
 {
+    // One measurement at a time: a click while this one waits for the analyzer is ignored.
+    if (m_measuring)
+        return;
+    const QScopedValueRollback<bool> measuring(m_measuring, true);
     const vnacal::Stimulus& stimulus = channel->stimulus;
     vnacal::SweepData sweep;
     {

@@ -88,6 +88,9 @@ public slots:
 private:
     void buildPortColumn(int port, QGridLayout* grid);
     void setUse1(int port, bool checked);
+    // What a field slot does: the value within its range into the working copy, then the
+    // controls.
+    void storeClamped(double& field, double value, double low, double high);
     // One corrected sweep of the channel's stimulus; the delay (and the losses when asked) of
     // the port from the standard's group delay. A sweep that fails changes nothing.
     void measure(int port, int standard);
@@ -106,4 +109,5 @@ private:
     double measuredDelay[2][2] = {};
     std::pair<double, double> measuredLoss[2][2] = {};
     bool m_closing = false;
+    bool m_measuring = false;
 };
