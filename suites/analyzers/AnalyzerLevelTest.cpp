@@ -180,23 +180,9 @@ void AnalyzerLevelTest::writeReport(ReportDocument* document)
         return plan.frequencyAsText ? QString::asprintf("%.2f", mhz)
                                     : QString::number(mhz, 'g', 10);
     };
-    for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> cells{frequencyCell(plan.frequenciesMHz[size_t(row)])};
-        bool any = false;
-        for (int n = 0; n < int(plan.pairs.size()); ++n) {
-            const int index = row + n * rows;
-            if (index >= testPoints.size()) {
-                cells.append(QString());
-                continue;
-            }
-            const TestPoint& p = testPoints[index];
-            any = true;
-            cells.append(QString::asprintf("%+.2f%s", p.actual_val - (p.min_val + p.max_val) / 2,
-                                           p.pass ? "" : "*"));
-        }
-        if (any)
-            document->addRow(cells);
-    }
+    for (int row = 0; row < rows; ++row)
+        addDeviationRow(document, {frequencyCell(plan.frequenciesMHz[size_t(row)])}, row, rows,
+                        int(plan.pairs.size()));
     // The range the run did not reach is listed too.
     if (plan.notApplicableRows) {
         for (size_t row = size_t(rows); row < plan.frequenciesMHz.size(); ++row) {

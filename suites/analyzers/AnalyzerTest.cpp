@@ -5,6 +5,7 @@
 #include "instruments/Bench.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
+#include "report/ReportDocument.h"
 #include "session/TestCatalogue.h"
 #include "suites/analyzers/ProductionLimits.h"
 
@@ -167,6 +168,25 @@ void AnalyzerTest::markFrequencyLimit(double ceilingHz, double fullRangeHz)
 {
     isFrequencyLimited = ceilingHz > 0.0 && ceilingHz < fullRangeHz;
     frequencyLimit = isFrequencyLimited ? ceilingHz : 0.0;
+}
+
+void AnalyzerTest::addDeviationRow(ReportDocument* document, QVector<QVariant> cells, int row,
+                                   int rows, int passes) const
+{
+    bool any = false;
+    for (int n = 0; n < passes; ++n) {
+        const int index = row + n * rows;
+        if (index >= testPoints.size()) {
+            cells.append(QString());
+            continue;
+        }
+        const TestPoint& p = testPoints[index];
+        any = true;
+        cells.append(QString::asprintf("%+.2f%s", p.actual_val - (p.min_val + p.max_val) / 2,
+                                       p.pass ? "" : "*"));
+    }
+    if (any)
+        document->addRow(cells);
 }
 
 void AnalyzerTest::connectSwapPrompt(const QString& text)

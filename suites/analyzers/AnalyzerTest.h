@@ -8,6 +8,8 @@
 #include "instruments/dut/AnalyzerStatus.h"
 #include "session/CalTest.h"
 
+#include <QVariant>
+
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,13 @@ protected:
     // For a run that completed: the frequency-limited mark from its ceiling, set with a ceiling
     // below fullRangeHz, cleared otherwise (and for a run without a ceiling).
     void markFrequencyLimit(double ceilingHz, double fullRangeHz);
+
+    // A report grid's row of the points laid out pass by pass (rows points per pass): after its
+    // first cell, point row + p x rows of each of the passes as its deviation from the window's
+    // middle, "%+.2f" and "*" when it failed; an empty cell where the points end. Nothing is
+    // written when the row holds no point.
+    void addDeviationRow(ReportDocument* document, QVector<QVariant> cells, int row, int rows,
+                         int passes) const;
 
     // Connects the re-cabling prompt: a box with no title, this text and OK; once the operator
     // has pressed OK the bench is cabled as step 2 of the set-up picture.

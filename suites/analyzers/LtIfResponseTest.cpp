@@ -148,24 +148,10 @@ void LtIfResponseTest::writeReport(ReportDocument* document)
     document->beginTable(columns, true, true);
     // Rows from the plan: row r gathers step r of every span, under the widest span's offset;
     // a shorter list leaves the cells it lacks empty and no row where it has none.
-    for (int step = 0; step < kLtIfSteps; ++step) {
-        QVector<QVariant> cells{
-            QString::number(offsetOf(plan.spansHz.front(), step) / 1e3, 'g', 10)};
-        bool any = false;
-        for (int s = 0; s < int(plan.spansHz.size()); ++s) {
-            const int index = step + s * kLtIfSteps;
-            if (index >= testPoints.size()) {
-                cells.append(QString());
-                continue;
-            }
-            const TestPoint& p = testPoints[index];
-            any = true;
-            cells.append(QString::asprintf("%+.2f%s", p.actual_val - (p.min_val + p.max_val) / 2,
-                                           p.pass ? "" : "*"));
-        }
-        if (any)
-            document->addRow(cells);
-    }
+    for (int step = 0; step < kLtIfSteps; ++step)
+        addDeviationRow(document,
+                        {QString::number(offsetOf(plan.spansHz.front(), step) / 1e3, 'g', 10)},
+                        step, kLtIfSteps, int(plan.spansHz.size()));
     document->endTable();
     if (!passed)
         document->addText(QStringLiteral("* Indicates an out of specification reading\n"));

@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         LtFactsCase{"LT12B_low", DeviceName::LT12B, "TestAmplitudeLo_LT12B", kLt12Low}),
     caseName<LtFactsCase>);
 
-// The LT390's sensor line is cleared by a Power Sensor (Full) or (Lo) only; the LT12's by the
-// plain Power Sensor only.
+// The LT390's low-range sensor line is cleared by a Power Sensor (Full) or (Lo) only, its
+// high-range one by (Full) or (Hi); the LT12's by the plain Power Sensor only.
 TEST_F(LtAmplitude, SensorLineByTheRolesThatServe)
 {
     const StandardType sensors[] = {StandardType::PowerSensor, StandardType::PowerSensorFull,
@@ -108,6 +108,14 @@ TEST_F(LtAmplitude, SensorLineByTheRolesThatServe)
         {DeviceName::LT390B, "TestAmplitudeLo_LT390B", StandardType::PowerSensor, true},
         {DeviceName::LT12B, "TestAmplitudeLo_LT12B", StandardType::PowerSensor, false},
         {DeviceName::LT12A, "TestAmplitudeLo_LT12A", StandardType::PowerSensorFull, true},
+        // The high range and broadband: (Full) or (Hi) for the LT390, the plain sensor for the
+        // LT12.
+        {DeviceName::LT390B, "TestAmplitudeHi_LT390B", StandardType::PowerSensorFull, false},
+        {DeviceName::LT390B, "TestAmplitudeBroadband_LT390B", StandardType::PowerSensorHi, false},
+        {DeviceName::LT390A, "TestAmplitudeHi_LT390A", StandardType::PowerSensorLo, true},
+        {DeviceName::LT390A, "TestAmplitudeBroadband_LT390A", StandardType::PowerSensor, true},
+        {DeviceName::LT12B, "TestAmplitudeHi_LT12B", StandardType::PowerSensor, false},
+        {DeviceName::LT12A, "TestAmplitudeHi_LT12A", StandardType::PowerSensorHi, true},
     };
     for (const auto& c : cases) {
         SuiteRun run(c.kind);

@@ -1,8 +1,10 @@
 // The LT high-range and broadband amplitude tests run as the program runs them, on the simulated
-// bench: equipment checks, full runs on the default bench with their report grids and tolerance
-// bands, the LT390B's meter averaging and retests, faults failing exactly their points, the
-// LT12B's frequency ceiling, limits in production mode, and aborts.
+// bench: equipment checks (the sensor roles in test_lt_amplitude.cpp), full runs on the default
+// bench with their report grids and tolerance bands, the LT390B's meter averaging and retests,
+// faults failing exactly their points, the LT12B's frequency ceiling, limits in production mode,
+// and aborts.
 #include "CaseName.h"
+#include "LtRunChecks.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
 #include "SuiteRun.h"
@@ -13,13 +15,9 @@
 #include "session/CalTest.h"
 #include "suites/analyzers/AnalyzerTest.h"
 
-#include "BenchFile.h"
 #include "SimBench.h"
 #include "vt_os.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <functional>
@@ -28,7 +26,6 @@ namespace {
 
 using vtsim::SimBench;
 
-constexpr const char* kLtSigGen = "GPIB0::20::INSTR";
 constexpr const char* kLtMeter = "GPIB0::13::INSTR";
 
 void ltHighGainFault(double db, double minHz, double maxHz, const char* target = "LT")
@@ -40,22 +37,6 @@ void ltHighGainFault(double db, double minHz, double maxHz, const char* target =
     f.minHz = minHz;
     f.maxHz = maxHz;
     SimBench::instance().setFault(f);
-}
-
-// The built-in bench with the role's signal generator reporting (and reaching) maxHz.
-bool loadBenchWithGeneratorTop(double maxHz)
-{
-    QJsonObject bench = QJsonDocument::fromJson(vtsim::BenchFile::builtInText()).object();
-    QJsonArray instruments = bench.value(QStringLiteral("instruments")).toArray();
-    for (int i = 0; i < instruments.size(); ++i) {
-        QJsonObject instrument = instruments.at(i).toObject();
-        if (instrument.value(QStringLiteral("address")).toString() == QLatin1String(kLtSigGen)) {
-            instrument.insert(QStringLiteral("maxFrequencyHz"), maxHz);
-            instruments.replace(i, instrument);
-        }
-    }
-    bench.insert(QStringLiteral("instruments"), instruments);
-    return SimBench::instance().load(QJsonDocument(bench).toJson().toStdString());
 }
 
 QStringList sentTo(const char* address)
@@ -126,41 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         LtHighFactsCase{"LT12A_high", DeviceName::LT12A, "TestAmplitudeHi_LT12A", kLt12High},
         LtHighFactsCase{"LT12B_high", DeviceName::LT12B, "TestAmplitudeHi_LT12B", kLt12High}),
     caseName<LtHighFactsCase>);
-
-// The LT390's high-range sensor line is cleared by a Power Sensor (Full) or (Hi) alone; the
-// LT12's by the plain Power Sensor alone.
-TEST_F(LtHighAmplitude, SensorLineByTheRolesThatServe)
-{
-    const StandardType sensors[] = {StandardType::PowerSensor, StandardType::PowerSensorFull,
-                                    StandardType::PowerSensorLo, StandardType::PowerSensorHi};
-    const struct
-    {
-        DeviceName kind;
-        const char* className;
-        StandardType keep;
-        bool sensorMissing;
-    } cases[] = {
-        {DeviceName::LT390B, "TestAmplitudeHi_LT390B", StandardType::PowerSensorFull, false},
-        {DeviceName::LT390B, "TestAmplitudeBroadband_LT390B", StandardType::PowerSensorHi, false},
-        {DeviceName::LT390A, "TestAmplitudeHi_LT390A", StandardType::PowerSensorLo, true},
-        {DeviceName::LT390A, "TestAmplitudeBroadband_LT390A", StandardType::PowerSensor, true},
-        {DeviceName::LT12B, "TestAmplitudeHi_LT12B", StandardType::PowerSensor, false},
-        {DeviceName::LT12A, "TestAmplitudeHi_LT12A", StandardType::PowerSensorHi, true},
-    };
-    for (const auto& c : cases) {
-        SuiteRun run(c.kind);
-        for (const StandardType s : sensors) {
-            if (s != c.keep)
-                run.removeEquipment(s);
-        }
-        CalTest* test = run.test(c.className);
-        ASSERT_NE(test, nullptr);
-        test->checkEquipment(false);
-        EXPECT_EQ(test->missingText.contains(QStringLiteral("Missing Power Sensor\n")),
-                  c.sensorMissing)
-            << c.className << " " << int(c.keep) << " " << test->missingText.toStdString();
-    }
-}
 
 // --- Full runs on the default bench
 
@@ -336,7 +282,7 @@ TEST_P(LtHighAmplitudeFaults, FailExactlyTheirPoints)
         EXPECT_EQ(out.filter(QStringLiteral("Freq: 5810.00000 MHz, Meter: ")).size(),
                   c.retestPairs);
         // The generator is set once for each point, however often it is read.
-        EXPECT_EQ(sentTo(kLtSigGen).filter(QStringLiteral("FREQ:CW 5810.000 MHZ")).size(), 4);
+        EXPECT_EQ(sentTo(kLtRunSigGen).filter(QStringLiteral("FREQ:CW 5810.000 MHZ")).size(), 4);
     }
 }
 
@@ -407,7 +353,7 @@ TEST_F(LtHighAmplitude, Lt12bHighWithoutAGeneratorTopMeasuresNothing)
 {
     SuiteRun run(DeviceName::LT12B);
     prompts.clear(); // the station's own questions while the bench connects
-    SimBench::instance().setFault("garble", kLtSigGen);
+    SimBench::instance().setFault("garble", kLtRunSigGen);
     CalTest* test = run.test("TestAmplitudeHi_LT12B");
     ASSERT_TRUE(run.run(test));
     EXPECT_TRUE(test->testPoints.isEmpty());
@@ -466,23 +412,8 @@ TEST_F(LtHighAmplitude, AbortKeepsThePreviousPoints)
         {DeviceName::LT12A, "TestAmplitudeHi_LT12A"},
         {DeviceName::LT12B, "TestAmplitudeHi_LT12B"},
     };
-    for (const auto& c : classes) {
-        SuiteRun run(c.first);
-        CalTest* test = run.test(c.second);
-        ASSERT_TRUE(run.run(test)) << c.second;
-        const QVector<TestPoint> before = test->testPoints;
-        bool finished = false;
-        QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        const int firstRunLines = run.output(test).size();
-        vtos::setTimeScale(0.05);
-        ASSERT_TRUE(run.abortWhen(test, [&] {
-            return run.output(test).size() > firstRunLines + 5;
-        })) << c.second;
-        vtos::setTimeScale(0.0);
-        EXPECT_FALSE(finished) << c.second;
-        ASSERT_EQ(test->testPoints.size(), before.size()) << c.second;
-        EXPECT_EQ(test->testPoints.last().actual_val, before.last().actual_val) << c.second;
-    }
+    for (const auto& c : classes)
+        expectAbortKeepsPreviousPoints(c.first, c.second);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // re-cabling box, the judgement against the meter, the LT12B's frequency ceiling, faults of the
 // unit and of the meter, and aborts while levelling.
 #include "CaseName.h"
+#include "LtRunChecks.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
 #include "SuiteRun.h"
@@ -10,19 +11,14 @@
 #include "report/CalibrationCondition.h"
 #include "session/CalTest.h"
 
-#include "BenchFile.h"
 #include "SimBench.h"
 #include "vt_os.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
 using vtsim::SimBench;
-
-constexpr const char* kLtCompressionSigGen = "GPIB0::20::INSTR";
 
 class LtCompression : public SuiteBenchTest
 {
@@ -31,28 +27,12 @@ protected:
     static QStringList sourceLevels()
     {
         QStringList levels;
-        for (const std::string& command : SimBench::instance().commands(kLtCompressionSigGen)) {
+        for (const std::string& command : SimBench::instance().commands(kLtRunSigGen)) {
             if (command.rfind("POW:LEV ", 0) == 0)
                 levels.append(
                     QString::fromStdString(command).mid(8).section(QLatin1Char(' '), 0, 0));
         }
         return levels;
-    }
-    // The built-in bench with the role's signal generator reporting (and reaching) maxHz.
-    static bool loadBenchWithGeneratorTop(double maxHz)
-    {
-        QJsonObject bench = QJsonDocument::fromJson(vtsim::BenchFile::builtInText()).object();
-        QJsonArray instruments = bench.value(QStringLiteral("instruments")).toArray();
-        for (int i = 0; i < instruments.size(); ++i) {
-            QJsonObject instrument = instruments.at(i).toObject();
-            if (instrument.value(QStringLiteral("address")).toString() ==
-                QLatin1String(kLtCompressionSigGen)) {
-                instrument.insert(QStringLiteral("maxFrequencyHz"), maxHz);
-                instruments.replace(i, instrument);
-            }
-        }
-        bench.insert(QStringLiteral("instruments"), instruments);
-        return SimBench::instance().load(QJsonDocument(bench).toJson().toStdString());
     }
 
     TestLimitsFolder limitsFolder;
@@ -184,7 +164,6 @@ TEST_F(LtCompression, Lt12bStopsAtTheGeneratorsTop)
     ASSERT_EQ(rows.size(), 22);
     EXPECT_EQ(rows[15], QStringList({"3200.00", "N/A", "+/- 1.40", "N/A"}));
     EXPECT_EQ(rows.last(), QStringList({"4400.00", "N/A", "+/- 1.40", "N/A"}));
-
 }
 
 // A full-range run clears the mark an earlier limited run left.
@@ -205,7 +184,7 @@ TEST_F(LtCompression, Lt12bWithoutAGeneratorTopMeasuresNothing)
 {
     SuiteRun run(DeviceName::LT12B);
     prompts.clear();
-    SimBench::instance().setFault("garble", kLtCompressionSigGen);
+    SimBench::instance().setFault("garble", kLtRunSigGen);
     CalTest* test = run.test("TestCompression_LT12B");
     ASSERT_TRUE(run.run(test));
     EXPECT_TRUE(test->testPoints.isEmpty());
@@ -224,28 +203,18 @@ TEST_F(LtCompression, ProductionLimit)
     EXPECT_DOUBLE_EQ(a.test("TestCompression_LT12A")->limits[0], 1.4);
 }
 
-// Abort while levelling, A class too: no box, old points kept, nothing reported finished.
+// Abort while levelling, A class too: old points kept, nothing reported finished, and no box
+// but the first run's.
 TEST_F(LtCompression, AbortWhileLevellingAsksNothing)
 {
     for (const auto& c : {std::make_pair(DeviceName::LT12A, "TestCompression_LT12A"),
                           std::make_pair(DeviceName::LT12B, "TestCompression_LT12B")}) {
-        SuiteRun run(c.first);
-        CalTest* test = run.test(c.second);
-        ASSERT_TRUE(run.run(test));
-        const QVector<TestPoint> before = test->testPoints;
         prompts.clear();
-        bool finished = false;
-        QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        const int firstRunLines = run.output(test).size();
-        vtos::setTimeScale(0.05);
-        ASSERT_TRUE(run.abortWhen(test, [&] {
-            return run.output(test).size() > firstRunLines + 5;
-        })) << c.second;
-        vtos::setTimeScale(0.0);
-        EXPECT_FALSE(finished) << c.second;
-        EXPECT_EQ(prompts.count(), 0) << c.second;
-        ASSERT_EQ(test->testPoints.size(), before.size());
-        EXPECT_EQ(test->testPoints.last().actual_val, before.last().actual_val);
+        expectAbortKeepsPreviousPoints(c.first, c.second);
+        int boxes = 0;
+        for (const ScriptedPrompts::Prompt& asked : prompts.asked())
+            boxes += asked.text.startsWith(QLatin1String("Now connect")) ? 1 : 0;
+        EXPECT_EQ(boxes, 1) << c.second;
     }
 }
 

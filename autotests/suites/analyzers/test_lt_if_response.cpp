@@ -3,6 +3,7 @@
 // report grid, an IF roll-off failing exactly the outer offsets of the narrow spans, the
 // production limit, and aborts.
 #include "CaseName.h"
+#include "LtRunChecks.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
 #include "SuiteRun.h"
@@ -69,7 +70,7 @@ TEST_P(LtIfResponseRuns, PassOnTheDefaultBench)
     EXPECT_DOUBLE_EQ(test->testPoints.first().frequency, -120e3);
 
     QStringList frequencies;
-    for (const std::string& command : SimBench::instance().commands("GPIB0::20::INSTR")) {
+    for (const std::string& command : SimBench::instance().commands(kLtRunSigGen)) {
         if (command.rfind("FREQ:CW ", 0) == 0)
             frequencies.append(QString::fromStdString(command).trimmed());
     }
@@ -162,24 +163,8 @@ TEST_F(LtIfResponse, IfRolloffFailsTheOuterOffsetsOfTheNarrowSpans)
 
 TEST_F(LtIfResponse, AbortKeepsThePreviousPoints)
 {
-    for (const auto& c : {std::make_pair(DeviceName::LT390A, "TestAmplitudeVsIF_LT390A"),
-                          std::make_pair(DeviceName::LT390B, "TestAmplitudeVsIF_LT390B")}) {
-        SuiteRun run(c.first);
-        CalTest* test = run.test(c.second);
-        ASSERT_TRUE(run.run(test));
-        const QVector<TestPoint> before = test->testPoints;
-        bool finished = false;
-        QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        const int firstRunLines = run.output(test).size();
-        vtos::setTimeScale(0.05);
-        ASSERT_TRUE(run.abortWhen(test, [&] {
-            return run.output(test).size() > firstRunLines + 5;
-        })) << c.second;
-        vtos::setTimeScale(0.0);
-        EXPECT_FALSE(finished) << c.second;
-        ASSERT_EQ(test->testPoints.size(), before.size());
-        EXPECT_EQ(test->testPoints.last().actual_val, before.last().actual_val);
-    }
+    expectAbortKeepsPreviousPoints(DeviceName::LT390A, "TestAmplitudeVsIF_LT390A");
+    expectAbortKeepsPreviousPoints(DeviceName::LT390B, "TestAmplitudeVsIF_LT390B");
 }
 
 } // namespace
