@@ -33,6 +33,20 @@ const AnalyzerRunCase kAnalyzerRuns[] = {
     {"TestTimebase_KR80A", DeviceName::KR80A, "TestTimebase_KR80A"},
     {"TestTimebase_KR80C", DeviceName::KR80C, "TestTimebase_KR80C"},
     {"TestTimebase_KR80D", DeviceName::KR80D, "TestTimebase_KR80D"},
+    {"TestDANL_KR80A", DeviceName::KR80A, "TestDANL_KR80A"},
+    {"TestDANL_KR80C", DeviceName::KR80C, "TestDANL_KR80C"},
+    {"TestDANL_KR80D", DeviceName::KR80D, "TestDANL_KR80D"},
+    {"TestResiduals_KR80A", DeviceName::KR80A, "TestResiduals_KR80A"},
+    {"TestResiduals_KR80C", DeviceName::KR80C, "TestResiduals_KR80C"},
+    {"TestResiduals_KR80D", DeviceName::KR80D, "TestResiduals_KR80D"},
+    {"TestLOLeakage_KR80A", DeviceName::KR80A, "TestLOLeakage_KR80A"},
+    {"TestLOLeakage_KR80C", DeviceName::KR80C, "TestLOLeakage_KR80C"},
+    {"TestLOLeakage_KR80D", DeviceName::KR80D, "TestLOLeakage_KR80D"},
+    {"TestSFDR_KR80C", DeviceName::KR80C, "TestSFDR_KR80C"},
+    {"TestSFDR_KR80D", DeviceName::KR80D, "TestSFDR_KR80D"},
+    {"TestTOI_KR80C", DeviceName::KR80C, "TestTOI_KR80C"},
+    {"TestIP2_KR80D", DeviceName::KR80D, "TestIP2_KR80D"},
+    {"TestIP3_KR80D", DeviceName::KR80D, "TestIP3_KR80D"},
 };
 
 const bool registered = [] {
