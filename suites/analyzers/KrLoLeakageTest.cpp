@@ -8,8 +8,10 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 struct KrLoLeakageTest::Row
 {
@@ -87,18 +89,17 @@ void KrLoLeakageTest::run()
             dynamic_cast<CSpectrumAnalyzer*>(bench->equipmentForRole(StandardType::SpecAn)))
         analyzer->configure(-50.0, 0.0, 2.5e9, 20e3, 1e3, 1e3);
 
-    bool revisionRead = false;
-    double lowOffsetHz = kLowOffsetHz;
+    // The KR80C's low offset follows its hardware revision, read before the first range.
+    const bool byRevision = std::any_of(std::begin(row.ranges), std::end(row.ranges),
+                                        [](const Row::Range& r) {
+                                            return r.offsetHz == kRevisionLowOffset;
+                                        });
+    const double lowOffsetHz = byRevision && kr().hardwareRevision() == 2 ? kRevision2LowOffsetHz
+                                                                          : kLowOffsetHz;
     QVector<TestPoint> points;
     for (const Row::Range& range : row.ranges) {
-        double offsetHz = range.offsetHz;
-        if (offsetHz == kRevisionLowOffset) {
-            if (!revisionRead) {
-                lowOffsetHz = kr().hardwareRevision() == 2 ? kRevision2LowOffsetHz : kLowOffsetHz;
-                revisionRead = true;
-            }
-            offsetHz = lowOffsetHz;
-        }
+        const double offsetHz =
+            range.offsetHz == kRevisionLowOffset ? lowOffsetHz : range.offsetHz;
         measureLoLeakageRange(range.startHz, range.stopHz, offsetHz, points);
     }
 
