@@ -30,6 +30,8 @@
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
+#include "suites/generators/TestAmplitude_XKD37A.h"
+#include "suites/generators/TestTimebase_XKD37A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestPort_TWX3.h"
 #include "suites/fixtures/TestPort_TWX70.h"
@@ -157,6 +159,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
         {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
+        {"TestTimebase_XKD37A", &makeTest<TestTimebase_XKD37A>},
+        {"TestAmplitude_XKD37A", &makeTest<TestAmplitude_XKD37A>},
     };
     return table;
 }
