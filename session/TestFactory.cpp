@@ -31,6 +31,7 @@
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
 #include "suites/generators/TestAmplitude_XKD37A.h"
+#include "suites/generators/TestModRelAmplitude_XKD37A.h"
 #include "suites/generators/TestTimebase_XKD37A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestPort_TWX3.h"
@@ -161,6 +162,7 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
         {"TestTimebase_XKD37A", &makeTest<TestTimebase_XKD37A>},
         {"TestAmplitude_XKD37A", &makeTest<TestAmplitude_XKD37A>},
+        {"TestModRelAmplitude_XKD37A", &makeTest<TestModRelAmplitude_XKD37A>},
     };
     return table;
 }

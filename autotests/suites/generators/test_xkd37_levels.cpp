@@ -31,6 +31,8 @@ const EquipmentCase kEquipment[] = {
     {"timebase", "TestTimebase_XKD37A", "Missing DUT\nMissing KR80C Spectrum Analyzer\n", 2.5},
     {"amplitude", "TestAmplitude_XKD37A", "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n",
      1.7},
+    {"modulation", "TestModRelAmplitude_XKD37A",
+     "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n", 0.85},
 };
 
 class Xkd37Equipment : public Xkd37Suite, public ::testing::WithParamInterface<EquipmentCase>
