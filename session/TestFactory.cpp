@@ -32,6 +32,8 @@
 #include "suites/generators/TestTimebase_HW380A.h"
 #include "suites/generators/TestAmplitude_XKD37A.h"
 #include "suites/generators/TestModRelAmplitude_XKD37A.h"
+#include "suites/generators/TestPulseRatio_XKD37A.h"
+#include "suites/generators/TestTHD_XKD37A.h"
 #include "suites/generators/TestTimebase_XKD37A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestPort_TWX3.h"
@@ -163,6 +165,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_XKD37A", &makeTest<TestTimebase_XKD37A>},
         {"TestAmplitude_XKD37A", &makeTest<TestAmplitude_XKD37A>},
         {"TestModRelAmplitude_XKD37A", &makeTest<TestModRelAmplitude_XKD37A>},
+        {"TestTHD_XKD37A", &makeTest<TestTHD_XKD37A>},
+        {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
     };
     return table;
 }

@@ -33,6 +33,8 @@ const EquipmentCase kEquipment[] = {
      1.7},
     {"modulation", "TestModRelAmplitude_XKD37A",
      "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n", 0.85},
+    {"THD", "TestTHD_XKD37A", "Missing DUT\nMissing KR80C Spectrum Analyzer\n", 2.55},
+    {"pulse", "TestPulseRatio_XKD37A", "Missing DUT\nMissing KR80C Spectrum Analyzer\n", 41.0},
 };
 
 class Xkd37Equipment : public Xkd37Suite, public ::testing::WithParamInterface<EquipmentCase>
