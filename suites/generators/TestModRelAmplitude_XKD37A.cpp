@@ -57,8 +57,8 @@ void TestModRelAmplitude_XKD37A::run()
     }
     const double limit = limits.value(0);
     const TestPoint point = within(kXkd37ModulationHz, -limit, limit, m - c);
-    emit addText(QString::asprintf("min: %.2f max: %.2f val: %.2f %s", point.min_val,
-                                   point.max_val, point.actual_val, point.pass ? "PASS" : "FAIL"));
+    emit addText(QString::asprintf("min: %.2f max: %.2f val: %.2f %s", point.min_val, point.max_val,
+                                   point.actual_val, point.pass ? "PASS" : "FAIL"));
     testPoints = {point};
     finishRun();
 }

@@ -82,8 +82,7 @@ void TestPulseRatio_XKD37A::run()
         if (aborted())
             return;
         const IqBuffer& capture = analyzer().lastCapture();
-        const int edge =
-            capture.count > 0 ? risingEdge(capture.samples, capture.count, n) : -1;
+        const int edge = capture.count > 0 ? risingEdge(capture.samples, capture.count, n) : -1;
         if (edge < 0) {
             emit addText(QStringLiteral("No RF input detected"));
             analyzer().abort();

@@ -30,8 +30,8 @@ void TestTimebase_XKD37A::writeReport(ReportDocument* document)
 
 std::pair<double, double> TestTimebase_XKD37A::measurePeak(double centreHz, double spanHz)
 {
-    return analyzer().sweepPeak(centreHz, spanHz, 20.0, 5.0, -5.0, kXkd37Automatic,
-                                kXkd37Automatic, false, false);
+    return analyzer().sweepPeak(centreHz, spanHz, 20.0, 5.0, -5.0, kXkd37Automatic, kXkd37Automatic,
+                                false, false);
 }
 
 void TestTimebase_XKD37A::run()

@@ -52,14 +52,16 @@ TEST(Xkd37Analysis, DemodulationGivesPowerAndUnwrappedFrequency)
         const char* what;
         double hz; // the phase turns at this rate, across -pi/+pi every turn
     };
-    const Case cases[] = {{"constant phase", 0.0}, {"1 kHz", 1000.0}, {"-1 kHz", -1000.0},
-                          {"30 kHz", 30000.0}, {"-120 kHz", -120000.0}};
+    const Case cases[] = {{"constant phase", 0.0},
+                          {"1 kHz", 1000.0},
+                          {"-1 kHz", -1000.0},
+                          {"30 kHz", 30000.0},
+                          {"-120 kHz", -120000.0}};
     for (const Case& c : cases) {
         std::vector<std::complex<float>> iq(1000);
         for (size_t i = 0; i < iq.size(); ++i)
-            iq[i] = std::polar(0.5f, float(std::fmod(2.0 * kPi * c.hz * double(i) / kRate +
-                                                         3.0,
-                                                     2.0 * kPi)));
+            iq[i] = std::polar(
+                0.5f, float(std::fmod(2.0 * kPi * c.hz * double(i) / kRate + 3.0, 2.0 * kPi)));
         std::vector<float> power;
         std::vector<float> frequency;
         demodulatePhase(power, frequency, iq, int32_t(iq.size()), kRate);

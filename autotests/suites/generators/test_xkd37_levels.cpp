@@ -29,8 +29,8 @@ struct EquipmentCase
 
 const EquipmentCase kEquipment[] = {
     {"timebase", "TestTimebase_XKD37A", "Missing DUT\nMissing KR80C Spectrum Analyzer\n", 2.5},
-    {"amplitude", "TestAmplitude_XKD37A", "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n",
-     1.7},
+    {"amplitude", "TestAmplitude_XKD37A",
+     "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n", 1.7},
     {"modulation", "TestModRelAmplitude_XKD37A",
      "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n", 0.85},
     {"THD", "TestTHD_XKD37A", "Missing DUT\nMissing KR80C Spectrum Analyzer\n", 2.55},

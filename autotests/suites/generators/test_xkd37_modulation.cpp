@@ -50,8 +50,7 @@ TEST_F(Xkd37Modulation, PskLevelErrorFailsByItsSize)
     // 1.5 dB but for the meter's noise on two readings.
     const double d = test->testPoints.first().actual_val;
     EXPECT_NEAR(d, 1.5, 0.1);
-    EXPECT_EQ(run.output(test).last(),
-              QString::asprintf("min: -1.00 max: 1.00 val: %.2f FAIL", d));
+    EXPECT_EQ(run.output(test).last(), QString::asprintf("min: -1.00 max: 1.00 val: %.2f FAIL", d));
     const QStringList row = run.reportRows(test).first();
     EXPECT_EQ(row, (QStringList{QString::asprintf("%.2f", d), QStringLiteral("+/- 1.00"),
                                 QStringLiteral("Fail")}));
