@@ -60,6 +60,11 @@
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
+#include "suites/generators/TestAmplitude_XKD37A.h"
+#include "suites/generators/TestModRelAmplitude_XKD37A.h"
+#include "suites/generators/TestPulseRatio_XKD37A.h"
+#include "suites/generators/TestTHD_XKD37A.h"
+#include "suites/generators/TestTimebase_XKD37A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestPort_TWX3.h"
 #include "suites/fixtures/TestPort_TWX70.h"
@@ -217,6 +222,11 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
         {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
+        {"TestTimebase_XKD37A", &makeTest<TestTimebase_XKD37A>},
+        {"TestAmplitude_XKD37A", &makeTest<TestAmplitude_XKD37A>},
+        {"TestModRelAmplitude_XKD37A", &makeTest<TestModRelAmplitude_XKD37A>},
+        {"TestTHD_XKD37A", &makeTest<TestTHD_XKD37A>},
+        {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
     };
     return table;
 }

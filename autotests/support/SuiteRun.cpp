@@ -89,6 +89,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     plugInLtUnitByType(kind);
     m_session->bench.selectDut(kind).open();
     connectChamber(kind);
+    connectServingAnalyzer(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -158,6 +159,16 @@ void SuiteRun::connectChamber(DeviceName kind)
     bench.ag8769mSwitch.open(28);
     if (kind == DeviceName::SP6TXKD900)
         bench.twxDevice.open();
+}
+
+void SuiteRun::connectServingAnalyzer(DeviceName kind)
+{
+    if (kind != DeviceName::XKD37A)
+        return;
+    // The KR80C taken from the rack to the analyzer's own port, its due date on file.
+    DueDateSettings().setValue(QStringLiteral("80231"), QDate::currentDate().addYears(1));
+    vtsim::SimBench::instance().serve("KR80C");
+    m_session->bench.krDevice.connectAsEquipment();
 }
 
 void SuiteRun::removeEquipment(StandardType role)

@@ -80,6 +80,40 @@ void addSymbols(double amplitude, double cyclesPerSample, double symbolsPerSampl
     }
 }
 
+// A carrier with analog modulation drawn in the time domain: the envelope (AM), the phase (FM)
+// or the gate (pulse) at each sample, so that demodulated samples show the modulation as the
+// unit makes it, its tone's second harmonic included. Sample n of the capture is at
+// startTurn + n x turnsPerSample turns of the modulation.
+void addAnalogCarrier(double amplitude, double cyclesPerSample, const Modulation& m,
+                      double turnsPerSample, double startTurn, size_t start, size_t length,
+                      float* sumRe, float* sumIm)
+{
+    const double offAmplitude = amplitude * std::pow(10.0, -m.pulseOffDb / 20.0);
+    // FM: the phase of a deviation d cos(wt) + d h cos(2wt) is (d / rate) (sin(wt) + h/2 sin(2wt)).
+    const double beta = m.kind == "FM" && m.rateHz > 0.0 ? m.depth / m.rateHz : 0.0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto n = static_cast<double>(start + i);
+        const double turn = std::fmod(startTurn + n * turnsPerSample, 1.0);
+        const double tone = kTwoPi * turn;
+        double a = amplitude;
+        double phase = kTwoPi * std::fmod(cyclesPerSample * n, 1.0);
+        if (m.kind == "AM")
+            a *= 1.0 + m.depth * (std::cos(tone) + m.distortion * std::cos(2.0 * tone));
+        else if (m.kind == "FM")
+            phase += beta * (std::sin(tone) + m.distortion / 2.0 * std::sin(2.0 * tone));
+        else if (m.kind == "pulse")
+            a = turn < m.depth ? amplitude : offAmplitude;
+        sumRe[i] += static_cast<float>(a * std::cos(phase));
+        sumIm[i] += static_cast<float>(a * std::sin(phase));
+    }
+}
+
+bool drawnInTime(const Tone& line)
+{
+    const std::string& kind = line.modulation.kind;
+    return kind == "AM" || kind == "FM" || kind == "pulse";
+}
+
 } // namespace
 
 void BasebandRenderer::shapePhaseSpectrum(const Curve& profile, double binHz,
@@ -119,8 +153,21 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
     ReceiverSettings rs = settings.receiver;
     if (std::isnan(rs.tunedHz))
         rs.tunedHz = settings.centreHz;
+    // A carrier with analog modulation enters the receiver whole, at its unmodulated level: its
+    // lines are not mixed with each other as steady tones.
+    std::vector<Tone> tones;
+    tones.reserve(input.tones.size());
+    for (const Tone& t : input.tones) {
+        if (t.modulationLine)
+            continue;
+        tones.push_back(t);
+        if (drawnInTime(t)) {
+            tones.back().levelDbm -= t.modulationShareDb;
+            tones.back().modulationShareDb = 0.0;
+        }
+    }
     const ReceiverResponse::Result response =
-        ReceiverResponse::lines(rx, rs, input.tones, input.timebasePpm);
+        ReceiverResponse::lines(rx, rs, tones, input.timebasePpm);
 
     // The lines in the band, and the strongest one, whose profile shapes the phase.
     struct Rotor
@@ -128,6 +175,7 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         double amplitude;
         double cyclesPerSample;
         double symbolsPerSample; // a spread carrier: a new symbol this often; 0 for a line
+        const Tone* analog;      // a carrier drawn with its modulation; null for a line
     };
     std::vector<Rotor> rotors;
     const Tone* strongest = nullptr;
@@ -135,7 +183,8 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         const double offset = line.frequencyHz - settings.centreHz;
         if (std::fabs(offset) >= fs / 2.0)
             continue;
-        rotors.push_back({std::sqrt(dbToLinear(line.levelDbm)), offset / fs, line.spreadHz / fs});
+        rotors.push_back({std::sqrt(dbToLinear(line.levelDbm)), offset / fs, line.spreadHz / fs,
+                          drawnInTime(line) ? &line : nullptr});
         if (strongest == nullptr || line.levelDbm > strongest->levelDbm)
             strongest = &line;
     }
@@ -189,6 +238,14 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         std::fill(sumIm.begin(), sumIm.begin() + static_cast<long>(length), 0.0f);
         for (size_t index = 0; index < rotors.size(); ++index) {
             const Rotor& r = rotors[index];
+            if (r.analog != nullptr) {
+                // The modulation runs on between captures: each starts at its own point of it.
+                const Modulation& m = r.analog->modulation;
+                addAnalogCarrier(r.amplitude, r.cyclesPerSample, m, m.rateHz / fs,
+                                 CounterNoise::uniform(CounterNoise::subKey(input.noiseKey, 4), 0),
+                                 start, length, sumRe.data(), sumIm.data());
+                continue;
+            }
             if (r.symbolsPerSample > 0.0) {
                 addSymbols(r.amplitude, r.cyclesPerSample, r.symbolsPerSample,
                            CounterNoise::subKey(input.noiseKey, 3 + index), start, length,

@@ -1,7 +1,9 @@
 // The block of complex baseband samples every I/Q stand-in returns: the lines in the band
 // around the centre, after the receiver's response, with one phase-noise process shaped from
-// the strongest line's L(f) and the receiver's LO, and the receiver's noise floor. |s|^2 is in
-// mW. Pure: no bench access, safe from any thread.
+// the strongest line's L(f) and the receiver's LO, and the receiver's noise floor. A carrier
+// with AM, FM or pulse modulation is drawn in the time domain (its envelope, phase or gate, the
+// modulation running on from a point of its own in each capture) instead of as its lines.
+// |s|^2 is in mW. Pure: no bench access, safe from any thread.
 #pragma once
 
 #include "ReceiverResponse.h"

@@ -187,6 +187,7 @@ void readDuts(const json& section, BenchConfig& config, const std::string& where
             unit.firmware = text(u, "firmware", {}, wu);
             unit.address = text(u, "address", {}, wu);
             unit.port = text(u, "port", "dut", wu);
+            unit.equipmentPort = text(u, "equipmentPort", {}, wu);
             unit.properties = propertiesOf(u, wu);
             const std::string id = family + ":" + std::to_string(unit.serial);
             if (const auto r = u.find("receiver"); r != u.end())

@@ -12,6 +12,7 @@ const char* BenchFile::builtInText()
   "duts": {
     "KR":     [
                 { "model": "KR80A", "serial": 80110, "type": 1, "firmware": "327",
+                  "equipmentPort": "kr",
                   "receiver": { "danlDbmHz": [[1e6, -155], [10e6, -160], [6e9, -160], [8e9, -157]],
                                 "amplitudeErrorDb": [[1e6, 0.1], [1e9, 0.05], [8e9, -0.1]],
                                 "iip3Dbm": 15, "iip2Dbm": 45, "compressionDbm": 5,
@@ -19,6 +20,7 @@ const char* BenchFile::builtInText()
                                 "phaseNoiseDbcHz": [[10, -80], [100, -95], [1e3, -105], [1e4, -112],
                                                     [1e5, -120], [1e6, -140], [1e7, -150]] } },
                 { "model": "KR80C", "serial": 80231, "type": 2, "firmware": "327",
+                  "equipmentPort": "kr",
                   "receiver": { "danlDbmHz": [[1e6, -155], [10e6, -160], [6e9, -160], [8e9, -157]],
                                 "amplitudeErrorDb": [[1e6, 0.1], [1e9, 0.05], [8e9, -0.1]],
                                 "iip3Dbm": 15, "iip2Dbm": 45, "compressionDbm": 5,
@@ -26,6 +28,7 @@ const char* BenchFile::builtInText()
                                 "phaseNoiseDbcHz": [[10, -80], [100, -95], [1e3, -105], [1e4, -112],
                                                     [1e5, -120], [1e6, -140], [1e7, -150]] } },
                 { "model": "KR80D", "serial": 80352, "type": 3, "firmware": "327",
+                  "equipmentPort": "kr",
                   "receiver": { "danlDbmHz": [[1e6, -155], [10e6, -160], [6e9, -160], [8e9, -157]],
                                 "amplitudeErrorDb": [[1e6, 0.1], [1e9, 0.05], [8e9, -0.1]],
                                 "iip3Dbm": 15, "iip2Dbm": 45, "compressionDbm": 5,

@@ -27,12 +27,21 @@ void addModulationLines(const Source& s, double carrierHz, std::vector<Tone>& li
     Tone& carrier = lines.front();
     const Curve profile = carrier.phaseNoiseDbcHz;
     auto sideband = [&](double offsetHz, double dbc) {
-        if (dbc > kSmallestSidebandDbc)
+        if (dbc > kSmallestSidebandDbc) {
             lines.push_back({carrierHz + offsetHz, s.levelDbm + dbc, profile, s.id, 0.0});
+            lines.back().modulationLine = true;
+        }
+    };
+    // The carrier that a time-domain renderer modulates itself (the reference stays valid: the
+    // sidebands are added after these lines).
+    auto analog = [&](double shareDb) {
+        lines.front().modulation = m;
+        lines.front().modulationShareDb = shareDb;
     };
     if (m.kind == "AM" && m.rateHz > 0.0 && m.depth > 0.0) {
         // The carrier keeps its level; each sideband carries (m/2)^2 of it.
         const double dbc = 20.0 * std::log10(m.depth / 2.0);
+        analog(0.0);
         sideband(m.rateHz, dbc);
         sideband(-m.rateHz, dbc);
     } else if (m.kind == "FM" && m.rateHz > 0.0 && m.depth > 0.0) {
@@ -42,6 +51,7 @@ void addModulationLines(const Source& s, double carrierHz, std::vector<Tone>& li
         carrier.levelDbm =
             s.levelDbm +
             20.0 * std::log10(std::max(std::fabs(std::cyl_bessel_j(0.0, beta)), 1e-10));
+        analog(carrier.levelDbm - s.levelDbm);
         for (int n = 1; n <= lastOrder; ++n) {
             const double j = std::fabs(std::cyl_bessel_j(static_cast<double>(n), beta));
             if (j <= 0.0)
@@ -53,6 +63,7 @@ void addModulationLines(const Source& s, double carrierHz, std::vector<Tone>& li
         // Lines at multiples of the repetition rate under a sinc envelope of the duty cycle.
         const double duty = m.depth;
         carrier.levelDbm = s.levelDbm + 20.0 * std::log10(duty);
+        analog(carrier.levelDbm - s.levelDbm);
         for (int k = 1; k <= 50; ++k) {
             const double x = kPi * k * duty;
             const double a = std::fabs(duty * std::sin(x) / x);

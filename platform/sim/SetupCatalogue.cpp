@@ -50,7 +50,8 @@ json withNumber(const json& item, int value)
     return item;
 }
 
-// "@MZ" or "@MZ.if": the bench port of the first unit of that family, or of its connector.
+// "@MZ" or "@MZ.if": the bench port of the first unit of that family, or of its connector; the
+// port where it serves as lab equipment when it has one of its own for that.
 std::string resolvePort(const std::string& port, const BenchConfig& config)
 {
     if (port.empty() || port[0] != '@')
@@ -60,7 +61,8 @@ std::string resolvePort(const std::string& port, const BenchConfig& config)
     const std::string connector = dot == std::string::npos ? "" : port.substr(dot + 1);
     for (const DutUnit& unit : config.duts) {
         if (unit.family == family)
-            return portName(unit.port, connector);
+            return portName(unit.equipmentPort.empty() ? unit.port : unit.equipmentPort,
+                            connector);
     }
     return {};
 }
@@ -68,8 +70,11 @@ std::string resolvePort(const std::string& port, const BenchConfig& config)
 std::set<std::string> benchPorts(const BenchConfig& config)
 {
     std::set<std::string> ports;
-    for (const DutUnit& unit : config.duts)
+    for (const DutUnit& unit : config.duts) {
         ports.insert(unit.port);
+        if (!unit.equipmentPort.empty())
+            ports.insert(unit.equipmentPort);
+    }
     for (const LabInstrument& instrument : config.instruments)
         ports.insert(instrument.port);
     for (const SwitchElement& s : config.switches) {

@@ -66,6 +66,7 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
     m_commands.clear();
     m_xkdUnits.clear();
     m_plugged.clear();
+    m_serving.clear();
 }
 
 bool SimBench::load(const std::string& jsonText, std::string* error)
@@ -146,7 +147,27 @@ std::vector<DutUnit> SimBench::dutUnits(const std::string& family) const
         std::stable_partition(units.begin(), units.end(), [&](const DutUnit& u) {
             return dutId(u.family, u.serial) == plugged->second;
         });
+    // A unit serving as equipment is what the family's library opens before the DUT position.
+    const auto serving = m_serving.find(family);
+    if (serving != m_serving.end())
+        std::stable_partition(units.begin(), units.end(), [&](const DutUnit& u) {
+            return dutId(u.family, u.serial) == serving->second;
+        });
     return units;
+}
+
+bool SimBench::serve(const std::string& model)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (DutUnit& u : m_config.duts) {
+        if (!model.empty() && u.model == model) {
+            if (!u.equipmentPort.empty())
+                u.port = u.equipmentPort;
+            m_serving[u.family] = dutId(u.family, u.serial);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SimBench::plugIn(const std::string& model)

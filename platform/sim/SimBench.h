@@ -39,6 +39,8 @@
 //   "extraLoss"      (dB, on a port) every way through the port loses this much more
 //   "isolationDb"    (dB, on a switch throw's port) the throw leaks this far down to the common
 //   "sweepStall"     (points) a YLM700's background sweep stops counting after this many
+//   "amDistortion", "fmDistortion" (percent), "pulseLeakage" (dB below on), "pskLevelError" (dB)
+//                    an XKD37 unit's modulating-tone harmonic, pulse off level, PSK level
 #pragma once
 
 #include "BasebandRenderer.h"
@@ -92,6 +94,12 @@ public:
     // family's unit is plugged, its first unit in the bench file is in the position.
     bool plugIn(const std::string& model);
     std::optional<DutUnit> pluggedUnit(const std::string& family) const;
+    // The operator takes the unit of a model from the rack to serve another unit's session as
+    // lab equipment: it is cabled at its equipmentPort (a unit without one stays where it is) and
+    // becomes the first unit of its family that dutUnits lists, ahead of the DUT position, so
+    // the library that opens "the first unit" opens it. False when the bench holds no unit of
+    // that model. Until the next load or reset.
+    bool serve(const std::string& model);
     std::optional<LabInstrument> instrument(const std::string& resource) const;
     std::vector<LabInstrument> instruments() const;
     std::vector<SerialPortEntry> serialPorts() const;
@@ -253,6 +261,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_commands;
     std::map<long long, std::shared_ptr<SimXkdGenerator>> m_xkdUnits;
     std::map<std::string, std::string> m_plugged; // family -> unit id in the DUT position
+    std::map<std::string, std::string> m_serving; // family -> unit id serving as equipment
 };
 
 // "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.

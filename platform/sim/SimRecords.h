@@ -21,6 +21,9 @@ struct DutUnit
     std::string firmware;
     std::string address;      // network address or serial port, for the families reached that way
     std::string port = "dut"; // the bench port its RF connector is cabled to
+    // Where its RF connector is cabled while it serves as lab equipment (SimBench::serve);
+    // empty: it serves where it stands.
+    std::string equipmentPort;
     std::map<std::string, std::string> properties; // family-specific facts for its stand-in
 };
 
@@ -186,6 +189,10 @@ struct Modulation
     int order = 0;       // PSK, QAM: points of the constellation
     double symbolRateHz = 0.0;
     double evmPercent = 0.0;
+    // AM, FM: the modulating tone's second harmonic, relative to the tone (0.01 is 1 %).
+    double distortion = 0.0;
+    // Pulse: how far below the on level the output stays while the gate is off.
+    double pulseOffDb = 300.0;
 };
 
 // A source that is on: a generator's or a DUT's output at a bench port.
@@ -220,6 +227,12 @@ struct Tone
     Curve phaseNoiseDbcHz = -200.0; // the skirt around this line, over offset
     std::string sourceId;
     double spreadHz = 0.0; // a digitally modulated carrier: its power spread over this width
+    // Analog modulation (AM, FM, pulse), which a time-domain renderer draws from the carrier
+    // itself: on the carrier its modulation and how far the modulation moved the carrier's line
+    // from the unmodulated level (dB); the lines the modulation adds are marked as such.
+    Modulation modulation;
+    double modulationShareDb = 0.0;
+    bool modulationLine = false;
 };
 
 // Everything a bench file says.

@@ -24,3 +24,8 @@ double deriveLimitScaled85(double fileLimit)
 {
     return fileLimit * 0.85;
 }
+
+double deriveFixedTimebaseLimit(double /*fileLimit*/)
+{
+    return 2.5;
+}

@@ -4,14 +4,21 @@
 #include "UnitTable.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
 constexpr const char* kFamily = "XKD37";
 // The modulator's error vector magnitude on PSK (percent).
 constexpr double kPskEvmPercent = 0.8;
+// What a unit is when its bench file says nothing: the modulating tone's second harmonic on AM
+// and FM (percent), and how far below the on level a pulse's off state stays (dB).
+constexpr double kAmDistortionPercent = 1.0;
+constexpr double kFmDistortionPercent = 0.3;
+constexpr double kPulseOffDb = 80.0;
 
 vtdev::UnitTable& table()
 {
@@ -35,6 +42,36 @@ struct Output
 std::mutex g_outputMutex;
 std::map<int, Output> g_outputs;
 
+// A property of the unit as a number, else the fallback.
+double property(const vtsim::DutUnit& unit, const char* name, double fallback)
+{
+    const auto it = unit.properties.find(name);
+    if (it == unit.properties.end())
+        return fallback;
+    try {
+        return std::stod(it->second);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+// The unit's own imperfections on a mode: its property, or the fault that replaces it.
+void addImperfections(const vtsim::DutUnit& unit, double carrierHz, vtsim::Modulation& m)
+{
+    const std::string id = vtdev::unitId(unit);
+    if (m.kind == "AM")
+        m.distortion = bench().fault("amDistortion", id, carrierHz).value_or(
+                           property(unit, "amDistortionPercent", kAmDistortionPercent)) /
+                       100.0;
+    else if (m.kind == "FM")
+        m.distortion = bench().fault("fmDistortion", id, carrierHz).value_or(
+                           property(unit, "fmDistortionPercent", kFmDistortionPercent)) /
+                       100.0;
+    else if (m.kind == "pulse")
+        m.pulseOffDb = bench().fault("pulseLeakage", id, carrierHz)
+                           .value_or(property(unit, "pulseOffDb", kPulseOffDb));
+}
+
 void publish(const vtsim::DutUnit& unit, const Output& out)
 {
     if (!out.on || out.frequencyHz <= 0.0)
@@ -45,6 +82,10 @@ void publish(const vtsim::DutUnit& unit, const Output& out)
     s.frequencyHz = out.frequencyHz;
     s.levelDbm = out.amplitudeDbm;
     s.modulation = out.modulation;
+    addImperfections(unit, out.frequencyHz, s.modulation);
+    // PSK comes out at the CW level unless the unit is faulty.
+    if (s.modulation.kind == "PSK")
+        s.levelDbm += bench().fault("pskLevelError", s.id, out.frequencyHz).value_or(0.0);
     bench().setSource(s);
 }
 

@@ -239,6 +239,7 @@ KrStatus krInitiate(int device, int mode, int flag)
 KrStatus krAbort(int device)
 {
     return status(library().call(device, "krAbort", [](SimAnalyzer& u) {
+        record(u, "krAbort");
         u.abort();
         return krNoError;
     }));
