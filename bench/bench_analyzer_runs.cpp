@@ -61,6 +61,22 @@ const AnalyzerRunCase kAnalyzerRuns[] = {
     {"TestAmplitudeVsIF_LT390B", DeviceName::LT390B, "TestAmplitudeVsIF_LT390B"},
     {"TestCompression_LT12A", DeviceName::LT12A, "TestCompression_LT12A"},
     {"TestCompression_LT12B", DeviceName::LT12B, "TestCompression_LT12B"},
+    {"TestDANL_LT390A", DeviceName::LT390A, "TestDANL_LT390A"},
+    {"TestDANL_LT390B", DeviceName::LT390B, "TestDANL_LT390B"},
+    {"TestDANL_LT12A", DeviceName::LT12A, "TestDANL_LT12A"},
+    {"TestDANL_LT12B", DeviceName::LT12B, "TestDANL_LT12B"},
+    {"TestResiduals_LT390A", DeviceName::LT390A, "TestResiduals_LT390A"},
+    {"TestResiduals_LT390B", DeviceName::LT390B, "TestResiduals_LT390B"},
+    {"TestResiduals_LT12A", DeviceName::LT12A, "TestResiduals_LT12A"},
+    {"TestResiduals_LT12B", DeviceName::LT12B, "TestResiduals_LT12B"},
+    {"TestPhaseNoise_LT390A", DeviceName::LT390A, "TestPhaseNoise_LT390A"},
+    {"TestPhaseNoise_LT390B", DeviceName::LT390B, "TestPhaseNoise_LT390B"},
+    {"TestPhaseNoise_LT12A", DeviceName::LT12A, "TestPhaseNoise_LT12A"},
+    {"TestPhaseNoise_LT12B", DeviceName::LT12B, "TestPhaseNoise_LT12B"},
+    {"TestTimebase_LT390A", DeviceName::LT390A, "TestTimebase_LT390A"},
+    {"TestTimebase_LT390B", DeviceName::LT390B, "TestTimebase_LT390B"},
+    {"TestTimebase_LT12A", DeviceName::LT12A, "TestTimebase_LT12A"},
+    {"TestTimebase_LT12B", DeviceName::LT12B, "TestTimebase_LT12B"},
 };
 
 const bool registered = [] {

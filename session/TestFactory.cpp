@@ -27,6 +27,10 @@
 #include "suites/analyzers/TestPhaseNoise_KR80A.h"
 #include "suites/analyzers/TestPhaseNoise_KR80C.h"
 #include "suites/analyzers/TestPhaseNoise_KR80D.h"
+#include "suites/analyzers/TestPhaseNoise_LT12A.h"
+#include "suites/analyzers/TestPhaseNoise_LT12B.h"
+#include "suites/analyzers/TestPhaseNoise_LT390A.h"
+#include "suites/analyzers/TestPhaseNoise_LT390B.h"
 #include "suites/analyzers/TestDANL_KR80A.h"
 #include "suites/analyzers/TestDANL_KR80C.h"
 #include "suites/analyzers/TestDANL_KR80D.h"
@@ -158,6 +162,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestPhaseNoise_KR80A", &makeTest<TestPhaseNoise_KR80A>},
         {"TestPhaseNoise_KR80C", &makeTest<TestPhaseNoise_KR80C>},
         {"TestPhaseNoise_KR80D", &makeTest<TestPhaseNoise_KR80D>},
+        {"TestPhaseNoise_LT390A", &makeTest<TestPhaseNoise_LT390A>},
+        {"TestPhaseNoise_LT390B", &makeTest<TestPhaseNoise_LT390B>},
+        {"TestPhaseNoise_LT12A", &makeTest<TestPhaseNoise_LT12A>},
+        {"TestPhaseNoise_LT12B", &makeTest<TestPhaseNoise_LT12B>},
         {"TestTimebase_KR80A", &makeTest<TestTimebase_KR80A>},
         {"TestTimebase_KR80C", &makeTest<TestTimebase_KR80C>},
         {"TestTimebase_KR80D", &makeTest<TestTimebase_KR80D>},

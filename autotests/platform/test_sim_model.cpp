@@ -338,6 +338,46 @@ TEST_F(SimModelTest, AnIfRolloffDroopsLinesByTheirOffsetFromTheSweepCentre)
     }
 }
 
+// A narrow sweep beside a strong line, however far it lies: its bins hold the line's skirt (its
+// own and the receiver's LO profile) at their offsets.
+TEST_F(SimModelTest, ALinesSkirtReachesANarrowSweepBesideIt)
+{
+    vtsim::ReceiverModel rx;
+    rx.danlDbmHz = -160.0;
+    rx.compressionDbm = 40.0;
+    rx.phaseNoiseDbcHz = vtsim::Curve({{100, -75}, {1e3, -80}, {1e4, -86}, {1e5, -88}, {1e6, -110}});
+    rx.phaseNoiseAtHz = 1e9;
+    vtsim::Tone line;
+    line.frequencyHz = 1e9;
+    line.levelDbm = -15.0;
+    line.phaseNoiseDbcHz = -170.0;
+    const double rbwDb = 10.0 * std::log10(3.0);
+    for (const double offsetHz : {1e3, 1e4, 1e5, 1e6, -1e5}) {
+        vtsim::SweepSettings s;
+        s.rbwHz = 3.0;
+        s.binHz = 1.2;
+        s.points = 167;
+        s.startHz = line.frequencyHz + offsetHz - 100.0;
+        s.receiver.referenceLevelDbm = -10.0;
+        std::vector<double> with(s.points);
+        std::vector<double> without(s.points);
+        vtsim::SweptTraceRenderer::render(s, {rx, {line}, 0.0, 78}, with.data());
+        vtsim::SweptTraceRenderer::render(s, {rx, {}, 0.0, 78}, without.data());
+        const vtsim::Tone shown =
+            vtsim::ReceiverResponse::lines(rx, s.receiver, {line}, 0.0).lines.at(0);
+        const vtsim::Curve lo = rx.phaseNoiseDbcHz.shifted(
+            20.0 * std::log10((s.startHz + s.binHz * 83.0) / rx.phaseNoiseAtHz));
+        for (size_t i = 0; i < s.points; i += 41) {
+            const double at = std::fabs(s.startHz + s.binHz * double(i) - line.frequencyHz);
+            const double skirt =
+                vtsim::dbToLinear(shown.levelDbm + shown.phaseNoiseDbcHz.at(at) + rbwDb) +
+                vtsim::dbToLinear(shown.levelDbm + lo.at(at) + rbwDb);
+            const double expected = 10.0 * std::log10(vtsim::dbToLinear(without[i]) + skirt);
+            EXPECT_NEAR(with[i], expected, 0.05) << offsetHz << " " << i;
+        }
+    }
+}
+
 TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
 {
     load(R"json({ "seed": 3,

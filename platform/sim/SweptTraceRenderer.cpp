@@ -191,6 +191,35 @@ void addSkirt(const Skirt& skirt, double power, long long nearest, int side, lon
     }
 }
 
+// The skirt of a line several spans away, sampled every 64 bins and drawn straight between
+// (it changes little across the span); false when it does not reach above the floor.
+bool addDistantSkirt(const Tone& line, double power, const Curve& lo,
+                     const SweepSettings& settings, double negligible, double* added)
+{
+    const double rbwDb = 10.0 * std::log10(settings.rbwHz);
+    auto skirtAt = [&](size_t bin) {
+        const double offset = std::fabs(settings.startHz +
+                                        settings.binHz * static_cast<double>(bin) -
+                                        line.frequencyHz);
+        return power * (dbToLinear(line.phaseNoiseDbcHz.at(offset) + rbwDb) +
+                        dbToLinear(lo.at(offset) + rbwDb));
+    };
+    const size_t n = settings.points;
+    const size_t nearest = line.frequencyHz < settings.startHz ? 0 : n - 1;
+    if (skirtAt(nearest) < negligible)
+        return false;
+    constexpr size_t kStride = 64;
+    for (size_t from = 0, end = 0; from < n; from = end) {
+        const size_t to = std::min(n - 1, from + kStride);
+        end = to == n - 1 ? n : to; // the last segment takes its end bin too
+        const double first = skirtAt(from);
+        const double step = to > from ? (skirtAt(to) - first) / static_cast<double>(to - from) : 0.0;
+        for (size_t i = from; i < end; ++i)
+            added[i] += first + step * static_cast<double>(i - from);
+    }
+    return true;
+}
+
 } // namespace
 
 bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& input, double* out)
@@ -287,8 +316,15 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
             continue;
         }
         const double position = (line.frequencyHz - settings.startHz) / settings.binHz;
-        if (position < -4.0 * static_cast<double>(n) || position > 5.0 * static_cast<double>(n))
-            continue; // too far from the span for its skirt to be told from the floor's shape
+        // Beyond a span's width outside it (a narrow sweep beside a strong line) the skirt's
+        // grid of 2n bins would not reach across the span: only the skirt shows there, at each
+        // bin's own offset.
+        const double outside = static_cast<double>(std::max<long long>(lastBin + 1, reachBins));
+        if (position < -outside || position > static_cast<double>(lastBin) + outside) {
+            if (addDistantSkirt(line, power, loProfile, settings, negligible, added.data()))
+                touch(0, lastBin);
+            continue;
+        }
         const auto nearest = static_cast<long long>(std::llround(position));
         const long long lobeFrom = std::max<long long>(0, nearest - reachBins);
         const long long lobeTo = std::min(lastBin, nearest + reachBins);

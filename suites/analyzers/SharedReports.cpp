@@ -58,7 +58,12 @@ QString offsetText(double offsetHz)
 
 void writePhaseNoiseReport(const CalTest& test, ReportDocument* document)
 {
-    document->addText(QStringLiteral("\nTested at 1 GHz\n"));
+    writePhaseNoiseReport(test, document, QStringLiteral("\nTested at 1 GHz\n"));
+}
+
+void writePhaseNoiseReport(const CalTest& test, ReportDocument* document, const QString& testedAt)
+{
+    document->addText(testedAt);
     writePointTable(
         test, document,
         quarterColumns("Frequency Offset", "Amplitude\n(dBc/Hz)", "Test Limit\n(dBc/Hz)"),

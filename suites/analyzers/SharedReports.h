@@ -8,6 +8,8 @@ class CalTest;
 class ReportDocument;
 
 void writePhaseNoiseReport(const CalTest& test, ReportDocument* document);
+// The same table after the classes' own line of where they tested ("\nTested at 10 GHz\n").
+void writePhaseNoiseReport(const CalTest& test, ReportDocument* document, const QString& testedAt);
 void writeResidualsReport(const CalTest& test, ReportDocument* document);
 void writeTimebaseReport(const CalTest& test, ReportDocument* document);
 // The timebase table of the classes with a fixed 1 ppm tolerance: "+/- 1.00" on every row.
