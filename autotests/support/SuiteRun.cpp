@@ -7,6 +7,7 @@
 #include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirement.h"
 #include "instruments/PassiveDevice.h"
+#include "instruments/dut/MZDevice.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSpectrumAnalyzer.h"
@@ -51,6 +52,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     plugInDut(kind);
     m_session->bench.selectDut(kind).open();
     connectChamber(kind);
+    connectYlmAnalyzer(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -69,7 +71,7 @@ void SuiteRun::connectBench()
     DueDateSettings dates;
     for (const char* serial :
          {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "3844A00512", "US43320318", "US41000231", "MY55410002"})
+          "3844A00512", "US43320318", "US41000231", "MY55410002", "86031"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -120,6 +122,17 @@ void SuiteRun::connectChamber(DeviceName kind)
     bench.ag8769mSwitch.open(28);
     if (kind == DeviceName::SP6TXKD900)
         bench.twxDevice.open();
+}
+
+void SuiteRun::connectYlmAnalyzer(DeviceName kind)
+{
+    if (kind != DeviceName::YLM700)
+        return;
+    vtsim::SimBench::instance().plugIn("MZ860B");
+    MZDevice& mz = m_session->bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    if (mz.connectAsEquipment())
+        mz.setTimebaseReference(1);
 }
 
 void SuiteRun::removeEquipment(StandardType role)

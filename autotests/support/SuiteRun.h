@@ -84,6 +84,8 @@ private:
     // The chamber lines: their fixtures connected as the Equipment page connects them, the
     // second USB power sensor, and the XKD900 line's TWX70.
     void connectChamber(DeviceName kind);
+    // The YLM700's: the MZ860B serving as spectrum analyzer, as the Equipment page opens it.
+    void connectYlmAnalyzer(DeviceName kind);
 
     QTemporaryDir m_folder;
     Preferences m_prefs;
