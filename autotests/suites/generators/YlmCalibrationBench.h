@@ -1,0 +1,93 @@
+// What the tests of the YLM700 classes that use the factory calibration share: the default
+// bench afresh at time scale 0, the shipped limits, a scripted operator, the check that no run
+// leaves its unpacked calibration behind, and readers of the report and the results file.
+#pragma once
+
+#include "ScriptedPrompts.h"
+#include "SuiteBench.h"
+#include "SuiteRun.h"
+#include "TestLimitsFolder.h"
+
+#include "report/ReportDocument.h"
+#include "session/CalTest.h"
+#include "suites/generators/FactoryCalibration.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace ylmcal {
+
+constexpr const char* kUnit = "YLM700:70015";
+constexpr const char* kErrorTerms = "TestUncorrectedErrorTerms_YLM700";
+constexpr const char* kDynamicRange = "TestDynamicRange_YLM700";
+
+class YlmCalibrationRuns : public SuiteBenchTest
+{
+protected:
+    void TearDown() override
+    {
+        // No run leaves its unpacked calibration behind.
+        EXPECT_EQ(leftoverCalibrationFiles(), QStringList());
+        SuiteBenchTest::TearDown();
+    }
+
+    static QStringList leftoverCalibrationFiles()
+    {
+        const QFileInfo pattern(FactoryCalibration::fileTemplate());
+        return QDir(pattern.path())
+            .entryList({pattern.fileName().replace(QStringLiteral("XXXXXX"), QStringLiteral("*"))},
+                       QDir::Files);
+    }
+
+    // The images (charts) of the test's report section.
+    static int imageCount(CalTest* test)
+    {
+        ReportDocument document;
+        test->writeReport(&document);
+        int images = 0;
+        for (QTextBlock b = document.document()->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                images += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+        }
+        return images;
+    }
+
+    static double doubleAt(const QByteArray& bytes, int offset)
+    {
+        double v = 0.0;
+        const quint64 bits = qFromLittleEndian<quint64>(bytes.constData() + offset);
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+
+    TestLimitsFolder limitsFolder;
+    ScriptedPrompts prompts;
+};
+
+inline QString temperatureLine()
+{
+    return QStringLiteral(
+        "Instrument not at correct temperature.\nCurrent temp 35.00 C, (Must be over 35.0 C).");
+}
+
+// A fault of the unit and the line its run ends with.
+struct EarlyEndCase
+{
+    const char* what;
+    const char* fault;
+    double value;
+    QString line;
+};
+
+template <class Case>
+class YlmCalibrationCases : public YlmCalibrationRuns, public ::testing::WithParamInterface<Case>
+{
+};
+
+} // namespace ylmcal
