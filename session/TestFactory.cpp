@@ -27,6 +27,7 @@
 #include "suites/analyzers/TestTimebase_KR80C.h"
 #include "suites/analyzers/TestTimebase_KR80D.h"
 #include "suites/generators/TestAmplitude_HW17A.h"
+#include "suites/generators/TestDynamicRange_YLM700.h"
 #include "suites/generators/TestUncorrectedErrorTerms_YLM700.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
@@ -159,6 +160,7 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
         {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
+        {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
     };
     return table;
 }
