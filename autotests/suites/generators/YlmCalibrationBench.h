@@ -8,6 +8,8 @@
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
+#include "SimBench.h"
+
 #include "report/ReportDocument.h"
 #include "session/CalTest.h"
 #include "suites/generators/FactoryCalibration.h"
@@ -66,9 +68,38 @@ protected:
         return v;
     }
 
+    // The fault, set once the station is up, ends the class's run with its line: no points
+    // (the last run's are gone), failed, and no results file.
+    void expectEarlyEnd(const char* className, const char* fault, double value,
+                        const QString& line)
+    {
+        SuiteRun run(DeviceName::YLM700);
+        vtsim::SimBench::instance().setFault(fault, kUnit, value);
+        CalTest* test = run.test(className);
+        test->testPoints = {TestPoint()}; // a previous run's
+        ASSERT_TRUE(run.run(test));
+        EXPECT_FALSE(test->passed);
+        EXPECT_TRUE(test->testPerformed);
+        EXPECT_TRUE(test->testPoints.isEmpty());
+        EXPECT_EQ(run.output(test).join(QLatin1Char('\n')), line);
+        EXPECT_TRUE(run.resultsFile().isEmpty());
+    }
+
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
 };
+
+// A fault of the unit limited to a band of frequencies (maxHz 0: no upper end).
+inline vtsim::Fault bandFault(const char* name, double value, double minHz, double maxHz)
+{
+    vtsim::Fault fault;
+    fault.name = name;
+    fault.target = kUnit;
+    fault.value = value;
+    fault.minHz = minHz;
+    fault.maxHz = maxHz;
+    return fault;
+}
 
 inline QString temperatureLine()
 {

@@ -97,13 +97,7 @@ TEST_F(YlmCalibrationRuns, DynamicRangeJudgesTheWorseFloorAgainstItsBandsLimit)
 
 TEST_F(YlmCalibrationRuns, AnIsolationLeakFailsExactlyItsBand)
 {
-    vtsim::Fault leak;
-    leak.name = "isolationLeak";
-    leak.target = kUnit;
-    leak.value = -60.0;
-    leak.minHz = 26.5e9;
-    leak.maxHz = 32e9;
-    SimBench::instance().setFault(leak);
+    SimBench::instance().setFault(bandFault("isolationLeak", -60.0, 26.5e9, 32e9));
     SuiteRun run(DeviceName::YLM700);
     CalTest* test = run.test(kDynamicRange);
     ASSERT_TRUE(run.run(test));
@@ -169,16 +163,7 @@ using DynamicRangeEarlyEnds = YlmCalibrationCases<EarlyEndCase>;
 TEST_P(DynamicRangeEarlyEnds, EndWithTheirLineNoPointsAndNoFile)
 {
     const EarlyEndCase& c = GetParam();
-    SuiteRun run(DeviceName::YLM700);
-    SimBench::instance().setFault(c.fault, kUnit, c.value);
-    CalTest* test = run.test(kDynamicRange);
-    test->testPoints = {TestPoint()}; // a previous run's
-    ASSERT_TRUE(run.run(test));
-    EXPECT_FALSE(test->passed);
-    EXPECT_TRUE(test->testPerformed);
-    EXPECT_TRUE(test->testPoints.isEmpty());
-    EXPECT_EQ(run.output(test).join(QLatin1Char('\n')), c.line);
-    EXPECT_TRUE(run.resultsFile().isEmpty());
+    expectEarlyEnd(kDynamicRange, c.fault, c.value, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(

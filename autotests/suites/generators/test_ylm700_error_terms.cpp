@@ -152,12 +152,7 @@ TEST_F(YlmCalibrationRuns, ErrorTermsSurviveASessionFileElementForElement)
 
 TEST_F(YlmCalibrationRuns, ADirectivityWorseFrom24GHzFailsTheUpperBandOfBothPorts)
 {
-    vtsim::Fault fault;
-    fault.name = "directivityError";
-    fault.target = kUnit;
-    fault.value = 20.0;
-    fault.minHz = 24e9;
-    SimBench::instance().setFault(fault);
+    SimBench::instance().setFault(bandFault("directivityError", 20.0, 24e9, 0.0));
     SuiteRun run(DeviceName::YLM700);
     CalTest* test = run.test(kErrorTerms);
     ASSERT_TRUE(run.run(test));
@@ -172,16 +167,7 @@ using ErrorTermsEarlyEnds = YlmCalibrationCases<EarlyEndCase>;
 TEST_P(ErrorTermsEarlyEnds, EndWithTheirLineNoPointsAndNoFile)
 {
     const EarlyEndCase& c = GetParam();
-    SuiteRun run(DeviceName::YLM700);
-    SimBench::instance().setFault(c.fault, kUnit, c.value);
-    CalTest* test = run.test(kErrorTerms);
-    test->testPoints = {TestPoint()}; // a previous run's
-    ASSERT_TRUE(run.run(test));
-    EXPECT_FALSE(test->passed);
-    EXPECT_TRUE(test->testPerformed);
-    EXPECT_TRUE(test->testPoints.isEmpty());
-    EXPECT_EQ(run.output(test).join(QLatin1Char('\n')), c.line);
-    EXPECT_TRUE(run.resultsFile().isEmpty());
+    expectEarlyEnd(kErrorTerms, c.fault, c.value, c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
+#include "YlmCalibrationBench.h"
 
 #include "SimBench.h"
 
@@ -201,13 +202,7 @@ TEST_F(YlmFrame, ACabledSetUpSetsWhatThePortsSee)
 
 TEST_F(YlmFrame, AFaultWithABandHoldsPointByPoint)
 {
-    vtsim::Fault leak;
-    leak.name = "isolationLeak";
-    leak.target = kYlmUnit;
-    leak.value = -60.0;
-    leak.minHz = 26.5e9;
-    leak.maxHz = 32e9;
-    SimBench::instance().setFault(leak);
+    SimBench::instance().setFault(ylmcal::bandFault("isolationLeak", -60.0, 26.5e9, 32e9));
     SimBench::instance().setFault("directivityError", kYlmUnit, 20.0);
     const auto model = SimBench::instance().vnaModel(kYlmUnit);
     ASSERT_TRUE(model.has_value());
