@@ -17,11 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtEndian>
 
 #include <cstring>
+#include <ostream>
 
 namespace ylmcal {
 
@@ -32,10 +34,23 @@ constexpr const char* kDynamicRange = "TestDynamicRange_YLM700";
 class YlmCalibrationRuns : public SuiteBenchTest
 {
 protected:
+    // The runs unpack into a temporary folder of this case's own, so that what another
+    // process leaves meanwhile does not count.
+    void SetUp() override
+    {
+        SuiteBenchTest::SetUp();
+        m_savedTmp = qgetenv("TMPDIR");
+        ASSERT_TRUE(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+    }
     void TearDown() override
     {
         // No run leaves its unpacked calibration behind.
         EXPECT_EQ(leftoverCalibrationFiles(), QStringList());
+        if (m_savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmp);
         SuiteBenchTest::TearDown();
     }
 
@@ -87,6 +102,10 @@ protected:
 
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
+
+private:
+    QTemporaryDir m_tmp;
+    QByteArray m_savedTmp;
 };
 
 // A fault of the unit limited to a band of frequencies (maxHz 0: no upper end).
@@ -115,6 +134,11 @@ struct EarlyEndCase
     double value;
     QString line;
 };
+
+inline void PrintTo(const EarlyEndCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 template <class Case>
 class YlmCalibrationCases : public YlmCalibrationRuns, public ::testing::WithParamInterface<Case>
