@@ -177,6 +177,8 @@ double CalTest::deriveTestLimit(double fileLimit)
 
 void CalTest::beforeEnable() {}
 
+void CalTest::interruptWorker() {}
+
 bool CalTest::pointsPass(const QVector<TestPoint>& points)
 {
     if (points.isEmpty())
@@ -248,6 +250,7 @@ void CalTest::abortTest()
         page->setStartEnabled(true);
         return;
     }
+    interruptWorker();
     waitForWorker();
     if (abortRequested.exchange(false)) {
         // The run ended without seeing the request; its completion, if any, follows from the
@@ -289,6 +292,7 @@ void CalTest::stopThreads()
     if (worker.joinable()) {
         stopping = true;
         abortRequested = true;
+        interruptWorker();
         waitForWorker();
         abortRequested = false;
         stopping = false;

@@ -160,6 +160,11 @@ protected:
     // The same for a set-up the page's picture does not name (a picture or a set-up name).
     bool cableSetup(const QString& pictureOrName, int step);
 
+    // Called on the GUI thread by abortTest and stopThreads once the abort is requested and
+    // before they wait for the worker: a test whose run can sit in a long device call that no
+    // wait of the platform ends (a whole analyzer sweep) ends that call here. Nothing by default.
+    virtual void interruptWorker();
+
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};
 

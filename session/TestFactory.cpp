@@ -61,6 +61,8 @@
 #include "suites/analyzers/TestTimebase_LT390A.h"
 #include "suites/analyzers/TestTimebase_LT390B.h"
 #include "suites/generators/TestAmplitude_HW17A.h"
+#include "suites/generators/TestDynamicRange_YLM700.h"
+#include "suites/generators/TestUncorrectedErrorTerms_YLM700.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
@@ -235,6 +237,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestModRelAmplitude_XKD37A", &makeTest<TestModRelAmplitude_XKD37A>},
         {"TestTHD_XKD37A", &makeTest<TestTHD_XKD37A>},
         {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
+        {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
+        {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "instruments/DutWrapper.h"
 #include "instruments/EquipmentRequirement.h"
 #include "instruments/PassiveDevice.h"
+#include "instruments/dut/MZDevice.h"
 #include "instruments/lab/CPowerMeter.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSpectrumAnalyzer.h"
@@ -90,6 +91,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     m_session->bench.selectDut(kind).open();
     connectChamber(kind);
     connectServingAnalyzer(kind);
+    connectYlmAnalyzer(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -108,7 +110,7 @@ void SuiteRun::connectBench()
     DueDateSettings dates;
     for (const char* serial :
          {"MY48180415", " MY48180415", "3844A00476", "GB43312240", "MY55410001", "0",
-          "3844A00512", "US43320318", "US41000231", "MY55410002"})
+          "3844A00512", "US43320318", "US41000231", "MY55410002", "86031"})
         dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
     Bench& bench = m_session->bench;
     auto add = [&](StandardType role, CTestEquipment* item) {
@@ -169,6 +171,17 @@ void SuiteRun::connectServingAnalyzer(DeviceName kind)
     DueDateSettings().setValue(QStringLiteral("80231"), QDate::currentDate().addYears(1));
     vtsim::SimBench::instance().serve("KR80C");
     m_session->bench.krDevice.connectAsEquipment();
+}
+
+void SuiteRun::connectYlmAnalyzer(DeviceName kind)
+{
+    if (kind != DeviceName::YLM700)
+        return;
+    vtsim::SimBench::instance().plugIn("MZ860B");
+    MZDevice& mz = m_session->bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    if (mz.connectAsEquipment())
+        mz.setTimebaseReference(1);
 }
 
 void SuiteRun::removeEquipment(StandardType role)

@@ -86,6 +86,8 @@ private:
     void connectChamber(DeviceName kind);
     // The XKD37A's analyzer: the KR unit as a KR80C, opened as the Equipment page opens it.
     void connectServingAnalyzer(DeviceName kind);
+    // The YLM700's: the MZ860B serving as spectrum analyzer, as the Equipment page opens it.
+    void connectYlmAnalyzer(DeviceName kind);
 
     QTemporaryDir m_folder;
     Preferences m_prefs;

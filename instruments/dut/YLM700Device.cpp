@@ -128,6 +128,11 @@ int YLM700Device::setSweepPorts(bool port1, bool port2)
     return ylmSweepSetPorts(m_handle, port1, port2);
 }
 
+QString YLM700Device::statusText(int status)
+{
+    return QString::fromLatin1(ylmGetErrorString(status));
+}
+
 int YLM700Device::abortSweep()
 {
     return ylmAbortSweep(m_handle);

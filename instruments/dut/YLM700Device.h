@@ -42,6 +42,7 @@ public:
     int setSweepAtten(int attenuationDb);
     int setSweepIfBandwidth(double ifbwHz);
     int setSweepPorts(bool port1, bool port2);
+    // Ends a sweep in progress; allowed from any thread (Abort ends a worker's sweep with it).
     int abortSweep();
     // Port counted from 1.
     int setGenerator(int port, double frequencyHz, int attenuationDb);
@@ -51,6 +52,9 @@ public:
     // The factory calibration image into the whole buffer; false when not connected or the
     // library fails.
     bool readFactoryCal(std::vector<unsigned char>& buffer);
+
+    // The library's text for one of its status codes.
+    static QString statusText(int status);
 
     // S11, S21, S12, S22, then the same from the high-dynamic-range receivers.
     const std::array<QVector<std::complex<double>>, 8>& receiverTraces() const

@@ -328,7 +328,10 @@ bool SimBench::useSetup(const std::string& name,
                 portFor[rolePort] = i.port;
         }
     }
-    return m_wiring.useSetup(m_config, name, portFor);
+    if (!m_wiring.useSetup(m_config, name, portFor))
+        return false;
+    cableVnaPortsLocked();
+    return true;
 }
 
 std::string SimBench::activeSetup() const

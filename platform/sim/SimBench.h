@@ -235,6 +235,8 @@ private:
     double timebaseLocked(const std::string& id) const;
     ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector) const;
     const DutUnit* unitLocked(const std::string& unitId) const;
+    // What the network analyzers' ports see once a set-up is cabled (see useSetup).
+    void cableVnaPortsLocked();
     std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
     // Everything a renderer needs, copied under the lock.
     struct RenderJob

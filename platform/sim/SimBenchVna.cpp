@@ -31,8 +31,17 @@ std::optional<VnaModel> SimBench::vnaModel(const std::string& unitId) const
     }
     const std::string target = faultTarget(unitId);
     model.temperatureC = m_faults.value("temperature", target).value_or(model.temperatureC);
-    model.directivityErrorDb = m_faults.value("directivityError", target).value_or(0.0);
-    model.isolationLeakDb = m_faults.value("isolationLeak", target);
+    // Faults with a frequency range hold point by point; one without holds everywhere.
+    auto bands = [&](const char* name) {
+        VnaModel::FaultBands found;
+        for (const Fault& f : m_faults.ranged(name, target))
+            found.push_back({f.minHz, f.maxHz, f.value});
+        if (const auto everywhere = m_faults.value(name, target))
+            found.push_back({0.0, 0.0, *everywhere});
+        return found;
+    };
+    model.directivityErrorDb = bands("directivityError");
+    model.isolationLeakDb = bands("isolationLeak");
     model.traceJitterDb = m_faults.value("traceJitter", target).value_or(0.0);
     model.gainErrorDb = m_faults.value("gainError", target).value_or(0.0);
     model.factoryCalMissing = m_faults.value("factoryCalMissing", target).has_value();
@@ -48,6 +57,40 @@ bool SimBench::setVnaConnection(const std::string& unitId, const std::string& te
         return false;
     m_state.setText(unitId, kConnectionKey, text);
     return true;
+}
+
+void SimBench::cableVnaPortsLocked()
+{
+    // A set-up sets what the ports see: a cable from port to port is a thru of its delay, a
+    // termination its standard, a cable to an instrument (an analyzer's or a sensor's input) a
+    // load, and a port with nothing on it an open. Connections set by hand afterwards hold.
+    const auto uncut = [](const std::string&) { return false; };
+    for (const DutUnit& u : m_config.duts) {
+        if (u.family != "YLM700")
+            continue;
+        const std::string ports[2] = {portName(u.port, "port1"), portName(u.port, "port2")};
+        std::string text;
+        if (const auto thru = m_wiring.route(ports[0], ports[1], 1e9, uncut)) {
+            char delay[40];
+            std::snprintf(delay, sizeof delay, "%.6g", thru->delayPs);
+            text = std::string("thru:") + delay;
+        } else {
+            for (int p = 0; p < 2; ++p) {
+                std::string seen = "open";
+                if (const auto standard = m_wiring.termination(ports[p])) {
+                    seen = *standard;
+                } else {
+                    for (const Path& path : m_wiring.activePaths()) {
+                        if (path.from == ports[p] || path.to == ports[p])
+                            seen = "load";
+                    }
+                }
+                text += (p == 0 ? "" : ",") + seen;
+            }
+        }
+        if (VnaModel::parseConnection(text))
+            m_state.setText(dutId(u.family, u.serial), kConnectionKey, text);
+    }
 }
 
 std::string SimBench::vnaConnection(const std::string& unitId) const

@@ -196,6 +196,15 @@ std::optional<VnaModel::Connection> VnaModel::parseConnection(const std::string&
     return c;
 }
 
+std::optional<double> VnaModel::faultAt(const FaultBands& bands, double frequencyHz)
+{
+    for (const FaultBand& b : bands) {
+        if (frequencyHz >= b.minHz && (b.maxHz <= 0.0 || frequencyHz <= b.maxHz))
+            return b.value;
+    }
+    return std::nullopt;
+}
+
 double VnaModel::nominalSourceLevelDbm(double frequencyHz, double attenuationDb) const
 {
     return sourceDbmAt0Hz - attenuationDb - sourceSlopeDbPerGHz * frequencyHz / 1e9;
@@ -261,10 +270,12 @@ VnaModel::Measurement VnaModel::measure(int drivingPort, double frequencyHz,
     const Complex a[2] = {(rhs[0] * m22 - m12 * rhs[1]) / det, (m11 * rhs[1] - m21 * rhs[0]) / det};
     const Complex b[2] = {s.s11 * a[0] + s.s12 * a[1], s.s21 * a[0] + s.s22 * a[1]};
 
+    const std::optional<double> directivityError = faultAt(directivityErrorDb, frequencyHz);
     const double directivityScale =
-        directivityErrorDb != 0.0 ? std::pow(10.0, directivityErrorDb / 20.0) : 1.0;
-    const Complex leak =
-        conditions.sweepFaults && isolationLeakDb ? std::pow(10.0, *isolationLeakDb / 20.0) : 0.0;
+        directivityError ? std::pow(10.0, *directivityError / 20.0) : 1.0;
+    const std::optional<double> leakDb =
+        conditions.sweepFaults ? faultAt(isolationLeakDb, frequencyHz) : std::nullopt;
+    const Complex leak = leakDb ? std::pow(10.0, *leakDb / 20.0) : 0.0;
     const double jitterSigma = conditions.sweepFaults ? traceJitterDb : 0.0;
 
     Measurement out;

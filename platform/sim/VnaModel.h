@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vtsim {
 
@@ -96,10 +97,21 @@ public:
     std::array<Standard, 4> kit;      // short, open, load, thru
     double factoryIfbwHz = 100.0;
 
+    // A fault's value over the frequencies it holds at: minHz up to maxHz (0: no upper end).
+    struct FaultBand
+    {
+        double minHz = 0.0;
+        double maxHz = 0.0;
+        double value = 0.0;
+    };
+    using FaultBands = std::vector<FaultBand>;
+    // The value of the first band that holds at the frequency.
+    static std::optional<double> faultAt(const FaultBands& bands, double frequencyHz);
+
     // The faults of the unit, taken when the model is handed out.
     double temperatureC = 40.0;
-    double directivityErrorDb = 0.0;       // in the factory calibration and in sweeps
-    std::optional<double> isolationLeakDb; // a port-to-port leak of this level, sweeps only
+    FaultBands directivityErrorDb; // dB, in the factory calibration and in sweeps
+    FaultBands isolationLeakDb;    // a port-to-port leak of this level, sweeps only
     double traceJitterDb = 0.0;
     double gainErrorDb = 0.0;
     bool factoryCalMissing = false;
