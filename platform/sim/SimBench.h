@@ -18,7 +18,8 @@
 //   parse "gainError"      (dB) a source puts out, or a meter or receiver reads, this much too high
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
-//   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
+//   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher (with a range: in
+//                    the captures centred inside it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
@@ -214,7 +215,9 @@ private:
     void applyLocked(BenchConfig config, nlohmann::json document);
     RfModel::Context contextLocked() const;
     double timebaseLocked(const std::string& id) const;
-    ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector) const;
+    // tunedHz: where the unit is tuned, for faults limited to a frequency range (NaN: none hold).
+    ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector,
+                                 double tunedHz = NAN) const;
     const DutUnit* unitLocked(const std::string& unitId) const;
     std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
     // Everything a renderer needs, copied under the lock.
@@ -227,7 +230,8 @@ private:
         std::vector<SweptTraceRenderer::FloorRaise> floorRaises;
     };
     std::optional<RenderJob> renderJob(const std::string& unitId, const std::string& connector,
-                                       const char* quantity, const ReceiverState& state);
+                                       const char* quantity, const ReceiverState& state,
+                                       double tunedHz = NAN);
 
     mutable std::mutex m_mutex;
     BenchConfig m_config;
