@@ -14,19 +14,19 @@
 
 namespace {
 
-using PhaseNoiseOffset = ReceiverPhaseNoisePlan::Offset;
+using RxPhaseNoiseOffset = ReceiverPhaseNoisePlan::Offset;
 
-const std::vector<PhaseNoiseOffset> kCloseInOffsets = {
+const std::vector<RxPhaseNoiseOffset> kRxCloseInOffsets = {
     {10.0, "   10 Hz"}, {100.0, " 100 Hz"}, {1e3, "    1 kHz"},
     {1e4, "  10 kHz"},  {1e5, "100 kHz"},   {1e6, "   1 MHz"},
 };
 
-const std::vector<PhaseNoiseOffset> kHighOffsets = {{1e6, "1 MHz"}, {1e7, "10 MHz"}};
+const std::vector<RxPhaseNoiseOffset> kRxHighOffsets = {{1e6, "1 MHz"}, {1e7, "10 MHz"}};
 
-constexpr const char* kJdltLine = "JDLT level %.2f dBm";
-constexpr const char* kGeneratorLine = "Using generator level %.2f dBm";
+constexpr const char* kRxJdltLine = "JDLT level %.2f dBm";
+constexpr const char* kRxGeneratorLine = "Using generator level %.2f dBm";
 
-const std::vector<ReceiverPhaseNoisePlan>& phaseNoisePlans()
+const std::vector<ReceiverPhaseNoisePlan>& rxPhaseNoisePlans()
 {
     using F = ReceiverDut::Family;
     // The QDX7800 captures at 10 dBm whatever its sweep showed, on channel 0. C is the 4-term
@@ -36,31 +36,31 @@ const std::vector<ReceiverPhaseNoisePlan>& phaseNoisePlans()
         // class, family, generator, carrier Hz, first line, level dBm, sweep reference,
         // reference, after an overflow, order, rate code, IF bandwidth, span, C,
         // offsets, section, production limit - 1
-        {"TestPhaseNoise_QDX7800", F::QDX, false, 1e9, kJdltLine, 10.0, 5.0, 10.0, 10.0,
-         24, 4, 2.5e6, 12.5e6, 1.5059113502502441, kCloseInOffsets, "Phase Noise", false},
-        {"TestPhaseNoise_MZ700", F::MZ, false, 1e9, kJdltLine, 10.0, 5.0, 5.0, 10.0,
-         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kCloseInOffsets, "Phase Noise", true},
-        {"TestPhaseNoise_NV290", F::NV, false, 1e9, kJdltLine, 10.0, 5.0, 5.0, 10.0,
-         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kCloseInOffsets, "Phase Noise", true},
-        {"TestPhaseNoiseLow_MZ860", F::MZ, false, 1e9, kJdltLine, 10.0, 5.0, 5.0, 10.0,
-         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kCloseInOffsets, "Phase Noise (Low)", true},
-        {"TestPhaseNoiseHigh_MZ860", F::MZ, true, 20e9, kGeneratorLine, 0.0, -5.0, -5.0, 0.0,
-         20, 1, 25e6, 50e6, 96.37832641601562, kHighOffsets, "Phase Noise (High)", true},
+        {"TestPhaseNoise_QDX7800", F::QDX, false, 1e9, kRxJdltLine, 10.0, 5.0, 10.0, 10.0,
+         24, 4, 2.5e6, 12.5e6, 1.5059113502502441, kRxCloseInOffsets, "Phase Noise", false},
+        {"TestPhaseNoise_MZ700", F::MZ, false, 1e9, kRxJdltLine, 10.0, 5.0, 5.0, 10.0,
+         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kRxCloseInOffsets, "Phase Noise", true},
+        {"TestPhaseNoise_NV290", F::NV, false, 1e9, kRxJdltLine, 10.0, 5.0, 5.0, 10.0,
+         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kRxCloseInOffsets, "Phase Noise", true},
+        {"TestPhaseNoiseLow_MZ860", F::MZ, false, 1e9, kRxJdltLine, 10.0, 5.0, 5.0, 10.0,
+         24, 16, 2.5e6, 3.125e6, 0.37647783756256104, kRxCloseInOffsets, "Phase Noise (Low)", true},
+        {"TestPhaseNoiseHigh_MZ860", F::MZ, true, 20e9, kRxGeneratorLine, 0.0, -5.0, -5.0, 0.0,
+         20, 1, 25e6, 50e6, 96.37832641601562, kRxHighOffsets, "Phase Noise (High)", true},
     };
     // clang-format on
     return plans;
 }
 
-const ReceiverPhaseNoisePlan& phaseNoisePlan(const char* className)
+const ReceiverPhaseNoisePlan& rxPhaseNoisePlan(const char* className)
 {
-    for (const ReceiverPhaseNoisePlan& plan : phaseNoisePlans()) {
+    for (const ReceiverPhaseNoisePlan& plan : rxPhaseNoisePlans()) {
         if (std::strcmp(plan.className, className) == 0)
             return plan;
     }
     qFatal("Phase-noise class %s has no plan", className);
 }
 
-std::vector<StandardType> phaseNoiseEquipment(const ReceiverPhaseNoisePlan& plan)
+std::vector<StandardType> rxPhaseNoiseEquipment(const ReceiverPhaseNoisePlan& plan)
 {
     if (plan.fromGenerator)
         return {StandardType::SigGen};
@@ -71,9 +71,9 @@ std::vector<StandardType> phaseNoiseEquipment(const ReceiverPhaseNoisePlan& plan
 
 ReceiverPhaseNoiseTest::ReceiverPhaseNoiseTest(Bench* bench, Preferences* prefs,
                                                RizovOziData* results, const char* className)
-    : ReceiverTest(bench, prefs, results, className, 0, phaseNoisePlan(className).family,
-                   phaseNoiseEquipment(phaseNoisePlan(className))),
-      plan(phaseNoisePlan(className))
+    : ReceiverTest(bench, prefs, results, className, 0, rxPhaseNoisePlan(className).family,
+                   rxPhaseNoiseEquipment(rxPhaseNoisePlan(className))),
+      plan(rxPhaseNoisePlan(className))
 {
 }
 
