@@ -1,7 +1,8 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory and GPS class's full run on the
-// default simulated bench, as Start runs it, with every device wait at time scale 0: what the
-// program itself spends (sweeps rendered, points judged, output, record and file). Wall time per
-// run. Run by hand, offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS and phase-noise class's full
+// run on the default simulated bench, as Start runs it, with every device wait at time scale 0:
+// what the program itself spends (sweeps and captures rendered, spectra, points judged, output,
+// record and file). Wall time per run, and the process's peak resident memory. Run by hand,
+// offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -11,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -52,7 +55,20 @@ const RunCase kRuns[] = {
     {"TestGPS_MZ700", DeviceName::MZ700A, "TestGPS_MZ700"},
     {"TestGPS_NV290", DeviceName::NV290, "TestGPS_NV290"},
     {"TestGPS_MZ860", DeviceName::MZ860B, "TestGPS_MZ860"},
+    {"TestPhaseNoise_QDX7800", DeviceName::QDX7800, "TestPhaseNoise_QDX7800"},
+    {"TestPhaseNoise_MZ700", DeviceName::MZ700A, "TestPhaseNoise_MZ700"},
+    {"TestPhaseNoise_NV290", DeviceName::NV290, "TestPhaseNoise_NV290"},
+    {"TestPhaseNoiseLow_MZ860", DeviceName::MZ860B, "TestPhaseNoiseLow_MZ860"},
+    {"TestPhaseNoiseHigh_MZ860", DeviceName::MZ860B, "TestPhaseNoiseHigh_MZ860"},
 };
+
+// The process's peak resident memory so far, MiB.
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 // The MZ860 classes need the rack's MZ to be an MZ860 (type 3).
 void plugInMz860()
@@ -69,6 +85,7 @@ const bool registered = [] {
             steps.prepareBench = plugInMz860;
         registerSuiteRun("bench_receiver_runs", c.name, [c, steps](benchmark::State& state) {
             timeSuiteRun(state, c.kind, c.className, steps);
+            state.counters["peakRssMiB"] = peakRssMiB();
         });
     }
     return true;

@@ -101,6 +101,11 @@
 #include "suites/receivers/TestGPS_MZ860.h"
 #include "suites/receivers/TestGPS_NV290.h"
 #include "suites/receivers/TestGPS_QDX7800.h"
+#include "suites/receivers/TestPhaseNoiseHigh_MZ860.h"
+#include "suites/receivers/TestPhaseNoiseLow_MZ860.h"
+#include "suites/receivers/TestPhaseNoise_MZ700.h"
+#include "suites/receivers/TestPhaseNoise_NV290.h"
+#include "suites/receivers/TestPhaseNoise_QDX7800.h"
 #include "suites/receivers/TestResiduals_MZ700.h"
 #include "suites/receivers/TestResiduals_MZ860.h"
 #include "suites/receivers/TestResiduals_NV290.h"
@@ -239,6 +244,11 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
+        {"TestPhaseNoise_QDX7800", &makeTest<TestPhaseNoise_QDX7800>},
+        {"TestPhaseNoise_MZ700", &makeTest<TestPhaseNoise_MZ700>},
+        {"TestPhaseNoise_NV290", &makeTest<TestPhaseNoise_NV290>},
+        {"TestPhaseNoiseLow_MZ860", &makeTest<TestPhaseNoiseLow_MZ860>},
+        {"TestPhaseNoiseHigh_MZ860", &makeTest<TestPhaseNoiseHigh_MZ860>},
     };
     return table;
 }

@@ -4,6 +4,8 @@
 #include "core/WorkerPrompts.h"
 #include "instruments/lab/CTestEquipment.h"
 
+#include "vt_os.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -219,6 +221,8 @@ void AnalyzerDevice::zeroFailedCapture(std::complex<float>* samples, std::size_t
 double* AnalyzerDevice::phaseNoiseSpectrum(int order, double centre, double span,
                                            const std::function<void()>& setUp)
 {
+    // A new measurement: an overflow of an earlier one is not this capture's.
+    adcOverflow = false;
     failed = false;
     setUp();
     if (!spectrum.prepare(order, centre, span, trace)) {
@@ -227,9 +231,15 @@ double* AnalyzerDevice::phaseNoiseSpectrum(int order, double centre, double span
     }
     iq.purge = true;
     captureIq(PhaseNoiseSpectrum::kSettleSamples);
-    captureIq(1 << order);
+    if (!vtos::cancelled())
+        captureIq(1 << order);
     if (opened)
         calls.abort(handle);
+    // The running test was stopped: a capture it cut short gives no spectrum.
+    if (vtos::cancelled()) {
+        trace.resize(0);
+        return trace.max.data();
+    }
     return spectrum.compute(iq.samples, trace);
 }
 

@@ -151,7 +151,8 @@ protected:
     // used on success, else tells "Invalid Date" and releases the handle.
     bool acceptCalDueDate(const QString& family);
     // The phase-noise spectrum (see PhaseNoiseSpectrum) after setUp has readied the device's
-    // I/Q stream; a pointer to the Trace's max values.
+    // I/Q stream; a pointer to the Trace's max values. Empty when the calling test is stopped
+    // during the capture.
     double* phaseNoiseSpectrum(int order, double centre, double span,
                                const std::function<void()>& setUp);
 

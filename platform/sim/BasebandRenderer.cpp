@@ -150,6 +150,7 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         return false;
     const ReceiverModel& rx = input.receiver;
     const double fs = settings.sampleRateHz;
+    const auto stopped = [&settings] { return settings.sleep != nullptr && !settings.sleep(0.0); };
     ReceiverSettings rs = settings.receiver;
     if (std::isnan(rs.tunedHz))
         rs.tunedHz = settings.centreHz;
@@ -207,7 +208,11 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         const Curve profile = combined(strongest->phaseNoiseDbcHz, lo, binHz, length / 2);
         CounterNoise::fillGaussian(CounterNoise::subKey(input.noiseKey, 1), 1.0f,
                                    reinterpret_cast<float*>(bins), 2 * length);
+        if (stopped())
+            return false;
         shapePhaseSpectrum(profile, binHz, bins, length);
+        if (stopped())
+            return false;
         vtdsp::Fft<float>(order, vtdsp::FftScaling::None).inverse(bins);
         if (bins != out)
             std::copy(bins, bins + count, out);
@@ -227,7 +232,10 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
     std::vector<float> sumIm(kBlock);
     std::vector<float> phase(kBlock);
     std::vector<float> noise(2 * kBlock);
+    constexpr size_t kBlocksPerStopCheck = 64;
     for (size_t start = 0; start < count; start += kBlock) {
+        if ((start / kBlock) % kBlocksPerStopCheck == kBlocksPerStopCheck - 1 && stopped())
+            break;
         const size_t length = std::min(count - start, kBlock);
         float* samples = reinterpret_cast<float*>(out + start);
         for (size_t i = 0; i < length; ++i)

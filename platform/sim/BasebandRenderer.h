@@ -20,6 +20,9 @@ struct BasebandSettings
     double centreHz = 0.0;
     double sampleRateHz = 0.0;
     ReceiverSettings receiver;
+    // The capturing caller's sleep, asked for 0 ms as the block is made: when it says its caller
+    // was stopped (false), the block ends early, the rest of the samples left as they are.
+    bool (*sleep)(double ms) = nullptr;
 };
 
 class BasebandRenderer

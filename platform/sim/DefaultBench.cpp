@@ -36,6 +36,8 @@ const char* BenchFile::builtInText()
                                 "phaseNoiseDbcHz": [[10, -80], [100, -95], [1e3, -105], [1e4, -112],
                                                     [1e5, -120], [1e6, -140], [1e7, -150]] } } ],
     "QDX":    [ { "model": "QDX7800", "serial": 78001, "firmware": "2.0.4", "address": "192.168.2.10",
+                  "receiver": { "phaseNoiseDbcHz": [[10, -80], [100, -95], [1e3, -105], [1e4, -112],
+                                                    [1e5, -120], [1e6, -140], [1e7, -150]] },
                   "receivers": { "ch0": { "danlDbmHz": -160 }, "ch1": { "danlDbmHz": -160 },
                                  "ch2": { "danlDbmHz": -160 }, "ch3": { "danlDbmHz": -160 } } } ],
     "ZD":     [ { "model": "ZD600", "serial": 60021, "firmware": "1.6.0", "address": "COM12" } ],
@@ -213,7 +215,7 @@ const char* BenchFile::builtInText()
       "open": { "port": "ag8769m.open", "lossDb": 0.4 } }
   ],
   "sources": [
-    { "id": "JDLT:70007", "port": "jdlt", "frequencyHz": 100e6, "levelDbm": 7,
+    { "id": "JDLT:70007", "port": "jdlt", "frequencyHz": 1e9, "levelDbm": 10,
       "phaseNoiseDbcHz": [[10, -110], [100, -135], [1e3, -155], [1e4, -165], [1e5, -170]] }
   ],
   "supplies": { "ZD:60021": { "voltageV": 0, "currentA": 0 } },

@@ -240,7 +240,8 @@ bool SimAnalyzer::iqSetUpValid() const
     return s.iqBandwidthHz > 0.0 && s.iqBandwidthHz <= iqBaseRateHz_ / s.iqRateCode;
 }
 
-bool SimAnalyzer::captureIq(std::complex<float>* out, std::size_t count, bool* overflow)
+bool SimAnalyzer::captureIq(std::complex<float>* out, std::size_t count, bool* overflow,
+                            Sleep sleep)
 {
     const Settings s = settings();
     BasebandSettings baseband;
@@ -250,6 +251,7 @@ bool SimAnalyzer::captureIq(std::complex<float>* out, std::size_t count, bool* o
     baseband.receiver.attenuationDb = s.attenuationDb;
     baseband.receiver.preselector = s.state.preselector;
     baseband.receiver.state = s.state;
+    baseband.sleep = sleep;
     return SimBench::instance().renderBaseband(id_, {}, baseband, out, count, overflow);
 }
 

@@ -87,7 +87,9 @@ public:
     void setIqBandwidth(double hz);
     // What the unit accepts for streaming: a bandwidth above 0 and within the sample rate.
     bool iqSetUpValid() const;
-    bool captureIq(std::complex<float>* out, std::size_t count, bool* overflow);
+    // sleep: the calling library's; a caller stopped during the capture ends it early.
+    bool captureIq(std::complex<float>* out, std::size_t count, bool* overflow,
+                   Sleep sleep = nullptr);
 
     // Timebase: the coarse-tune word moves the unit's reading by -1/8 ppb per step above
     // nominal; the word and its stored (flash) copy outlive the connection.

@@ -148,7 +148,7 @@ int SimAnalyzerLibrary::captureIq(int handle, const char* function, float* iq, i
     return output(handle, function, iq, [&](SimAnalyzer& u) {
         bool overflow = false;
         if (!u.captureIq(reinterpret_cast<std::complex<float>*>(iq), static_cast<size_t>(count),
-                         &overflow))
+                         &overflow, sleep_))
             return codes_.deviceNotFound;
         if (timeStamp != nullptr)
             *timeStamp = 0;

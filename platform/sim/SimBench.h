@@ -19,7 +19,8 @@
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "loLeakage"      (dB) a unit's LO comes out of its input this much stronger (setUnitLo)
-//   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
+//   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher (with a range: in
+//                    the captures centred inside it)
 //   "ifRolloff"      (dB) a receiver's sweep reads a line d from its centre this x (d/(span/2))^2
 //                    lower
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
@@ -233,7 +234,9 @@ private:
     void applyLocked(BenchConfig config, nlohmann::json document);
     RfModel::Context contextLocked() const;
     double timebaseLocked(const std::string& id) const;
-    ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector) const;
+    // tunedHz: where the unit is tuned, for faults limited to a frequency range (NaN: none hold).
+    ReceiverModel receiverLocked(const std::string& unitId, const std::string& connector,
+                                 double tunedHz = NAN) const;
     const DutUnit* unitLocked(const std::string& unitId) const;
     // What the network analyzers' ports see once a set-up is cabled (see useSetup).
     void cableVnaPortsLocked();
@@ -248,7 +251,8 @@ private:
         std::vector<SweptTraceRenderer::FloorRaise> floorRaises;
     };
     std::optional<RenderJob> renderJob(const std::string& unitId, const std::string& connector,
-                                       const char* quantity, const ReceiverState& state);
+                                       const char* quantity, const ReceiverState& state,
+                                       double tunedHz = NAN);
 
     mutable std::mutex m_mutex;
     BenchConfig m_config;

@@ -115,8 +115,8 @@ double SimBench::reading(double trueValueDb, const std::string& measurerId, doub
     return trueValueDb + offset + noise;
 }
 
-ReceiverModel SimBench::receiverLocked(const std::string& unitId,
-                                       const std::string& connector) const
+ReceiverModel SimBench::receiverLocked(const std::string& unitId, const std::string& connector,
+                                       double tunedHz) const
 {
     auto it = m_config.receivers.end();
     if (!connector.empty())
@@ -127,7 +127,7 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId,
     const std::string target = connector.empty() ? unitId : unitId + "." + connector;
     if (const auto danl = m_faults.value("danl", target))
         model.danlDbmHz = model.danlDbmHz.shifted(*danl);
-    if (const auto pn = m_faults.value("phaseNoise", target))
+    if (const auto pn = m_faults.value("phaseNoise", target, tunedHz))
         model.phaseNoiseDbcHz = model.phaseNoiseDbcHz.shifted(*pn);
     if (const auto rolloff = m_faults.value("ifRolloff", target))
         model.ifRolloffDb = *rolloff;
@@ -166,14 +166,14 @@ double SimBench::timebaseErrorPpm(const std::string& id) const
 std::optional<SimBench::RenderJob> SimBench::renderJob(const std::string& unitId,
                                                        const std::string& connector,
                                                        const char* quantity,
-                                                       const ReceiverState& state)
+                                                       const ReceiverState& state, double tunedHz)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const DutUnit* unit = unitLocked(unitId);
     if (unit == nullptr)
         return std::nullopt;
     RenderJob job;
-    job.receiver = receiverLocked(unitId, connector);
+    job.receiver = receiverLocked(unitId, connector, tunedHz);
     const std::string target = connector.empty() ? unitId : unitId + "." + connector;
     m_faults.count(target, std::string(quantity) == "baseband" ? "capture" : quantity);
     if (!m_faults.value("disconnected", target).has_value())
@@ -228,7 +228,7 @@ bool SimBench::renderBaseband(const std::string& unitId, const std::string& conn
                               size_t count, bool* overflow)
 {
     const std::optional<RenderJob> job =
-        renderJob(unitId, connector, "baseband", settings.receiver.state);
+        renderJob(unitId, connector, "baseband", settings.receiver.state, settings.centreHz);
     if (!job)
         return false;
     const bool over = BasebandRenderer::render(

@@ -21,6 +21,7 @@ AnalyzerDevice& wrapperOf(Bench& bench, ReceiverDut::Family family)
 
 ReceiverDut::ReceiverDut(Bench& bench, Family family, int channel)
     : analyzer(wrapperOf(bench, family)), mz(family == Family::MZ ? &bench.mzDevice : nullptr),
+      nv(family == Family::NV ? &bench.nvDevice : nullptr),
       qdx(family == Family::QDX ? &bench.qdxDevice : nullptr), channel(channel)
 {
 }
@@ -86,6 +87,23 @@ const Trace& ReceiverDut::sweepTrace(const AnalyzerDevice::SweepRequest& request
         analyzer.sweepTrace(r);
     }
     return analyzer.lastTrace();
+}
+
+const Trace& ReceiverDut::phaseNoiseSpectrum(double centre, double referenceLevel, int order,
+                                             int rateCode, double bandwidth, double span)
+{
+    if (qdx != nullptr)
+        qdx->phaseNoiseSpectrum(channel, centre, referenceLevel, order, rateCode, bandwidth, span);
+    else if (mz != nullptr)
+        mz->phaseNoiseSpectrum(centre, referenceLevel, order, rateCode, bandwidth, span);
+    else
+        nv->phaseNoiseSpectrum(centre, referenceLevel, order, rateCode, bandwidth, span);
+    return analyzer.lastTrace();
+}
+
+bool ReceiverDut::adcOverflow() const
+{
+    return analyzer.adcOverflowed();
 }
 
 int ReceiverDut::deviceType()

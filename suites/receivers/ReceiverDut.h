@@ -8,6 +8,7 @@
 
 class Bench;
 class MZDevice;
+class NVDevice;
 class QDXDevice;
 
 class ReceiverDut
@@ -40,6 +41,16 @@ public:
     // the sweep failed. Valid until the next measurement of the unit.
     const Trace& sweepTrace(const AnalyzerDevice::SweepRequest& request);
 
+    // The spectrum of one capture of 2^order samples at centre (each sample scaled to unit
+    // magnitude): one power value in dB per bin in the Trace's max values, bins span / 2^order
+    // apart, the carrier near the middle; empty when the unit could not capture. rateCode and
+    // bandwidth (Hz) set up the unit's I/Q stream. Valid until the next measurement of the unit.
+    const Trace& phaseNoiseSpectrum(double centre, double referenceLevel, int order, int rateCode,
+                                    double bandwidth, double span);
+    // Whether a call of the last measurement reported an ADC overflow (never on the QDX7800,
+    // whose library has no such report).
+    bool adcOverflow() const;
+
     // The family's type code of the unit (MZ: 0 MZ700A ... 4 MZ860C; the others 0).
     int deviceType();
     // Whether the unit is built with the HMC862 part (MZ700 family; the others never).
@@ -65,6 +76,7 @@ public:
 private:
     AnalyzerDevice& analyzer;
     MZDevice* mz;   // null for the other families
+    NVDevice* nv;   // null for the other families
     QDXDevice* qdx; // null for the other families
     int channel;
 };

@@ -363,7 +363,7 @@ QdxStatus qdxStreamRecv(int device, float* const* buffers, int count, long long*
             if (out == nullptr)
                 return qdxNullPtrErr;
             if (!u.captureIq(reinterpret_cast<std::complex<float>*>(out),
-                             static_cast<std::size_t>(count), nullptr))
+                             static_cast<std::size_t>(count), nullptr, library().sleep()))
                 return qdxConnectionLostErr;
         }
         if (timeStamp != nullptr)
