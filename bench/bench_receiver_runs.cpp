@@ -1,7 +1,7 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory and GPS class's full run on the
-// default simulated bench, as Start runs it, with every device wait at time scale 0: what the
-// program itself spends (sweeps rendered, points judged, output, record and file). Wall time per
-// run. Run by hand, offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS and spurious class's full
+// run on the default simulated bench, as Start runs it, with every device wait at time scale 0:
+// what the program itself spends (sweeps rendered, points judged, output, record and file). Wall
+// time per run. Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -52,6 +52,11 @@ const RunCase kRuns[] = {
     {"TestGPS_MZ700", DeviceName::MZ700A, "TestGPS_MZ700"},
     {"TestGPS_NV290", DeviceName::NV290, "TestGPS_NV290"},
     {"TestGPS_MZ860", DeviceName::MZ860B, "TestGPS_MZ860"},
+    {"TestSpurious_QDX7800", DeviceName::QDX7800, "TestSpurious_QDX7800"},
+    {"TestSpurious_MZ700", DeviceName::MZ700A, "TestSpurious_MZ700"},
+    {"TestSpurious_NV290", DeviceName::NV290, "TestSpurious_NV290"},
+    {"TestSpurious_MZ860", DeviceName::MZ860B, "TestSpurious_MZ860"},
+    {"TestSpurious_MZ860/option", DeviceName::MZ860BOptIF, "TestSpurious_MZ860"},
 };
 
 // The MZ860 classes need the rack's MZ to be an MZ860 (type 3).

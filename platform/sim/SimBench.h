@@ -19,6 +19,8 @@
 //   "timebaseError"  (ppm) a source's frequencies, or a receiver's readings, are this far off
 //   "danl"           (dB) a receiver's noise floor is this much higher
 //   "phaseNoise"     (dB) a receiver's LO phase noise is this much higher
+//   "image"          (dB) a receiver's image of an input is this much stronger (a range: of the
+//                    inputs in it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)

@@ -129,6 +129,11 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId,
         model.danlDbmHz = model.danlDbmHz.shifted(*danl);
     if (const auto pn = m_faults.value("phaseNoise", target))
         model.phaseNoiseDbcHz = model.phaseNoiseDbcHz.shifted(*pn);
+    // An "image" fault raises the image of the inputs in its range (of every input without one).
+    if (const auto image = m_faults.value("image", target))
+        model.imageRaises.push_back({0.0, 0.0, *image});
+    for (const Fault& f : m_faults.ranged("image", target))
+        model.imageRaises.push_back({f.minHz, f.maxHz, f.value});
     return model;
 }
 

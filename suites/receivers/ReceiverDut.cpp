@@ -88,6 +88,30 @@ const Trace& ReceiverDut::sweepTrace(const AnalyzerDevice::SweepRequest& request
     return analyzer.lastTrace();
 }
 
+void ReceiverDut::startSweep(const AnalyzerDevice::SweepRequest& request)
+{
+    if (qdx != nullptr)
+        qdx->startSweep(channel, request.centre, request.span, request.rbw, request.vbw,
+                        request.referenceLevel);
+}
+
+const Trace& ReceiverDut::fetchSweep()
+{
+    static const Trace none;
+    if (qdx == nullptr)
+        return none;
+    qdx->fetchSweep();
+    return qdx->lastTrace();
+}
+
+void ReceiverDut::abortIfOpen()
+{
+    if (qdx != nullptr)
+        qdx->abortIfOpen();
+    else if (mz != nullptr)
+        mz->abortIfOpen();
+}
+
 int ReceiverDut::deviceType()
 {
     return analyzer.deviceType();
