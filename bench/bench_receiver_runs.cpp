@@ -1,8 +1,8 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS and phase-noise class's full
-// run on the default simulated bench, as Start runs it, with every device wait at time scale 0:
-// what the program itself spends (sweeps and captures rendered, spectra, points judged, output,
-// record and file). Wall time per run, and the process's peak resident memory. Run by hand,
-// offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise and spurious
+// class's full run on the default simulated bench, as Start runs it, with every device wait at
+// time scale 0: what the program itself spends (sweeps and captures rendered, spectra, points
+// judged, output, record and file). Wall time per run, and the process's peak resident memory.
+// Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -60,6 +60,11 @@ const RunCase kRuns[] = {
     {"TestPhaseNoise_NV290", DeviceName::NV290, "TestPhaseNoise_NV290"},
     {"TestPhaseNoiseLow_MZ860", DeviceName::MZ860B, "TestPhaseNoiseLow_MZ860"},
     {"TestPhaseNoiseHigh_MZ860", DeviceName::MZ860B, "TestPhaseNoiseHigh_MZ860"},
+    {"TestSpurious_QDX7800", DeviceName::QDX7800, "TestSpurious_QDX7800"},
+    {"TestSpurious_MZ700", DeviceName::MZ700A, "TestSpurious_MZ700"},
+    {"TestSpurious_NV290", DeviceName::NV290, "TestSpurious_NV290"},
+    {"TestSpurious_MZ860", DeviceName::MZ860B, "TestSpurious_MZ860"},
+    {"TestSpurious_MZ860/option", DeviceName::MZ860BOptIF, "TestSpurious_MZ860"},
 };
 
 // The process's peak resident memory so far, MiB.

@@ -116,6 +116,10 @@
 #include "suites/receivers/TestTimebase_QDX7800.h"
 #include "suites/receivers/TestPreselectorAccuracy_MZ700.h"
 #include "suites/receivers/TestPreselectorAccuracy_MZ860.h"
+#include "suites/receivers/TestSpurious_MZ700.h"
+#include "suites/receivers/TestSpurious_MZ860.h"
+#include "suites/receivers/TestSpurious_NV290.h"
+#include "suites/receivers/TestSpurious_QDX7800.h"
 
 #include <QtDebug>
 
@@ -249,6 +253,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestPhaseNoise_NV290", &makeTest<TestPhaseNoise_NV290>},
         {"TestPhaseNoiseLow_MZ860", &makeTest<TestPhaseNoiseLow_MZ860>},
         {"TestPhaseNoiseHigh_MZ860", &makeTest<TestPhaseNoiseHigh_MZ860>},
+        {"TestSpurious_QDX7800", &makeTest<TestSpurious_QDX7800>},
+        {"TestSpurious_MZ700", &makeTest<TestSpurious_MZ700>},
+        {"TestSpurious_NV290", &makeTest<TestSpurious_NV290>},
+        {"TestSpurious_MZ860", &makeTest<TestSpurious_MZ860>},
     };
     return table;
 }

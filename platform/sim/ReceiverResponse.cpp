@@ -97,6 +97,11 @@ ReceiverResponse::Result ReceiverResponse::lines(const ReceiverModel& receiver,
             Tone image = shown;
             image.frequencyHz = (t.frequencyHz - receiver.imageOffsetHz) * read;
             image.levelDbm = t.levelDbm - receiver.imageRejectionDb;
+            for (const ReceiverModel::ImageRaise& raise : receiver.imageRaises) {
+                if (t.frequencyHz >= raise.minHz &&
+                    (raise.maxHz <= 0.0 || t.frequencyHz <= raise.maxHz))
+                    image.levelDbm += raise.db;
+            }
             result.lines.push_back(image);
         }
     }

@@ -23,6 +23,8 @@
 //                    the captures centred inside it)
 //   "ifRolloff"      (dB) a receiver's sweep reads a line d from its centre this x (d/(span/2))^2
 //                    lower
+//   "image"          (dB) a receiver's image of an input is this much stronger (a range: of the
+//                    inputs in it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)

@@ -131,6 +131,11 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId, const std::str
         model.phaseNoiseDbcHz = model.phaseNoiseDbcHz.shifted(*pn);
     if (const auto rolloff = m_faults.value("ifRolloff", target))
         model.ifRolloffDb = *rolloff;
+    // An "image" fault raises the image of the inputs in its range (of every input without one).
+    if (const auto image = m_faults.value("image", target))
+        model.imageRaises.push_back({0.0, 0.0, *image});
+    for (const Fault& f : m_faults.ranged("image", target))
+        model.imageRaises.push_back({f.minHz, f.maxHz, f.value});
     return model;
 }
 

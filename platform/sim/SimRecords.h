@@ -45,6 +45,14 @@ struct ReceiverModel
     double overflowAboveRefDb = 0.0; // a tone this far above the reference level overflows
     double imageOffsetHz = 0.0;      // a tone at f also shows at f - offset (0: no image)
     double imageRejectionDb = 80.0;
+    // Images raised above the rejection, by the frequency of the input tone (an "image" fault).
+    struct ImageRaise
+    {
+        double minHz = 0.0;
+        double maxHz = 0.0; // 0: no upper edge
+        double db = 0.0;
+    };
+    std::vector<ImageRaise> imageRaises;
     struct Residual
     {
         double frequencyHz = 0.0;

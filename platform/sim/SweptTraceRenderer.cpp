@@ -285,8 +285,12 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         touchedTo = std::max(touchedTo, to);
     };
     const double negligible = dbToLinear(lowestFloor - kNegligibleDb);
-    const Curve loProfile =
-        rx.phaseNoiseDbcHz.shifted(20.0 * std::log10(std::max(centreHz, 1.0) / rx.phaseNoiseAtHz));
+    // The LO's noise on a line grows with the frequency the LO is tuned to for it, which a wide
+    // sweep moves across its span: each line takes the profile scaled to its own frequency.
+    auto loProfileAt = [&rx](double lineHz) {
+        return rx.phaseNoiseDbcHz.shifted(20.0 *
+                                          std::log10(std::max(lineHz, 1.0) / rx.phaseNoiseAtHz));
+    };
     const double lastK = 2.0 * static_cast<double>(n);
 
     // The resolution filter: Gaussian, 3 dB down at half the RBW either side.
@@ -343,7 +347,8 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         touch(lobeFrom, lobeTo);
         // The skirt beyond the main lobe, as far out as it can still show above the floor.
         const Skirt& skirt =
-            skirtOf(line.phaseNoiseDbcHz, loProfile, settings.binHz, settings.rbwHz, lastK);
+            skirtOf(line.phaseNoiseDbcHz, loProfileAt(line.frequencyHz), settings.binHz,
+                    settings.rbwHz, lastK);
         const auto fades =
             std::partition_point(skirt.tailMax.begin(), skirt.tailMax.end(),
                                  [power, negligible](double v) { return power * v >= negligible; });

@@ -106,6 +106,30 @@ bool ReceiverDut::adcOverflow() const
     return analyzer.adcOverflowed();
 }
 
+void ReceiverDut::startSweep(const AnalyzerDevice::SweepRequest& request)
+{
+    if (qdx != nullptr)
+        qdx->startSweep(channel, request.centre, request.span, request.rbw, request.vbw,
+                        request.referenceLevel);
+}
+
+const Trace& ReceiverDut::fetchSweep()
+{
+    static const Trace none;
+    if (qdx == nullptr)
+        return none;
+    qdx->fetchSweep();
+    return qdx->lastTrace();
+}
+
+void ReceiverDut::abortIfOpen()
+{
+    if (qdx != nullptr)
+        qdx->abortIfOpen();
+    else if (mz != nullptr)
+        mz->abortIfOpen();
+}
+
 int ReceiverDut::deviceType()
 {
     return analyzer.deviceType();

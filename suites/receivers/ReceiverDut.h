@@ -40,6 +40,12 @@ public:
     // One sweep's trace: its max values with their start frequency and bin size; empty when
     // the sweep failed. Valid until the next measurement of the unit.
     const Trace& sweepTrace(const AnalyzerDevice::SweepRequest& request);
+    // A sweep set up once and read again and again (the QDX7800; the other families do nothing
+    // and fetch an empty trace): its acquisition runs until abortIfOpen.
+    void startSweep(const AnalyzerDevice::SweepRequest& request);
+    const Trace& fetchSweep();
+    // Stops the unit's running acquisition, if any (QDX7800 and MZ families).
+    void abortIfOpen();
 
     // The spectrum of one capture of 2^order samples at centre (each sample scaled to unit
     // magnitude): one power value in dB per bin in the Trace's max values, bins span / 2^order

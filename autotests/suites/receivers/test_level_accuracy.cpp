@@ -482,7 +482,7 @@ TEST_F(LevelAccuracy, EachAreaEndsWhereTheNextBegins)
     // A stand-in measures nothing and leaves the file alone.
     const QByteArray stored = file;
     ASSERT_TRUE(run->record().setValue(run->record().section("Timebase"), 0, 7.5));
-    ASSERT_TRUE(run->run(run->test("TestSpurious_MZ700")));
+    ASSERT_TRUE(run->run(run->test("TestIP3_MZ700")));
     EXPECT_EQ(run->resultsFile(), stored);
 }
 

@@ -1,0 +1,79 @@
+// The receiver spurious run and report: for each input of the class's table the generator feeds
+// one tone, the receiver sweeps its range, the tone (and what the family blanks with it) is
+// taken out of a copy of the trace, and the strongest remaining response is judged in dBc
+// against the limit of its range (strictly below). The classes are this run over their rows of
+// RxSpuriousPlans; the families' detection steps differ and have a function each.
+//
+// Every end of a run leaves the unit as an operator expects it (the QDX7800's acquisition
+// stopped, the MZ700's preselector off). Only a run that ends normally assigns its points and
+// stores the record; a run that finds no tone (or gets no trace) ends with no points.
+#pragma once
+
+#include "suites/receivers/ReceiverTest.h"
+#include "suites/receivers/RxSpuriousPlan.h"
+
+#include <vector>
+
+class ReceiverSpuriousTest : public ReceiverTest
+{
+    Q_OBJECT
+
+public:
+    double deriveTestLimit(double fileLimit) override;
+    void writeReport(ReportDocument* document) override;
+    void run() override;
+
+    // The strongest bin of values in [low, high) (the first of equal maxima), and the bins within
+    // span / 2 of it set to -200 (the upper end excluded). Index form: outputs the bin's index
+    // and level; frequency form: its frequency (index x bin + start) and level, and true. When
+    // the window or the blanked range holds no bin, the outputs stay as they were (false).
+    static void findAndBlankSpur(std::vector<double>& values, double start, double bin,
+                                 double span, double low, double high, int& index, double& level);
+    static bool findAndBlankSpur(std::vector<double>& values, double start, double bin,
+                                 double span, double low, double high, double& frequency,
+                                 double& level);
+
+protected:
+    // argument: the QDX7800's channel, the MZ860's IF-output option (0/1).
+    ReceiverSpuriousTest(Bench* bench, Preferences* prefs, RizovOziData* results,
+                         const char* className, int argument = 0);
+
+private:
+    // What one input gave.
+    struct Evaluation
+    {
+        double spurHz = 0.0;
+        double dbc = 0.0;
+        double limit = 0.0;
+        bool readingFailed = false; // no trace: the point fails whatever its level
+        std::vector<double> entry;  // the record entry
+    };
+    enum class Outcome
+    {
+        Measured,
+        NoInput, // no tone (or no trace): the run ends without points
+    };
+
+    Outcome measureQdx7800(double f, Evaluation& e);
+    Outcome measureMz700(double f, Evaluation& e);
+    Outcome measureNv290(double f, Evaluation& e);
+    Outcome measureMz860(double f, Evaluation& e);
+    // The copy of the trace the detection works on; false when the trace holds no bin.
+    bool takeTrace(const Trace& trace);
+    // The tone, image and windows of the QDX7800 and MZ700 (after their own tone test).
+    void judgeImageAndWindows(double f, Evaluation& e);
+
+    int inputCount() const;
+    int entryDoubles() const;
+    // The device steps before the first input and at every end of the run.
+    void prepareUnit();
+    void releaseUnit();
+
+    const RxSpuriousPlan& plan;
+    const int argument;
+    // The worker's working copy of the trace: its values, start frequency and bin size.
+    std::vector<double> values;
+    double start = 0.0;
+    double bin = 0.0;
+    double toneReferenceDbm = 0.0; // the MZ860's last measured tone
+};
