@@ -325,7 +325,8 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         // bin's own offset.
         const double outside = static_cast<double>(std::max<long long>(lastBin + 1, reachBins));
         if (position < -outside || position > static_cast<double>(lastBin) + outside) {
-            if (addDistantSkirt(line, power, loProfile, settings, negligible, added.data()))
+            if (addDistantSkirt(line, power, loProfileAt(line.frequencyHz), settings, negligible,
+                                added.data()))
                 touch(0, lastBin);
             continue;
         }
