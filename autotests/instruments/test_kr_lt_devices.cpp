@@ -358,13 +358,16 @@ TEST_F(KrLtDevices, LtAttenuationSettingsStepTenDb)
 {
     generatorTone(1e9, -10.0);
     ASSERT_TRUE(lt.open());
-    // The floor away from the tone (its phase noise would hide the floor near it).
+    // The floor away from the tone, with the tone turned down: the LO's far-out noise on a
+    // -10 dBm tone would lie above the floor across the whole band.
     auto floorAndTone = [this](int setting, double referenceDbm) {
+        generatorTone(1e9, -100.0);
         ASSERT_NE(lt.sweepTrace(2e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false),
                   nullptr);
         std::vector<double> bins = lt.lastTrace().max;
         std::nth_element(bins.begin(), bins.begin() + long(bins.size() / 2), bins.end());
         lastFloor = bins[bins.size() / 2];
+        generatorTone(1e9, -10.0);
         lastTone =
             lt.sweepPeak(1e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false).first;
     };
