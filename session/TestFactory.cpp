@@ -88,6 +88,8 @@
 #include "suites/receivers/TestDDRMemory_MZ860.h"
 #include "suites/receivers/TestGPS_MZ700.h"
 #include "suites/receivers/TestGPS_MZ860.h"
+#include "suites/receivers/TestIFOutputAmplitude_MZ860.h"
+#include "suites/receivers/TestIFOutputImageResponse_MZ860.h"
 #include "suites/receivers/TestGPS_NV290.h"
 #include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestResiduals_MZ700.h"
@@ -217,6 +219,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestGPS_MZ700", &makeTest<TestGPS_MZ700>},
         {"TestGPS_NV290", &makeTest<TestGPS_NV290>},
         {"TestGPS_MZ860", &makeTest<TestGPS_MZ860>},
+        {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
+        {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
     };
     return table;
 }
