@@ -99,6 +99,8 @@
 #include "suites/receivers/TestDDRMemory_MZ860.h"
 #include "suites/receivers/TestGPS_MZ700.h"
 #include "suites/receivers/TestGPS_MZ860.h"
+#include "suites/receivers/TestIFOutputAmplitude_MZ860.h"
+#include "suites/receivers/TestIFOutputImageResponse_MZ860.h"
 #include "suites/receivers/TestGPS_NV290.h"
 #include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestPhaseNoiseHigh_MZ860.h"
@@ -257,6 +259,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSpurious_MZ700", &makeTest<TestSpurious_MZ700>},
         {"TestSpurious_NV290", &makeTest<TestSpurious_NV290>},
         {"TestSpurious_MZ860", &makeTest<TestSpurious_MZ860>},
+        {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
+        {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
     };
     return table;
 }

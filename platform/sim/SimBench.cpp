@@ -30,6 +30,8 @@ SimBench::SimBench()
             if (auto s = unit->liveSource(context))
                 live.push_back(std::move(*s));
         }
+        for (Source& s : ifOutputSourcesLocked(context))
+            live.push_back(std::move(s));
         return live;
     });
     reset();

@@ -177,6 +177,15 @@ public:
     void setUnitLo(const std::string& unitId, double frequencyHz);
     void clearUnitLo(const std::string& unitId);
     static std::string loSourceId(const std::string& unitId) { return unitId + ".lo"; }
+    // The IF output of a unit with the "ifOutput" property: once set to an input frequency f
+    // (kept in the state store as kIfOutputHz), its connector "if" carries what reaches its main
+    // input at f and at the image f - 3 GHz, both converted to 1.5 GHz: gained by the unit's
+    // "ifOutputGainDb" (0), the image a further "ifImageRejectionDb" (60) down. Faults on
+    // "<unit>.if", by f: "gainError" (dB, both lines), "image" (dB, the image line). A unit
+    // that is "disconnected" puts out nothing. The lines come from the source ifOutputSourceId.
+    void setUnitIfOutput(const std::string& unitId, double frequencyHz);
+    static std::string ifOutputSourceId(const std::string& unitId) { return unitId + ".ifOutput"; }
+    static constexpr const char* kIfOutputHz = "ifOutputHz";
     // The two renderers, for what a unit's connector sees now (never the unit's own sources). False when the unit is not on
     // the bench (out untouched); else out is filled and overflow says whether it overflowed.
     bool renderSweep(const std::string& unitId, const std::string& connector,
@@ -242,6 +251,8 @@ private:
     const DutUnit* unitLocked(const std::string& unitId) const;
     // What the network analyzers' ports see once a set-up is cabled (see useSetup).
     void cableVnaPortsLocked();
+    // The IF output lines of every unit that has one set (setUnitIfOutput).
+    std::vector<Source> ifOutputSourcesLocked(const RfModel::Context& context) const;
     std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
     // Everything a renderer needs, copied under the lock.
     struct RenderJob

@@ -1,6 +1,7 @@
 #include "mz_api.h"
 
 #include "SimAnalyzerLibrary.h"
+#include "SimBench.h"
 #include "vt_os.h"
 
 namespace {
@@ -267,7 +268,10 @@ MzStatus mzSetPreselector(int device, unsigned char enabled)
 
 MzStatus mzSetIFOutput(int device, double frequency)
 {
-    return status(library().call(device, "mzSetIFOutput", [](SimAnalyzer&) { return mzNoError; }));
+    return status(library().call(device, "mzSetIFOutput", [&](SimAnalyzer& u) {
+        vtsim::SimBench::instance().setUnitIfOutput(u.id(), frequency);
+        return mzNoError;
+    }));
 }
 
 MzStatus mzAdminGetCoarseTuneVal(int device, unsigned short* value)
