@@ -382,7 +382,11 @@ TEST_F(ReceiverBench, IfOutputAbortKeepsPointsRecordAndFile)
         const int linesBefore = run->output(test).size();
         bool finished = false;
         QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
-        EXPECT_TRUE(run->abortWhen(test, [&] { return run->output(test).size() >= linesBefore + 10; }));
+        // The source's settling keeps the run going while the abort arrives.
+        vtos::setTimeScale(0.05);
+        EXPECT_TRUE(run->abortWhen(
+            test, [&] { return run->output(test).size() >= linesBefore + 10; }));
+        vtos::setTimeScale(0.0);
         EXPECT_FALSE(finished) << className;
         EXPECT_EQ(test->testPoints.size(), points.size());
         EXPECT_EQ(test->testPoints.first().actual_val, points.first().actual_val);
