@@ -20,6 +20,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -85,6 +86,28 @@ protected:
         }
         EXPECT_NEAR(unit.sweepPeakLevel(sweep), before, 1.0);
         bench.removeSource(tone.id);
+    }
+
+    // A reading equal to its limit fails: the class runs once, then again with its one limit at
+    // the first run's highest reading. The bench's noise starts afresh with each reset, so the
+    // second run reads what the first read.
+    void expectAReadingAtItsLimitFails(DeviceName kind, const char* className)
+    {
+        double highest = -1000.0;
+        {
+            const auto run = suite(kind);
+            CalTest* test = run->test(className);
+            ASSERT_TRUE(run->run(test));
+            for (const TestPoint& p : test->testPoints)
+                highest = std::max(highest, p.actual_val);
+        }
+        const auto run = suite(kind);
+        CalTest* test = run->test(className);
+        test->limits = {highest};
+        ASSERT_TRUE(run->run(test));
+        EXPECT_GE(failedPoints(test), 1);
+        for (const TestPoint& p : test->testPoints)
+            EXPECT_EQ(p.pass, p.actual_val < highest);
     }
 
     TestLimitsFolder limitsFolder;

@@ -305,25 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpurProductionCase{"MZ860", DeviceName::MZ860B, "TestSpurious_MZ860", -51.0}),
     caseName<SpurProductionCase>);
 
-// A spur equal to its limit fails: the bench's noise starts afresh with each reset, so a second
-// run reads what the first read. The NV290 reports the strongest candidate whatever the limit.
+// The NV290 reports the strongest candidate whatever the limit.
 TEST_F(ReceiverBench, ASpurEqualToItsLimitFails)
 {
-    double highest = -1000.0;
-    {
-        const auto run = suite(DeviceName::NV290);
-        CalTest* test = run->test("TestSpurious_NV290");
-        ASSERT_TRUE(run->run(test));
-        for (const TestPoint& p : test->testPoints)
-            highest = std::max(highest, p.actual_val);
-    }
-    const auto run = suite(DeviceName::NV290);
-    CalTest* test = run->test("TestSpurious_NV290");
-    test->limits = {highest};
-    ASSERT_TRUE(run->run(test));
-    EXPECT_GE(failedPoints(test), 1);
-    for (const TestPoint& p : test->testPoints)
-        EXPECT_EQ(p.pass, p.actual_val < highest);
+    expectAReadingAtItsLimitFails(DeviceName::NV290, "TestSpurious_NV290");
 }
 
 // --- Faults fail exactly their inputs

@@ -283,25 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                                0.15}),
     caseName<ReceiverProductionCase>);
 
-// A reading equal to its limit fails: the bench's noise starts afresh with each reset, so a
-// second run reads what the first read.
 TEST_F(ReceiverBench, AResidualEqualToTheLimitFails)
 {
-    double highest = -1000.0;
-    {
-        const auto run = suite(DeviceName::QDX7800);
-        CalTest* test = run->test("TestResiduals_QDX7800");
-        ASSERT_TRUE(run->run(test));
-        for (const TestPoint& p : test->testPoints)
-            highest = std::max(highest, p.actual_val);
-    }
-    const auto run = suite(DeviceName::QDX7800);
-    CalTest* test = run->test("TestResiduals_QDX7800");
-    test->limits = {highest};
-    ASSERT_TRUE(run->run(test));
-    EXPECT_GE(failedPoints(test), 1);
-    for (const TestPoint& p : test->testPoints)
-        EXPECT_EQ(p.pass, p.actual_val < highest);
+    expectAReadingAtItsLimitFails(DeviceName::QDX7800, "TestResiduals_QDX7800");
 }
 
 // --- Residuals on the default bench
