@@ -1,6 +1,7 @@
 // The LT DANL and residuals tests run as the program runs them: bands, points, lines and report
 // rows on the default bench, a raised floor and residual signals that fail exactly their points,
 // sweeps without data, production limits, aborts, and the group-median rule on its own.
+#include "AbortedAtLine.h"
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
@@ -60,25 +61,6 @@ QStringList failedRanges(const QVector<QStringList>& rows)
     }
     return failed;
 }
-
-// A test of that class whose abort is requested from its worker as it writes its nth line, so
-// that the run sees it at its next look wherever the bench's timing would have put it; the
-// Abort button then ends the run as the operator's would.
-template <class T> struct AbortedAtLine : T
-{
-    AbortedAtLine(Bench* bench, Preferences* prefs, int nth) : T(bench, prefs)
-    {
-        QObject::connect(
-            this, &CalTest::addText, this,
-            [this, nth] {
-                if (armed && ++lines == nth)
-                    this->abortRequested = true;
-            },
-            Qt::DirectConnection);
-    }
-    std::atomic<bool> armed{false};
-    std::atomic<int> lines{0};
-};
 
 class LtNoise : public SuiteBenchTest
 {
@@ -446,11 +428,13 @@ TEST_P(LtResidualsRuns, SweepsThatNeverStartFailTheirBands)
     EXPECT_FALSE(lines.filter(QStringLiteral("No sweep data")).isEmpty());
     EXPECT_EQ(lines.last(), QStringLiteral("No sweep data"));
     // The LT12's lines from there on judge no reading.
-    if (!lt390())
+    if (!lt390()) {
         EXPECT_TRUE(lines.contains(QStringLiteral("-1000.00 - Fail")));
+    }
     EXPECT_FALSE(test->testPoints.last().pass);
-    if (lt390())
+    if (lt390()) {
         EXPECT_TRUE(test->testPoints.first().pass);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // The LT phase-noise test run as the program runs it: the offsets, lines and report on the
 // default bench against the unit's LO profile, a worse LO failing every point, no carrier,
 // offsets without data, production limits, aborts, and the median of a trace on its own.
+#include "AbortedAtLine.h"
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
@@ -147,24 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        "LT:12156", 4, 3.303e9, "\nTested at 3 GHz\n"}),
     caseName<LtPhaseNoiseCase>);
 
-// A test of that class whose abort is requested from its worker as it writes its nth line; the
-// Abort button then ends the run as the operator's would.
-template <class T> struct PhaseNoiseAbortedAtLine : T
-{
-    PhaseNoiseAbortedAtLine(Bench* bench, Preferences* prefs, int nth) : T(bench, prefs)
-    {
-        QObject::connect(
-            this, &CalTest::addText, this,
-            [this, nth] {
-                if (armed && ++lines == nth)
-                    this->abortRequested = true;
-            },
-            Qt::DirectConnection);
-    }
-    std::atomic<bool> armed{false};
-    std::atomic<int> lines{0};
-};
-
 class LtPhaseNoiseLimits : public SuiteBenchTest
 {
 protected:
@@ -172,7 +155,7 @@ protected:
     {
         SuiteRun run(kind);
         Preferences prefs;
-        PhaseNoiseAbortedAtLine<T> test(&run.session().bench, &prefs, 2);
+        AbortedAtLine<T> test(&run.session().bench, &prefs, 2);
         ASSERT_TRUE(run.run(&test));
         const QVector<TestPoint> before = test.testPoints;
         ASSERT_FALSE(before.isEmpty());
