@@ -24,7 +24,7 @@ struct AnalyzerLevelPlan
     {
         SpecAndLimit,         // "\nSpec +/- %.2f dB\nTest Limit +/- %.2f dB\n"
         SpecAndBareLimit,     // the same without the limit's unit
-        SpecPairAndLimitPair, // both spec values and limits 0 and 1, "(> 0 dBm reference level)"
+        SpecPairAndLimitPair, // both rated tolerances and limits 0 and 1, "(> 0 dBm reference level)"
         SpecBandsAndLimitBands, // below 6 GHz and above: specTolerance2 / specTolerance, limits 1 / 0
         Fixed,                  // fixedHeading
     };

@@ -17,7 +17,7 @@ struct LtIfResponsePlan
     std::vector<double> rbwHz; // of each span; VBW the same
     double meterExpectedDbm;   // the level the meter is told to expect
     double fixedTolerance;     // above 0: the tolerance, whatever the file says
-    const char* fixedHeading;  // empty: spec and limit from the class's values
+    const char* fixedHeading;  // empty: rated tolerance and limit from the class
     float offsetColumnWidth;   // percent
     float spanColumnWidth;
     AnalyzerTest::LimitRule rule;

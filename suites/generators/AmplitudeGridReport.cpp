@@ -123,10 +123,10 @@ private:
 
 void writeAmplitudeGridReport(ReportDocument* document, const TrackingAmplitudePlan& plan,
                               const AmplitudeGrid& grid, const QVector<TestPoint>& points,
-                              double spec, double limit, bool passed)
+                              double ratedTolerance, double limit, bool passed)
 {
     document->addText(
-        QString::asprintf("\nSpec +/- %.2f dB\nTest Limit +/- %.2f dB\n", spec, limit));
+        QString::asprintf("\nSpec +/- %.2f dB\nTest Limit +/- %.2f dB\n", ratedTolerance, limit));
     GridReportWriter writer(document, plan, grid, points);
     writer.begin(GridHeadings::Plain);
     for (int l = 0; l < plan.levelCount(); ++l) {

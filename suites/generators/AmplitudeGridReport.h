@@ -13,4 +13,4 @@ class ReportDocument;
 
 void writeAmplitudeGridReport(ReportDocument* document, const TrackingAmplitudePlan& plan,
                               const AmplitudeGrid& grid, const QVector<TestPoint>& points,
-                              double spec, double limit, bool passed);
+                              double ratedTolerance, double limit, bool passed);
