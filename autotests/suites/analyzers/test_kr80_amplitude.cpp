@@ -70,13 +70,11 @@ protected:
 TEST_P(KrAmplitudeFacts, CatalogueTitleAndMissingList)
 {
     const KrFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<AnalyzerTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className), QString::fromLatin1(c.missing));
 }
 
 constexpr const char* kHighMissing =

@@ -99,12 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, KrCompressionRuns,
 
 TEST_F(KrCompression, MissingListWithNothingOnTheBench)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::KR80C, &prefs);
-    CalTest* test = SuiteRun::find(*session, "TestCompression_KR80C");
-    ASSERT_NE(test, nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText,
+    EXPECT_EQ(BareSession(DeviceName::KR80C).missing("TestCompression_KR80C"),
               QStringLiteral("Missing DUT\nMissing Signal Generator\nMissing Power Meter\n"));
 }
 

@@ -140,16 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Classes, KrDanlRuns,
 
 TEST_F(KrNoiseFloor, MissingListIsTheDutOnly)
 {
-    Preferences prefs;
     for (const auto& [kind, className] :
          {std::pair<DeviceName, const char*>{DeviceName::KR80A, "TestDANL_KR80A"},
           {DeviceName::KR80C, "TestResiduals_KR80C"},
           {DeviceName::KR80D, "TestResiduals_KR80D"}}) {
-        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
-        CalTest* test = SuiteRun::find(*session, className);
-        ASSERT_NE(test, nullptr) << className;
-        EXPECT_FALSE(test->checkEquipment(false));
-        EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\n")) << className;
+        EXPECT_EQ(BareSession(kind).missing(className), QStringLiteral("Missing DUT\n"))
+            << className;
     }
 }
 

@@ -168,13 +168,9 @@ TEST_F(KrIntercept, UnitLostMidRunFailsTheLaterPoints)
 
 TEST_F(KrIntercept, MissingListAndProductionLimits)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::KR80D, &prefs);
+    const BareSession bare(DeviceName::KR80D);
     for (const char* className : {"TestIP2_KR80D", "TestIP3_KR80D"}) {
-        CalTest* test = SuiteRun::find(*session, className);
-        ASSERT_NE(test, nullptr);
-        EXPECT_FALSE(test->checkEquipment(false));
-        EXPECT_EQ(test->missingText,
+        EXPECT_EQ(bare.missing(className),
                   QStringLiteral("Missing DUT\nMissing Signal Generator\nMissing Second Signal "
                                  "Generator\nMissing Directional Coupler (Low)\nMissing "
                                  "Directional Coupler (High)\n"));

@@ -166,12 +166,11 @@ TEST_F(KrLoLeakage, KR80CRevisionTwoLooksLower)
 
 TEST_F(KrLoLeakage, MissingListNamesTheLabAnalyzer)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::KR80D, &prefs);
-    CalTest* test = SuiteRun::find(*session, "TestLOLeakage_KR80D");
+    const BareSession bare(DeviceName::KR80D);
+    CalTest* test = bare.test("TestLOLeakage_KR80D");
     ASSERT_NE(test, nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\nMissing Spectrum Analyzer\n"));
+    EXPECT_EQ(bare.missing("TestLOLeakage_KR80D"),
+              QStringLiteral("Missing DUT\nMissing Spectrum Analyzer\n"));
 
     SuiteRun run(DeviceName::KR80A);
     CalTest* connected = run.test("TestLOLeakage_KR80A");

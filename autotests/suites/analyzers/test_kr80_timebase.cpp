@@ -99,7 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KrTimebase, MissingListWithNothingOnTheBench)
 {
-    Preferences prefs;
     const std::pair<DeviceName, const char*> cases[] = {
         {DeviceName::KR80D, "TestTimebase_KR80D"},
         {DeviceName::KR80A, "TestTimebase_KR80A"},
@@ -107,11 +106,8 @@ TEST_F(KrTimebase, MissingListWithNothingOnTheBench)
         {DeviceName::KR80C, "TestPhaseNoise_KR80C"},
     };
     for (const auto& [kind, className] : cases) {
-        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
-        CalTest* test = SuiteRun::find(*session, className);
-        ASSERT_NE(test, nullptr) << className;
-        EXPECT_FALSE(test->checkEquipment(false));
-        EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\nMissing Signal Generator\n"));
+        EXPECT_EQ(BareSession(kind).missing(className),
+                  QStringLiteral("Missing DUT\nMissing Signal Generator\n"));
     }
 }
 

@@ -82,13 +82,11 @@ protected:
 TEST_P(LtHighAmplitudeFacts, CatalogueTitleAndMissingList)
 {
     const LtHighFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<AnalyzerTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(kLtHighMissing));
+    EXPECT_EQ(bare.missing(c.className), QString::fromLatin1(kLtHighMissing));
 }
 
 constexpr const char* kLt390High = "Amplitude Accuracy \n(10MHz - 12.4GHz)";

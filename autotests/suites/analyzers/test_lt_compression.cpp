@@ -87,11 +87,7 @@ TEST_P(LtCompressionRuns, PassOnTheDefaultBenchAfterOneBox)
     EXPECT_EQ(rows.first().at(2), QLatin1String(c.limitCell));
     EXPECT_FALSE(run.reportText(test).contains(QStringLiteral("N/A")));
 
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> bare = ModelSession::build(c.kind, &prefs);
-    CalTest* unequipped = SuiteRun::find(*bare, c.className);
-    EXPECT_FALSE(unequipped->checkEquipment(false));
-    EXPECT_EQ(unequipped->missingText, QLatin1String(c.missing));
+    EXPECT_EQ(BareSession(c.kind).missing(c.className), QLatin1String(c.missing));
 }
 
 INSTANTIATE_TEST_SUITE_P(

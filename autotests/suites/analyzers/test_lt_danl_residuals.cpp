@@ -288,17 +288,13 @@ TEST_F(LtNoise, Lt390BandList)
 
 TEST_F(LtNoise, MissingListIsTheDutOnly)
 {
-    Preferences prefs;
     for (const auto& [kind, className] :
          {std::pair<DeviceName, const char*>{DeviceName::LT390A, "TestDANL_LT390A"},
           {DeviceName::LT12B, "TestDANL_LT12B"},
           {DeviceName::LT390B, "TestResiduals_LT390B"},
           {DeviceName::LT12A, "TestResiduals_LT12A"}}) {
-        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
-        CalTest* test = SuiteRun::find(*session, className);
-        ASSERT_NE(test, nullptr) << className;
-        EXPECT_FALSE(test->checkEquipment(false));
-        EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\n")) << className;
+        EXPECT_EQ(BareSession(kind).missing(className), QStringLiteral("Missing DUT\n"))
+            << className;
     }
 }
 

@@ -117,12 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LtIfResponse, MissingListAndProductionLimit)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::LT390B, &prefs);
-    CalTest* test = SuiteRun::find(*session, "TestAmplitudeVsIF_LT390B");
+    const BareSession bare(DeviceName::LT390B);
+    CalTest* test = bare.test("TestAmplitudeVsIF_LT390B");
     ASSERT_NE(dynamic_cast<AnalyzerTest*>(test), nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText,
+    EXPECT_EQ(bare.missing("TestAmplitudeVsIF_LT390B"),
               QStringLiteral("Missing DUT\nMissing Signal Generator\nMissing Power Meter\nMissing "
                              "Power Sensor\nMissing Power Splitter\nMissing Attenuator\n"));
 

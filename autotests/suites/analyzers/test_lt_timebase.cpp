@@ -209,17 +209,13 @@ protected:
 
 TEST_F(LtTimebaseLimits, MissingDutAndGenerator)
 {
-    Preferences prefs;
     for (const auto& [kind, className] :
          {std::pair<DeviceName, const char*>{DeviceName::LT390A, "TestTimebase_LT390A"},
           {DeviceName::LT390B, "TestTimebase_LT390B"},
           {DeviceName::LT12A, "TestTimebase_LT12A"},
           {DeviceName::LT12B, "TestTimebase_LT12B"}}) {
-        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
-        CalTest* test = SuiteRun::find(*session, className);
-        ASSERT_NE(test, nullptr) << className;
-        EXPECT_FALSE(test->checkEquipment(false));
-        EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\nMissing Signal Generator\n"));
+        EXPECT_EQ(BareSession(kind).missing(className),
+                  QStringLiteral("Missing DUT\nMissing Signal Generator\n"));
     }
 }
 

@@ -129,9 +129,8 @@ QStringList failedLines(SuiteRun& run, CalTest* test)
 TEST_P(TrackingAmplitude, PageFollowsTheAnalyzerAndNothingConnectedMissesEverything)
 {
     const ModelCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* test = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* test = bare.test(c.className);
     ASSERT_NE(dynamic_cast<TrackingAmplitudeTest*>(test), nullptr);
     EXPECT_EQ(estimatedTime(test), QLatin1String(c.longTime));
     EXPECT_FALSE(test->checkEquipment(false));

@@ -44,12 +44,10 @@ class Xkd37Equipment : public Xkd37Suite, public ::testing::WithParamInterface<E
 TEST_P(Xkd37Equipment, NothingEnteredMissesTheUnitAndTheTestsOwnEquipment)
 {
     const EquipmentCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::XKD37A, &prefs);
-    CalTest* test = SuiteRun::find(*session, c.className);
+    const BareSession bare(DeviceName::XKD37A);
+    CalTest* test = bare.test(c.className);
     ASSERT_NE(test, nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className), QString::fromLatin1(c.missing));
 }
 
 TEST_P(Xkd37Equipment, ProductionDerivesTheLimitByTheClassRule)

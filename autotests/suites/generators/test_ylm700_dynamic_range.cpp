@@ -23,12 +23,11 @@ using vtsim::SimBench;
 
 TEST_F(YlmCalibrationRuns, DynamicRangeMissesTheAnalyzerAndTheKitWhenNothingIsEntered)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> bare = ModelSession::build(DeviceName::YLM700, &prefs);
-    CalTest* test = SuiteRun::find(*bare, kDynamicRange);
+    const BareSession bare(DeviceName::YLM700);
+    CalTest* test = bare.test(kDynamicRange);
     ASSERT_NE(dynamic_cast<TestDynamicRange_YLM700*>(test), nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\nMissing Calibration Kit\n"));
+    EXPECT_EQ(bare.missing(kDynamicRange),
+              QStringLiteral("Missing DUT\nMissing Calibration Kit\n"));
 }
 
 TEST_F(YlmCalibrationRuns, DynamicRangeOfAGoodUnitPassesInEveryBand)

@@ -26,12 +26,10 @@ constexpr int kErrorTermBlock = 25616;
 
 TEST_F(YlmCalibrationRuns, ErrorTermsMissTheAnalyzerAndTheKitWhenNothingIsEntered)
 {
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> bare = ModelSession::build(DeviceName::YLM700, &prefs);
-    CalTest* test = SuiteRun::find(*bare, kErrorTerms);
+    const BareSession bare(DeviceName::YLM700);
+    CalTest* test = bare.test(kErrorTerms);
     ASSERT_NE(dynamic_cast<TestUncorrectedErrorTerms_YLM700*>(test), nullptr);
-    EXPECT_FALSE(test->checkEquipment(false));
-    EXPECT_EQ(test->missingText, QStringLiteral("Missing DUT\nMissing Calibration Kit\n"));
+    EXPECT_EQ(bare.missing(kErrorTerms), QStringLiteral("Missing DUT\nMissing Calibration Kit\n"));
 }
 
 double modelTermDb(const vtsim::VnaModel& m, int termIndex, double f)

@@ -93,9 +93,8 @@ using GpsRuns = ReceiverBenchCases<GpsCase>;
 TEST_P(GpsRuns, CataloguedWithoutLimitsAndNeedOnlyTheDut)
 {
     const GpsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<ReceiverGpsTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QStringLiteral("GPS"));
     EXPECT_EQ(found->limitsName, QStringLiteral("gps"));
@@ -103,8 +102,7 @@ TEST_P(GpsRuns, CataloguedWithoutLimitsAndNeedOnlyTheDut)
     EXPECT_TRUE(found->required);
     EXPECT_FALSE(found->isInternal || found->reviewOnFail || found->isFrequencyLimited);
     EXPECT_FALSE(found->writesResultsRecord);
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QStringLiteral("Missing DUT\n"));
+    EXPECT_EQ(bare.missing(c.className), QStringLiteral("Missing DUT\n"));
 }
 
 TEST_P(GpsRuns, LockSynchroniseAndPassOnceEachRun)

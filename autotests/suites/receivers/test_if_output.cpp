@@ -111,9 +111,8 @@ protected:
 TEST_P(IfOutputFacts, CatalogueTitleAndMissingList)
 {
     const IfFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<MzIfOutputTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
     EXPECT_FALSE(found->checkEquipment(false));

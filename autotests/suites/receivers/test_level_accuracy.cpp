@@ -98,13 +98,11 @@ protected:
 TEST_P(LevelAccuracyFacts, CatalogueTitleAndMissingList)
 {
     const FactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className, c.nth);
     ASSERT_NE(dynamic_cast<LevelAccuracyTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className, c.nth), QString::fromLatin1(c.missing));
     EXPECT_TRUE(found->writesResultsRecord);
 }
 

@@ -103,9 +103,8 @@ protected:
 TEST_P(PhaseNoiseFacts, CatalogueRowAndMissingList)
 {
     const PhaseNoiseFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<ReceiverPhaseNoiseTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
     EXPECT_EQ(found->limitsName, QString::fromLatin1(c.limitsName));
@@ -113,8 +112,7 @@ TEST_P(PhaseNoiseFacts, CatalogueRowAndMissingList)
     EXPECT_TRUE(found->required);
     EXPECT_FALSE(found->isInternal || found->reviewOnFail || found->isFrequencyLimited);
     EXPECT_TRUE(found->writesResultsRecord);
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className), QString::fromLatin1(c.missing));
 }
 
 constexpr const char* kMissingStandard = "Missing DUT\nMissing Phase Noise Standard\n";

@@ -41,14 +41,12 @@ protected:
 TEST_P(SpuriousFacts, CatalogueTitleLimitsAndMissingList)
 {
     const SpurFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className, c.nth);
     ASSERT_NE(dynamic_cast<ReceiverSpuriousTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
     EXPECT_EQ(found->nLimits, c.limits);
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(kSpurMissing));
+    EXPECT_EQ(bare.missing(c.className, c.nth), QString::fromLatin1(kSpurMissing));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,13 +41,11 @@ protected:
 TEST_P(ReceiverFacts, CatalogueTitleAndMissingList)
 {
     const ReceiverFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className, c.nth);
     ASSERT_NE(dynamic_cast<ReceiverTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className, c.nth), QString::fromLatin1(c.missing));
 }
 
 constexpr const char* kDut = "Missing DUT\n";
@@ -214,9 +212,8 @@ TEST_F(ReceiverBench, TheHmc862LimitFollowsTheUnitOfEachRun)
 TEST(ReceiverDanlLimits, AnMz700EntryWithoutPostRevLimitDoesNotLoad)
 {
     TestLimitsFolder limitsFolder;
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::MZ700A, &prefs);
-    CalTest* test = SuiteRun::find(*session, "TestDANL_MZ700");
+    const BareSession bare(DeviceName::MZ700A);
+    CalTest* test = bare.test("TestDANL_MZ700");
     ASSERT_NE(test, nullptr);
     const QJsonArray six{-150.0, -155.0, -153.0, -150.0, -146.0, -140.0};
     EXPECT_FALSE(test->loadLimits(QJsonObject{{"name", "danl"}, {"limits", six}}));
