@@ -314,7 +314,9 @@ QdxStatus qdxGetSweep(int device, float* sweep)
     return status(channelCall(device, "qdxGetSweep", [&](SimAnalyzer& u, Channels& c) {
         if (c.sweepChannel < 0)
             return qdxConfigurationErr;
-        std::vector<float> min(static_cast<std::size_t>(std::max(u.sweepGeometry().points, 0)));
+        // The unit's minimum trace is not handed out; its buffer is kept per thread.
+        thread_local std::vector<float> min;
+        min.resize(static_cast<std::size_t>(std::max(u.sweepGeometry().points, 0)));
         if (!u.sweep(min.data(), sweep, nullptr))
             return qdxConnectionLostErr;
         return qdxNoError;
