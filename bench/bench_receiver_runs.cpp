@@ -1,5 +1,5 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise and spurious
-// class's full run on the default simulated bench, as Start runs it, with every device wait at
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise, spurious and
+// LO leakage class's full run on the default simulated bench, as Start runs it, with every device wait at
 // time scale 0: what the program itself spends (sweeps and captures rendered, spectra, points
 // judged, output, record and file). Wall time per run, and the process's peak resident memory.
 // Run by hand, offscreen.
@@ -65,6 +65,11 @@ const RunCase kRuns[] = {
     {"TestSpurious_NV290", DeviceName::NV290, "TestSpurious_NV290"},
     {"TestSpurious_MZ860", DeviceName::MZ860B, "TestSpurious_MZ860"},
     {"TestSpurious_MZ860/option", DeviceName::MZ860BOptIF, "TestSpurious_MZ860"},
+    {"TestLOLeakage_QDX7800", DeviceName::QDX7800, "TestLOLeakage_QDX7800"},
+    {"TestLOLeakage_MZ700", DeviceName::MZ700A, "TestLOLeakage_MZ700"},
+    {"TestLOLeakage_NV290", DeviceName::NV290, "TestLOLeakage_NV290"},
+    {"TestLOLeakage_MZ860", DeviceName::MZ860B, "TestLOLeakage_MZ860"},
+    {"TestLOLeakage_MZ860/option", DeviceName::MZ860BOptIF, "TestLOLeakage_MZ860"},
 };
 
 // The process's peak resident memory so far, MiB.

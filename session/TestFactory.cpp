@@ -122,6 +122,10 @@
 #include "suites/receivers/TestSpurious_MZ860.h"
 #include "suites/receivers/TestSpurious_NV290.h"
 #include "suites/receivers/TestSpurious_QDX7800.h"
+#include "suites/receivers/TestLOLeakage_MZ700.h"
+#include "suites/receivers/TestLOLeakage_MZ860.h"
+#include "suites/receivers/TestLOLeakage_NV290.h"
+#include "suites/receivers/TestLOLeakage_QDX7800.h"
 
 #include <QtDebug>
 
@@ -259,6 +263,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSpurious_MZ700", &makeTest<TestSpurious_MZ700>},
         {"TestSpurious_NV290", &makeTest<TestSpurious_NV290>},
         {"TestSpurious_MZ860", &makeTest<TestSpurious_MZ860>},
+        {"TestLOLeakage_QDX7800", &makeTest<TestLOLeakage_QDX7800>},
+        {"TestLOLeakage_MZ700", &makeTest<TestLOLeakage_MZ700>},
+        {"TestLOLeakage_NV290", &makeTest<TestLOLeakage_NV290>},
+        {"TestLOLeakage_MZ860", &makeTest<TestLOLeakage_MZ860>},
         {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
         {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
     };

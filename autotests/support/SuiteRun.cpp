@@ -72,6 +72,18 @@ void plugInLtUnitByType(DeviceName kind)
     }
 }
 
+// The QDX7800 session's analyzer: the MZ700A from the rack, opened as the Equipment page opens
+// it, its due date on file.
+void connectQdxAnalyzer(DeviceName kind, Bench& bench)
+{
+    if (kind != DeviceName::QDX7800)
+        return;
+    DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+    vtsim::SimBench::instance().plugIn("MZ700A");
+    bench.mzDevice.setUsedAsSpectrumAnalyzer(true);
+    bench.mzDevice.connectAsEquipment();
+}
+
 } // namespace
 
 SuiteRun::SuiteRun(DeviceName kind, bool production)
@@ -92,6 +104,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     connectChamber(kind);
     connectServingAnalyzer(kind);
     connectYlmAnalyzer(kind);
+    connectQdxAnalyzer(kind, m_session->bench);
 }
 
 SuiteRun::~SuiteRun()

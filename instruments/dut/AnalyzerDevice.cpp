@@ -147,8 +147,12 @@ void AnalyzerDevice::readSweep()
     int length = 0;
     check(calls.getSweepParameters(handle, &rbw, &vbw, &start, &bin, &length));
     shapeTrace(length, bin, start);
-    std::vector<float> min(static_cast<std::size_t>(sweepLength), 0.0f);
-    std::vector<float> max(static_cast<std::size_t>(sweepLength), 0.0f);
+    // The library's buffers, kept per thread: a run reads hundreds of sweeps of a million bins,
+    // and fresh buffers of that size cost more to map than the sweep takes to read.
+    thread_local std::vector<float> min;
+    thread_local std::vector<float> max;
+    min.assign(static_cast<std::size_t>(sweepLength), 0.0f);
+    max.assign(static_cast<std::size_t>(sweepLength), 0.0f);
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
     std::copy(min.begin(), min.end(), trace.min.begin());
     std::copy(max.begin(), max.end(), trace.max.begin());

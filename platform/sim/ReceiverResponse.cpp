@@ -111,7 +111,10 @@ ReceiverResponse::Result ReceiverResponse::lines(const ReceiverModel& receiver,
     }
     for (const ReceiverModel::Residual& r : receiver.residuals)
         result.lines.push_back({r.frequencyHz, r.levelDbm, Curve(-200.0), "", 0.0});
-    if (!std::isnan(settings.tunedHz) && receiver.loLeakageDbm > -200.0)
+    // A unit without an image has no IF offset: its LO leaks in where it is tuned. One with an
+    // IF has its LO off the tuned frequency, where it leaves the input (SimBench::setUnitLo).
+    if (!std::isnan(settings.tunedHz) && receiver.loLeakageDbm > -200.0 &&
+        !(receiver.imageOffsetHz > 0.0))
         result.lines.push_back({settings.tunedHz, receiver.loLeakageDbm, Curve(-200.0), "", 0.0});
     return result;
 }

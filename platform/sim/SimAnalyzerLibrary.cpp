@@ -44,6 +44,12 @@ void SimAnalyzerLibrary::putLoOut(const SimAnalyzer& unit) const
     SimBench::instance().setUnitLo(unit.id(), centre + loOffset_(unit.unit(), centre));
 }
 
+void SimAnalyzerLibrary::takeLoIn(const SimAnalyzer& unit) const
+{
+    if (loOffset_)
+        SimBench::instance().clearUnitLo(unit.id());
+}
+
 int SimAnalyzerLibrary::close(const char* function, int handle)
 {
     const std::shared_ptr<SimAnalyzer> unit = units_.remove(handle);

@@ -40,6 +40,10 @@ public:
     // sweep until the next sweep or the close. Set once, before the first open.
     using LoOffset = std::function<double(const DutUnit&, double centreHz)>;
     void setLoOffset(LoOffset offset) { loOffset_ = std::move(offset); }
+    // For a library whose unit stays tuned over calls of its own (a started acquisition): the
+    // LO out at the unit's present centre, or taken back in (its acquisition stopped).
+    void putLoOut(const SimAnalyzer& unit) const;
+    void takeLoIn(const SimAnalyzer& unit) const;
 
     const Codes& codes() const { return codes_; }
     SimAnalyzer::Sleep sleep() const { return sleep_; }
@@ -93,8 +97,6 @@ public:
     int openCount() const { return units_.openCount(); }
 
 private:
-    void putLoOut(const SimAnalyzer& unit) const;
-
     std::string family_;
     Codes codes_;
     SimAnalyzer::Sleep sleep_;

@@ -59,7 +59,9 @@ struct ReceiverModel
         double levelDbm = -200.0;
     };
     std::vector<Residual> residuals; // lines the unit makes itself, whatever its input
-    double loLeakageDbm = -200.0;    // a line at the tuned frequency
+    // Its LO: a line at the tuned frequency on a unit without an image, the level of the LO
+    // that leaves its input (SimBench::setUnitLo).
+    double loLeakageDbm = -200.0;
     double timebasePpm = 0.0;        // how far its reference oscillator is off
     Curve phaseNoiseDbcHz = -200.0;  // its LO's profile over offset, at phaseNoiseAtHz
     double phaseNoiseAtHz = 1e9;     // the profile scales with 20 log10(f / this)

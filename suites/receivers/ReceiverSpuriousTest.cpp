@@ -167,6 +167,11 @@ void ReceiverSpuriousTest::run()
         // The generator's answer is not judged: a tone that is not there shows as none.
         if (generator != nullptr)
             generator->setFrequencyAndLevel(float(f), float(plan.generatorDbm));
+        // An abort cuts the settling short: the input is not measured.
+        if (consumeAbortRequest()) {
+            releaseUnit();
+            return;
+        }
 
         Evaluation e;
         Outcome outcome = Outcome::Measured;

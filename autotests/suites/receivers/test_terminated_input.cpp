@@ -353,13 +353,16 @@ TEST_F(ReceiverBench, TheFirstRangeStartsAtItsEdge)
 
 TEST_F(ReceiverBench, ResidualEntriesFollowTheChannelAndLeaveTheFourthZero)
 {
-    const auto run = suite(DeviceName::QDX7800);
-    ASSERT_TRUE(run->run(run->test("TestResiduals_QDX7800", 3)));
-    const QByteArray file = run->resultsFile();
-    const int area = run->record().sectionOffset(run->record().section("Residuals"));
-    for (int entry = 0; entry < 16; ++entry) {
-        const bool written = entry >= 12 && entry < 15;
-        EXPECT_EQ(recordDouble(file, area + entry * 16) != 0.0, written) << entry;
+    {
+        // The QDX7800 session holds the rack's MZ as its analyzer: closed before the MZ700's.
+        const auto run = suite(DeviceName::QDX7800);
+        ASSERT_TRUE(run->run(run->test("TestResiduals_QDX7800", 3)));
+        const QByteArray file = run->resultsFile();
+        const int area = run->record().sectionOffset(run->record().section("Residuals"));
+        for (int entry = 0; entry < 16; ++entry) {
+            const bool written = entry >= 12 && entry < 15;
+            EXPECT_EQ(recordDouble(file, area + entry * 16) != 0.0, written) << entry;
+        }
     }
 
     const auto mz = suite(DeviceName::MZ700A);

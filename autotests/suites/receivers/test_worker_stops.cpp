@@ -1,5 +1,6 @@
 // A measuring test's worker held by its DUT at real time: in a call the unit never answers, or
-// polling a GPS that never locks. Abort, and closing the session, end it within a second.
+// polling a GPS that never locks. Abort, and closing the session, end it within a second. So does
+// an abort in a run's own waits: a generator's settling, the QDX7800's wait before its LO is read.
 #include "CaseName.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
@@ -141,5 +142,51 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"gps_polling_abort", Worker::GpsPolling, Stop::Abort},
                       StopCase{"gps_polling_close", Worker::GpsPolling, Stop::CloseSession}),
     caseName<StopCase>);
+
+// A run at real time aborted once it has put out a few lines: each step begins with its wait
+// (the generator settling 400 ms at the next input, the QDX7800's 100 ms with its acquisition
+// running), so the abort lands in it.
+struct RunWaitCase
+{
+    const char* what;
+    DeviceName kind;
+    const char* className;
+    int nth;
+};
+
+class RunWaitAborts : public SuiteBenchTest, public ::testing::WithParamInterface<RunWaitCase>
+{
+protected:
+    TestLimitsFolder limitsFolder;
+    ScriptedPrompts prompts;
+};
+
+TEST_P(RunWaitAborts, EndWithinASecond)
+{
+    const RunWaitCase& c = GetParam();
+    SuiteRun run(c.kind);
+    CalTest* test = run.test(c.className, c.nth);
+    ASSERT_NE(test, nullptr);
+    vtos::setTimeScale(1.0);
+    double stoppedWithinMs = 0.0;
+    EXPECT_TRUE(run.abortWhen(
+        test, [&] { return run.output(test).size() >= 2; }, &stoppedWithinMs));
+    EXPECT_FALSE(test->isRunning());
+    EXPECT_LT(stoppedWithinMs, 1000.0);
+    if (c.kind == DeviceName::QDX7800) {
+        // Stopped, its LO gone from the bench.
+        EXPECT_FALSE(
+            SimBench::instance().source(SimBench::loSourceId("QDX:78001")).has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunWaitAborts,
+    ::testing::Values(
+        RunWaitCase{"spurious_generator_settle", DeviceName::MZ700A, "TestSpurious_MZ700", 0},
+        RunWaitCase{"spurious_qdx_generator_settle", DeviceName::QDX7800, "TestSpurious_QDX7800",
+                    1},
+        RunWaitCase{"lo_leakage_qdx_wait", DeviceName::QDX7800, "TestLOLeakage_QDX7800", 2}),
+    caseName<RunWaitCase>);
 
 } // namespace

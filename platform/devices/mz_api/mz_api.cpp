@@ -10,13 +10,24 @@ using vtsim::SimAnalyzer;
 
 vtsim::SimAnalyzerLibrary& library()
 {
-    static vtsim::SimAnalyzerLibrary* lib = new vtsim::SimAnalyzerLibrary(
-        "MZ",
-        {mzNoError, mzInvalidDeviceErr, mzDeviceNotFoundErr, mzNullPtrErr, mzInvalidParameterErr,
-         mzTimeoutErr, mzConfigurationErr, mzAdcOverflowWarn},
-        vtos::sleepMs,
-        // The MZ700C and MZ860C (types 2 and 4) stream from a 200 MHz converter.
-        [](const vtsim::DutUnit& unit) { return unit.type == 2 || unit.type == 4 ? 200e6 : 50e6; });
+    static vtsim::SimAnalyzerLibrary* lib = [] {
+        auto* made = new vtsim::SimAnalyzerLibrary(
+            "MZ",
+            {mzNoError, mzInvalidDeviceErr, mzDeviceNotFoundErr, mzNullPtrErr,
+             mzInvalidParameterErr, mzTimeoutErr, mzConfigurationErr, mzAdcOverflowWarn},
+            vtos::sleepMs,
+            // The MZ700C and MZ860C (types 2 and 4) stream from a 200 MHz converter.
+            [](const vtsim::DutUnit& unit) {
+                return unit.type == 2 || unit.type == 4 ? 200e6 : 50e6;
+            });
+        // The LO stands above the tuned frequency by the first IF: 39 MHz on the MZ700s,
+        // 39.0625 MHz on the MZ860s (types 3 and 4). It stays out of the input after a sweep
+        // until the unit is tuned again or closed.
+        made->setLoOffset([](const vtsim::DutUnit& unit, double) {
+            return unit.type >= 3 ? 39.0625e6 : 39e6;
+        });
+        return made;
+    }();
     return *lib;
 }
 

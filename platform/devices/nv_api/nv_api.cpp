@@ -9,11 +9,17 @@ using vtsim::SimAnalyzer;
 
 vtsim::SimAnalyzerLibrary& library()
 {
-    static vtsim::SimAnalyzerLibrary* lib = new vtsim::SimAnalyzerLibrary(
-        "NV",
-        {nvNoError, nvInvalidDeviceErr, nvDeviceNotFoundErr, nvNullPtrErr, nvInvalidParameterErr,
-         nvTimeoutErr, nvConfigurationErr, nvAdcOverflowWarn},
-        vtos::sleepMs, [](const vtsim::DutUnit&) { return 50e6; });
+    static vtsim::SimAnalyzerLibrary* lib = [] {
+        auto* made = new vtsim::SimAnalyzerLibrary(
+            "NV",
+            {nvNoError, nvInvalidDeviceErr, nvDeviceNotFoundErr, nvNullPtrErr,
+             nvInvalidParameterErr, nvTimeoutErr, nvConfigurationErr, nvAdcOverflowWarn},
+            vtos::sleepMs, [](const vtsim::DutUnit&) { return 50e6; });
+        // The LO stands 23.04 MHz above the tuned frequency, out of the input after a sweep
+        // until the unit is tuned again or closed.
+        made->setLoOffset([](const vtsim::DutUnit&, double) { return 23.04e6; });
+        return made;
+    }();
     return *lib;
 }
 

@@ -16,13 +16,21 @@ namespace {
 
 using vtsim::SimAnalyzer;
 
+constexpr double kLoOffsetHz = 23.4375e6;
+
 vtsim::SimAnalyzerLibrary& library()
 {
-    static vtsim::SimAnalyzerLibrary* lib = new vtsim::SimAnalyzerLibrary(
-        "QDX",
-        {qdxNoError, qdxInvalidHandleErr, qdxDeviceNotFoundErr, qdxNullPtrErr,
-         qdxInvalidParameterErr, qdxTimeoutErr, qdxConfigurationErr, qdxSettingClampedWarn},
-        vtos::sleepMs, [](const vtsim::DutUnit&) { return 50e6; });
+    static vtsim::SimAnalyzerLibrary* lib = [] {
+        auto* made = new vtsim::SimAnalyzerLibrary(
+            "QDX",
+            {qdxNoError, qdxInvalidHandleErr, qdxDeviceNotFoundErr, qdxNullPtrErr,
+             qdxInvalidParameterErr, qdxTimeoutErr, qdxConfigurationErr, qdxSettingClampedWarn},
+            vtos::sleepMs, [](const vtsim::DutUnit&) { return 50e6; });
+        // The LO stands 23.4375 MHz above the tuned frequency while a sweep acquisition runs:
+        // from its start until the abort that stops it (or the close).
+        made->setLoOffset([](const vtsim::DutUnit&, double) { return kLoOffsetHz; });
+        return made;
+    }();
     return *lib;
 }
 
@@ -270,8 +278,12 @@ QdxStatus qdxInitiate(int device)
             startGenerator(c, u);
             return qdxNoError;
         }
-        if (c.sweepChannel >= 0)
-            return u.sweepGeometry().points > 0 ? qdxNoError : qdxConfigurationErr;
+        if (c.sweepChannel >= 0) {
+            if (u.sweepGeometry().points <= 0)
+                return qdxConfigurationErr;
+            library().putLoOut(u);
+            return qdxNoError;
+        }
         return u.iqSetUpValid() ? qdxNoError : qdxConfigurationErr;
     }));
 }
@@ -283,6 +295,7 @@ QdxStatus qdxAbort(int device)
         vtsim::SimBench::instance().recordCommand(u.id(), "qdxAbort");
         stopGenerator(c);
         u.abort();
+        library().takeLoIn(u);
         return qdxNoError;
     }));
 }
@@ -301,7 +314,9 @@ QdxStatus qdxGetSweep(int device, float* sweep)
     return status(channelCall(device, "qdxGetSweep", [&](SimAnalyzer& u, Channels& c) {
         if (c.sweepChannel < 0)
             return qdxConfigurationErr;
-        std::vector<float> min(static_cast<std::size_t>(std::max(u.sweepGeometry().points, 0)));
+        // The unit's minimum trace is not handed out; its buffer is kept per thread.
+        thread_local std::vector<float> min;
+        min.resize(static_cast<std::size_t>(std::max(u.sweepGeometry().points, 0)));
         if (!u.sweep(min.data(), sweep, nullptr))
             return qdxConnectionLostErr;
         return qdxNoError;
