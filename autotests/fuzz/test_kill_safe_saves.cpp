@@ -155,7 +155,8 @@ int lossFileGeneration(const QString&)
     return int(losses.front());
 }
 
-// --- The child and its killer ---------------------------------------------------------------------
+// --- The child and its killer
+// ---------------------------------------------------------------------
 
 // Forks a child that saves generation after generation from `first` on, writing one byte to
 // the pipe after each save it finished; returns its pid and the pipe's reading end.
@@ -200,8 +201,8 @@ int savesFinished(int pipeEnd)
 // Entries of the folder that a start would pick up besides the file itself.
 QStringList mistakenEntries(const SaveKind& kind)
 {
-    QStringList found = QDir(kind.folder).entryList(kind.startFilters, QDir::Files | QDir::Hidden |
-                                                                           QDir::System);
+    QStringList found =
+        QDir(kind.folder).entryList(kind.startFilters, QDir::Files | QDir::Hidden | QDir::System);
     found.removeAll(kind.fileName);
     return found;
 }
@@ -245,8 +246,8 @@ protected:
             const int read = kind.generationOf(path);
             const int old = finished + saves;
             EXPECT_TRUE(read == old || read == old + 1)
-                << "kill point " << point << ": generation " << read << " read, " << old
-                << " or " << old + 1 << " expected (-1: the file does not read whole)";
+                << "kill point " << point << ": generation " << read << " read, " << old << " or "
+                << old + 1 << " expected (-1: the file does not read whole)";
             if (read < 0)
                 return;
             finished = read;
@@ -262,7 +263,8 @@ protected:
 TEST_F(KillSafeSaves, ASessionFileIsTheOldOrTheNewOneWhole)
 {
     SessionSave session;
-    killWhileSaving({SessionFile::sessionsFolder(), QStringLiteral("12345_session.json"),
+    killWhileSaving({SessionFile::sessionsFolder(),
+                     QStringLiteral("12345_session.json"),
                      {QStringLiteral("*.json")},
                      [&](const QString& path, int g) { return session.save(path, g); },
                      [&](const QString& path) { return session.generationOf(path); }});
@@ -271,12 +273,18 @@ TEST_F(KillSafeSaves, ASessionFileIsTheOldOrTheNewOneWhole)
 
 TEST_F(KillSafeSaves, ThePassiveEquipmentListIsTheOldOrTheNewOneWhole)
 {
-    killWhileSaving({Paths::appDataFolder(), PassiveDeviceFile::fileName(),
-                     {PassiveDeviceFile::fileName()}, savePassiveList, passiveListGeneration});
+    killWhileSaving({Paths::appDataFolder(),
+                     PassiveDeviceFile::fileName(),
+                     {PassiveDeviceFile::fileName()},
+                     savePassiveList,
+                     passiveListGeneration});
 }
 
 TEST_F(KillSafeSaves, AChamberLineLossFileIsTheOldOrTheNewOneWhole)
 {
-    killWhileSaving({chamberPreviousFolder(kLossLine), lossFileName(0, true),
-                     {lossFileName(0, true)}, saveLossFile, lossFileGeneration});
+    killWhileSaving({chamberPreviousFolder(kLossLine),
+                     lossFileName(0, true),
+                     {lossFileName(0, true)},
+                     saveLossFile,
+                     lossFileGeneration});
 }
