@@ -25,9 +25,12 @@ if ! command -v clang++ >/dev/null ||
 fi
 
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVT_FUZZ=ON -DVT_BUILD_TESTS=OFF -DVT_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j2 --target fuzz_targets
+# VT_FUZZ_NO_BUILD=1 runs the targets as built, so that several runs can go side by side.
+if [ "${VT_FUZZ_NO_BUILD:-0}" != 1 ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVT_FUZZ=ON -DVT_BUILD_TESTS=OFF -DVT_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" -j2 --target fuzz_targets
+fi
 
 if [ "$target" = all ]; then
     targets=()
@@ -51,7 +54,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     copy_shipped "$t" "$corpus"
     options=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512
-             -max_len=1048576 -len_control=100 -print_final_stats=1 -artifact_prefix="$findings/")
+             -print_final_stats=1 -artifact_prefix="$findings/")
     dict="$root/autotests/fuzz/dict/$t.dict"
     [ -f "$dict" ] && options+=(-dict="$dict")
     log="$build/fuzz-$t.log"
@@ -61,11 +64,12 @@ for t in "${targets[@]}"; do
     rc=$?
     set -e
     # The last progress line holds the coverage; the final statistics the executions.
-    grep -E '^#[0-9]+.*(cov|DONE)' "$log" | tail -1 || true
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    initial=$(grep -m1 -E '^#[0-9]+[[:space:]]+INITED' "$log" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
-    final=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
+    last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
+    echo "   $last"
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    initial=$(grep -m1 -E '^#[0-9]+[[:space:]]+INITED' "$log" | sed -n 's/.*cov: \([0-9]*\).*/\1/p' || true)
+    final=$(echo "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
     echo "   executions ${runs:-?}, ${rate:-?} exec/s, coverage ${initial:-?} -> ${final:-?} edges" \
          "(new $(( ${final:-0} - ${initial:-0} )))"
     if [ $rc -ne 0 ]; then

@@ -17,7 +17,7 @@
 #include "session/TestLimitsFile.h"
 
 #include "SetupCatalogue.h"
-#include "SimBench.h"
+#include "BenchFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,12 +171,14 @@ Verdict readPassiveList(const QByteArray& bytes)
     return Verdict::Accepted;
 }
 
-// --- Bench file: the simulated bench a station is started with --------------------------------
+// --- Bench file: the simulated bench a station is started with (VT_SIM_BENCH) -----------------
 
 Verdict readBenchFile(const QByteArray& bytes)
 {
-    const QString path = writeScratch(QStringLiteral("bench.json"), bytes);
-    return verdict(vtsim::SimBench::instance().loadFile(QFile::encodeName(path).toStdString()));
+    vtsim::BenchConfig config;
+    nlohmann::json document;
+    std::string error;
+    return verdict(vtsim::BenchFile::read(bytes.toStdString(), config, document, &error));
 }
 
 // --- Set-up descriptions: the set-up file the program and the bench draw and cable from -------
