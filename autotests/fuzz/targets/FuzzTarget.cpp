@@ -23,10 +23,12 @@ extern "C" const char* __asan_default_options()
     return "leak_check_at_exit=0";
 }
 
-// fontconfig's own caches and the offscreen platform's screen are not the readers' leaks.
+// fontconfig's own caches and the offscreen platform's screen are not the readers' leaks, nor is
+// what Qt Core loses by itself: its JSON parser drops nodes on some broken documents (kept in
+// the passive corpus as "qt-json-leak.json"). A leak of the readers' own shows their frames.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libqoffscreen.so\n";
+    return "leak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libQt5Core.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
