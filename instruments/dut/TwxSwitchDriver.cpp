@@ -82,7 +82,16 @@ int switchIdentify(int slot, int* type, unsigned* serial, unsigned* modelWord)
         return kSwitchIoFailed;
     vtos::sleepMs(kReplyDelayMs);
     unsigned char reply[kReplySize] = {};
-    if (vtos::serialRead(fd, reply, sizeof reply, kTimeoutMs) != kReplySize)
+    const long got = vtos::serialRead(fd, reply, sizeof reply, kTimeoutMs);
+    if (got != kReplySize)
+        return kSwitchIoFailed;
+    return readIdentifyReply(reply, std::size_t(got), type, serial, modelWord);
+}
+
+int readIdentifyReply(const unsigned char* reply, std::size_t size, int* type, unsigned* serial,
+                      unsigned* modelWord)
+{
+    if (reply == nullptr || size != std::size_t(kReplySize))
         return kSwitchIoFailed;
     const uint32_t number = le32(reply + 4);
     const uint32_t word = le32(reply + 8);

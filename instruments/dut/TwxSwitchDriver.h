@@ -3,6 +3,7 @@
 // the selection of a switch port. No lock: one test at a time uses a switch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Driver statuses.
@@ -28,5 +29,9 @@ int switchPortClose(int slot);
 // The switch's identity: type 0 (8 ports) or 1 (4 ports), its 8-digit serial and model word;
 // null outputs are skipped.
 int switchIdentify(int slot, int* type, unsigned* serial, unsigned* modelWord);
+// Reads the switch's 12-byte identify reply as switchIdentify does: kSwitchIoFailed for a reply
+// of another length, kSwitchUnknownUnit for one that is no known switch.
+int readIdentifyReply(const unsigned char* reply, std::size_t size, int* type, unsigned* serial,
+                      unsigned* modelWord);
 // Connects switch port 1-8.
 int switchSelectPort(int slot, unsigned port);

@@ -116,7 +116,12 @@ double Prowl::queryDouble(const QString& command)
 
 bool Prowl::identify(int wantedSerial)
 {
-    const QStringList parts = query(QStringLiteral("*IDN?")).split(QLatin1Char(','));
+    return readIdentity(query(QStringLiteral("*IDN?")), wantedSerial);
+}
+
+bool Prowl::readIdentity(const QString& reply, int wantedSerial)
+{
+    const QStringList parts = reply.split(QLatin1Char(','));
     if (parts.size() <= 3)
         return false;
     manufacturer = parts.at(0);

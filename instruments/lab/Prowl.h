@@ -51,6 +51,8 @@ public:
 
     // Whether Prowl's identity is the maker's with the wanted analyzer serial.
     bool identify(int wantedSerial);
+    // The same for an identity reply already read: manufacturer, model and serial from it.
+    bool readIdentity(const QString& reply, int wantedSerial);
     // Makes Prowl connect the analyzer with that serial and waits (up to 22 polls a second
     // apart) until it is active; true when Prowl then has it.
     bool connectDevice(int wantedSerial);

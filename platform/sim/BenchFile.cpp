@@ -473,6 +473,9 @@ bool BenchFile::read(const std::string& source, BenchConfig& config, nlohmann::j
         const size_t detail = what.find("syntax error");
         return report("bench file does not parse at " + lineAndColumn(source, offset) + ": " +
                       (detail != std::string::npos ? what.substr(detail) : what));
+    } catch (const json::exception& e) {
+        // A number too large for a double ("1e999") is refused as a range error.
+        return report(std::string("bench file does not parse: ") + e.what());
     }
     if (!root.is_object())
         return report("a bench file holds one JSON object");
@@ -510,6 +513,8 @@ bool BenchFile::read(const std::string& source, BenchConfig& config, nlohmann::j
             fail("/setup", "names no set-up \"" + result.setup + "\"");
     } catch (const BenchError& e) {
         return report(e.what());
+    } catch (const json::exception& e) {
+        return report(std::string("bench file not read: ") + e.what());
     }
 
     config = std::move(result);

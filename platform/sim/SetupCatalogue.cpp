@@ -121,6 +121,9 @@ bool SetupCatalogue::read(const std::string& text, SetupCatalogue& out, std::str
         root = json::parse(text);
     } catch (const json::parse_error& e) {
         return report(std::string("the set-up file does not parse: ") + e.what());
+    } catch (const json::exception& e) {
+        // A number too large for a double ("1e999") is refused as a range error.
+        return report(std::string("the set-up file does not parse: ") + e.what());
     }
     if (!root.is_object())
         return report("a set-up file holds one JSON object");

@@ -294,8 +294,8 @@ Setup SetupDescription::benchSetup(int step) const
             const std::string& at = state.first;
             const bool crossed = state.second;
             const std::vector<const SetupLink*> route = via[state];
-            auto reach = [&](const std::string& next, bool nextCrossed, double stepLoss,
-                             const SetupLink* cable) {
+            auto reach = [&, loss = loss](const std::string& next, bool nextCrossed,
+                                          double stepLoss, const SetupLink* cable) {
                 const State s{next, nextCrossed};
                 const double total = loss + stepLoss;
                 const auto it = best.find(s);

@@ -1,0 +1,208 @@
+// The readers of files and images that come from instruments and their makers: network-analyzer
+// calibration and kit files, Touchstone files, the analyzer's factory calibration image, the
+// generator's calibration image and its USB controller's firmware file.
+#include "FuzzDeviceReaders.h"
+
+#include "vnacal/CalKit.h"
+#include "vnacal/Calibration.h"
+#include "vnacal/FactoryCalImage.h"
+#include "vnacal/IniSettings.h"
+#include "vnacal/editors/TouchstoneReader.h"
+
+#include "CalTables.h"
+#include "CorrectionDesign.h"
+#include "DefaultCalImage.h"
+#include "Fx3Image.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+
+namespace FuzzReaders {
+
+namespace {
+
+// The settings store keeps what it read of a file by name: every input gets a name of its own.
+QString freshFile(const QString& folder, const QString& suffix, const QByteArray& bytes)
+{
+    static int count = 0;
+    const QString path = folder + QStringLiteral("/input-%1%2").arg(++count).arg(suffix);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+Verdict verdictOf(bool accepted)
+{
+    return accepted ? Verdict::Accepted : Verdict::Refused;
+}
+
+// A calibration as the correction uses it: read, then its terms built for its own sweep.
+Verdict loadCalibration(const QString& path)
+{
+    bool ok = false;
+    {
+        vnacal::IniSettings settings(path);
+        vnacal::Calibration calibration;
+        QString error;
+        ok = calibration.load(settings, &error) && settings.status() == QSettings::NoError;
+        calibration.BuildCorrections(calibration.stimulus);
+    }
+    QFile::remove(path);
+    return verdictOf(ok);
+}
+
+// --- Network-analyzer calibration file ---------------------------------------------------------
+
+Verdict readCalibrationFile(const QByteArray& bytes)
+{
+    return loadCalibration(freshFile(scratchFolder(), QStringLiteral(".cal"), bytes));
+}
+
+// --- Calibration-kit file ------------------------------------------------------------------------
+
+Verdict readKitFile(const QByteArray& bytes)
+{
+    const QString path = freshFile(scratchFolder(), QStringLiteral(".skt"), bytes);
+    bool ok = false;
+    {
+        vnacal::IniSettings settings(path);
+        vnacal::CalKit kit;
+        ok = kit.read(settings) && settings.status() == QSettings::NoError;
+        for (int c = 0; c < 4; ++c)
+            kit.classStandards(c);
+    }
+    QFile::remove(path);
+    return verdictOf(ok);
+}
+
+// --- Touchstone file: the first byte says one port (odd) or two ------------------------------
+
+Verdict readTouchstoneFile(const QByteArray& bytes)
+{
+    const bool onePortName = !bytes.isEmpty() && (bytes.at(0) & 1) != 0;
+    const QString path =
+        freshFile(scratchFolder(), onePortName ? QStringLiteral(".s1p") : QStringLiteral(".s2p"),
+                  bytes.mid(1));
+    QVector<double> frequencies;
+    vnacal::SParams sparams;
+    bool onePort = false;
+    QString error;
+    const bool ok = vnacal::readTouchstone(path, frequencies, sparams, onePort, error);
+    QFile::remove(path);
+    return verdictOf(ok);
+}
+
+// --- The analyzer's factory calibration image: checked, unpacked, loaded ----------------------
+
+Verdict readFactoryImage(const QByteArray& bytes)
+{
+    const std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
+    QByteArray file;
+    if (vnacal::FactoryCalImage::decode(buffer, file) != vnacal::FactoryCalImage::Ok)
+        return Verdict::Refused;
+    return loadCalibration(freshFile(scratchFolder(), QStringLiteral(".cal"), file));
+}
+
+// --- The generator's USB controller firmware file: checked and given the unit's serial ------
+
+Verdict readFirmwareFile(const QByteArray& bytes)
+{
+    const QString path = freshFile(scratchFolder(), QStringLiteral(".img"), bytes);
+    std::vector<uint8_t> read = xkd::Fx3Image::readFileBytes(QFile::encodeName(path).constData(),
+                                                             xkd::Fx3Image::flashBytes);
+    QFile::remove(path);
+    xkd::Fx3Image image(std::move(read));
+    if (!image.checksum(true))
+        return Verdict::Refused;
+    return verdictOf(image.patchSerial(12345678) && image.checksum(true));
+}
+
+// --- The generator's calibration image --------------------------------------------------------
+// An image is most of a megabyte: an input is the model (first byte: odd for the XKD900A), a
+// temperature, a frequency and a level to look up, then cells written over the default image
+// (each a 32-bit offset into the image and the four bytes stored there).
+
+struct GeneratorImages
+{
+    GeneratorImages()
+    {
+        xkd::fillDefaultImage(xkd80);
+        xkd::fillDefaultImage(xkd900);
+    }
+    Xkd80CalData xkd80;
+    Xkd900CalData xkd900;
+    xkd::CalTables tables;
+};
+
+template <class Value> Value take(const QByteArray& bytes, int& at)
+{
+    Value value{};
+    if (at + int(sizeof value) <= bytes.size())
+        std::memcpy(&value, bytes.constData() + at, sizeof value);
+    at += int(sizeof value);
+    return value;
+}
+
+template <class Image>
+void patchImage(Image& image, const Image& defaults, const QByteArray& bytes, int at)
+{
+    image = defaults;
+    auto* cells = reinterpret_cast<unsigned char*>(&image);
+    while (at + 8 <= bytes.size()) {
+        const uint32_t offset = take<uint32_t>(bytes, at) % uint32_t(sizeof(Image) - 3);
+        std::memcpy(cells + offset, bytes.constData() + at, 4);
+        at += 4;
+    }
+}
+
+Verdict readGeneratorImage(const QByteArray& bytes)
+{
+    static GeneratorImages* images = new GeneratorImages; // lives to process exit
+    xkd::CalTables& tables = images->tables;
+    int at = 0;
+    const bool xkd900 = (take<uint8_t>(bytes, at) & 1) != 0;
+    const float temperature = take<float>(bytes, at);
+    const double frequency = take<double>(bytes, at);
+    const double level = take<double>(bytes, at);
+    tables.setDeviceType(xkd900 ? 1 : 0);
+    if (xkd900)
+        patchImage(tables.xkd900Image(), images->xkd900, bytes, at);
+    else
+        patchImage(tables.xkd80Image(), images->xkd80, bytes, at);
+
+    // What opening the unit and setting a frequency and level read of it.
+    tables.setAdjustMode(false, 0);
+    tables.setTemperature(temperature);
+    tables.setFrequency(frequency);
+    tables.lookupLevel(level);
+    tables.calibratedDcOffsets();
+    for (double offset : {-40e6, -16e6, -1e6, 0.0, 3e6, 16e6, 40e6}) {
+        tables.flatnessAtOffset(offset);
+        tables.iqGainAtOffset(offset);
+        tables.iqPhaseAtOffset(offset);
+    }
+    xkd::CorrectionTaps taps1{};
+    xkd::CorrectionTaps taps2{};
+    tables.designCorrectionFilters(taps1, taps2, 100e6);
+    tables.currentTimebaseDac();
+    tables.availableDacWrites();
+    tables.dacStepsPerPpm();
+    tables.calDate();
+    return Verdict::Accepted;
+}
+
+} // namespace
+
+std::vector<Reader> deviceReaders()
+{
+    return {
+        {"calibration", readCalibrationFile}, {"kit", readKitFile},
+        {"touchstone", readTouchstoneFile},   {"factory", readFactoryImage},
+        {"firmware", readFirmwareFile},       {"generator", readGeneratorImage},
+    };
+}
+
+} // namespace FuzzReaders

@@ -1,0 +1,234 @@
+#include "FuzzReaders.h"
+
+#include "FuzzDeviceReaders.h"
+#include "FuzzReplyReaders.h"
+
+#include "core/DeviceName.h"
+#include "core/Paths.h"
+#include "core/Preferences.h"
+#include "core/PromptService.h"
+#include "core/StandardType.h"
+#include "equipment/PassiveDeviceFile.h"
+#include "session/CalTest.h"
+#include "session/FacilityEntry.h"
+#include "session/ModelSession.h"
+#include "session/SessionCatalogue.h"
+#include "session/SessionFile.h"
+#include "session/TestLimitsFile.h"
+
+#include "SetupCatalogue.h"
+#include "BenchFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <map>
+#include <memory>
+
+namespace FuzzReaders {
+
+namespace {
+
+// Answers every question Yes, so that a file of another unit or computer is read on; every
+// other prompt takes its default.
+class AnsweringPrompts : public PromptService
+{
+public:
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        if (buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Yes;
+        return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
+    }
+    void about(QWidget*, const QString&, const QString&) override {}
+    QString getText(QWidget*, const QString&, const QString&, const QString&, bool* ok,
+                    QLineEdit::EchoMode) override
+    {
+        if (ok != nullptr)
+            *ok = false;
+        return {};
+    }
+    QString getItem(QWidget*, const QString&, const QString&, const QStringList&, int, bool,
+                    bool* ok) override
+    {
+        if (ok != nullptr)
+            *ok = false;
+        return {};
+    }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    QString getExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+    int exec(QDialog*) override { return 0; }
+};
+
+struct Scratch
+{
+    AnsweringPrompts prompts;
+    Preferences prefs;
+    // Sessions of every model, built once; the file picks its model as the operator would.
+    std::map<DeviceName, std::unique_ptr<ModelSession>> sessions;
+    FacilityEntry facility;
+    // A limits name -> the first model whose tests read it.
+    QHash<QString, DeviceName> limitsModel;
+};
+
+Scratch& scratch()
+{
+    static Scratch* s = new Scratch; // lives to process exit: readers may run until then
+    return *s;
+}
+
+QString writeScratch(const QString& name, const QByteArray& bytes)
+{
+    const QString path = scratchFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+ModelSession* sessionOf(DeviceName kind)
+{
+    auto& sessions = scratch().sessions;
+    auto found = sessions.find(kind);
+    if (found == sessions.end())
+        found = sessions.emplace(kind, ModelSession::build(kind, &scratch().prefs)).first;
+    return found->second.get();
+}
+
+Verdict verdict(bool accepted)
+{
+    return accepted ? Verdict::Accepted : Verdict::Refused;
+}
+
+// --- Session file: loaded into a session page of the model the file names --------------------
+
+Verdict readSessionFile(const QByteArray& bytes)
+{
+    const QString model =
+        QJsonDocument::fromJson(bytes).object().value(QLatin1String("dut")).toString();
+    DeviceName kind = DeviceName::NV290;
+    for (int i = 0; i < kDeviceNameCount; ++i) {
+        if (deviceModelName(DeviceName(i)) == model && SessionCatalogue::find(DeviceName(i)))
+            kind = DeviceName(i);
+    }
+    ModelSession* session = sessionOf(kind);
+    const QString path = writeScratch(QStringLiteral("session.json"), bytes);
+    return verdict(session->loadSessionFile(&scratch().facility, path));
+}
+
+// --- Test-limit file: loaded into the tests of the model whose limits it names first ----------
+
+Verdict readLimitsFile(const QByteArray& bytes)
+{
+    const QString first = QJsonDocument::fromJson(bytes)
+                              .array()
+                              .at(0)
+                              .toObject()
+                              .value(QLatin1String("name"))
+                              .toString();
+    QHash<QString, DeviceName>& limitsModel = scratch().limitsModel;
+    if (limitsModel.isEmpty()) {
+        for (int i = kDeviceNameCount - 1; i >= 0; --i) {
+            const ModelSession* session = sessionOf(DeviceName(i));
+            for (const CalTest* test : session != nullptr ? session->tests : QList<CalTest*>()) {
+                if (test->nLimits > 0)
+                    limitsModel.insert(test->limitsName, DeviceName(i));
+            }
+        }
+    }
+    const DeviceName kind = limitsModel.value(first, DeviceName::NV290);
+    writeScratch(QFileInfo(TestLimitsFile::path(kind)).fileName(), bytes);
+    return verdict(TestLimitsFile::load(sessionOf(kind)->tests, kind));
+}
+
+// --- Passive-equipment list: every list the Equipment page reads, item by item ----------------
+
+Verdict readPassiveList(const QByteArray& bytes)
+{
+    const PassiveDeviceFile::ReadResult read =
+        PassiveDeviceFile::read(writeScratch(PassiveDeviceFile::fileName(), bytes));
+    if (read.status != PassiveDeviceFile::ReadStatus::Read)
+        return Verdict::Refused;
+    for (int i = kFirstPassiveStandard; i < kStandardTypeCount; ++i) {
+        const QJsonArray items = read.lists.value(standardTypeListKey(StandardType(i))).toArray();
+        for (const QJsonValue& item : items)
+            PassiveDeviceFile::itemFromJson(item.toObject());
+    }
+    return Verdict::Accepted;
+}
+
+// --- Bench file: the simulated bench a station is started with (VT_SIM_BENCH) -----------------
+
+Verdict readBenchFile(const QByteArray& bytes)
+{
+    vtsim::BenchConfig config;
+    nlohmann::json document;
+    std::string error;
+    return verdict(vtsim::BenchFile::read(bytes.toStdString(), config, document, &error));
+}
+
+// --- Set-up descriptions: the set-up file the program and the bench draw and cable from -------
+
+Verdict readSetups(const QByteArray& bytes)
+{
+    vtsim::SetupCatalogue catalogue;
+    std::string error;
+    return verdict(vtsim::SetupCatalogue::read(bytes.toStdString(), catalogue, &error));
+}
+
+} // namespace
+
+const std::vector<Reader>& all()
+{
+    static const std::vector<Reader> readers = [] {
+        std::vector<Reader> list = {
+            {"session", readSessionFile}, {"limits", readLimitsFile}, {"passive", readPassiveList},
+            {"bench", readBenchFile},     {"setups", readSetups},
+        };
+        for (const Reader& reader : deviceReaders())
+            list.push_back(reader);
+        for (const Reader& reader : replyReaders())
+            list.push_back(reader);
+        return list;
+    }();
+    return readers;
+}
+
+const Reader* find(const QString& name)
+{
+    for (const Reader& reader : all()) {
+        if (name == QLatin1String(reader.name))
+            return &reader;
+    }
+    return nullptr;
+}
+
+void prepare()
+{
+    PromptService::setInstance(&scratch().prompts);
+    Paths::setTestLimitsFolder(scratchFolder());
+}
+
+QString scratchFolder()
+{
+    // Under the private home of the process, which a test case may have emptied.
+    const QString folder = QDir::homePath() + QStringLiteral("/fuzz-scratch");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace FuzzReaders

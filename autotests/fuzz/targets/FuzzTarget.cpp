@@ -1,0 +1,71 @@
+// The fuzz target of one reader (VT_FUZZ_READER): each input goes through the program's own
+// reader, with a private home, the offscreen platform and no network.
+#include "FuzzReaders.h"
+
+#include <QApplication>
+#include <sanitizer/lsan_interface.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const FuzzReaders::Reader* theReader = nullptr;
+
+} // namespace
+
+// Leaks are looked for after each input (libFuzzer's own check); what the application and its
+// offscreen platform keep to the end of the process is not looked at when it exits.
+extern "C" const char* __asan_default_options()
+{
+    return "leak_check_at_exit=0";
+}
+
+// fontconfig's own caches and the offscreen platform's screen are not the readers' leaks, nor is
+// what Qt Core loses by itself: its JSON parser drops nodes on some broken documents (kept in
+// the passive corpus as "qt-json-leak.json"). A leak of the readers' own shows their frames.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libQt5Core.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Nothing is read from or written to the real home, settings or program data.
+    char folder[] = "/tmp/vt-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        std::abort();
+    const std::string home(folder);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("VT_PROGRAMDATA", (home + "/programdata").c_str(), 1);
+    setenv("VT_TIME_SCALE", "0", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform never frees the screen and cursor it creates here: not the
+    // readers' leak.
+    __lsan_disable();
+    static QApplication application(*argc, *argv);
+    __lsan_enable();
+    FuzzReaders::prepare();
+    theReader = FuzzReaders::find(QStringLiteral(VT_FUZZ_READER));
+    if (theReader == nullptr) {
+        std::fprintf(stderr, "no reader named %s\n", VT_FUZZ_READER);
+        std::abort();
+    }
+    // What a reader sets up once (sessions of every model, default images) is done before the
+    // first input is timed.
+    theReader->read(QByteArray());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    theReader->read(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    // What the reader posted (deferred deletes, events) is delivered as the program's event loop
+    // would, before the input's leaks are looked for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return 0;
+}
