@@ -238,6 +238,8 @@ bool CalTest::cableSetup(const QString& pictureOrName, int step)
                     item->resourceName.toStdString();
         }
     }
+    if (!setupDutPort.isEmpty())
+        instrumentFor["dut"] = setupDutPort.toStdString();
     return SetupPictures::cable(pictureOrName, step, instrumentFor);
 }
 

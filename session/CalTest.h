@@ -167,6 +167,9 @@ protected:
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};
+    // Where the set-up pictures' DUT box ("dut") stands on the bench for a DUT that has a port
+    // of its own, as "@<family>"; empty: at "dut".
+    QString setupDutPort;
 
 private slots:
     void askWorkerWarning(const QString& title, const QString& text);

@@ -72,9 +72,12 @@
 #include "suites/generators/TestTHD_XKD37A.h"
 #include "suites/generators/TestTimebase_XKD37A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
+#include "suites/fixtures/TestOutputPower_JDLT7.h"
+#include "suites/fixtures/TestPhaseNoise_JDLT7.h"
 #include "suites/fixtures/TestPort_TWX3.h"
 #include "suites/fixtures/TestPort_TWX70.h"
 #include "suites/fixtures/TestPort_ZD600.h"
+#include "suites/fixtures/TestSensitivity_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestSupplyVoltage_ZD600.h"
 #include "suites/fixtures/TestTuneVoltage_ZD600.h"
 #include "suites/fixtures/TestVoltageReadback_ZD600.h"
@@ -199,6 +202,9 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestVoltageReadback_ZD600", &makeTest<TestVoltageReadback_ZD600>},
         {"TestCurrentReadback_ZD600", &makeTest<TestCurrentReadback_ZD600>},
         {"TestPort_ZD600", &makeTest<TestPort_ZD600>},
+        {"TestSensitivity_PhaseNoiseTestSystem", &makeTest<TestSensitivity_PhaseNoiseTestSystem>},
+        {"TestOutputPower_JDLT7", &makeTest<TestOutputPower_JDLT7>},
+        {"TestPhaseNoise_JDLT7", &makeTest<TestPhaseNoise_JDLT7>},
         {"TestPort_TWX70", &makeTest<TestPort_TWX70>},
         {"TestPort_TWX3", &makeTest<TestPort_TWX3>},
         {"TestLine_VORTA_Fwd", &makeTest<TestLine_VORTA_Fwd>},

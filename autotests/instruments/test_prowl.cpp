@@ -267,3 +267,91 @@ TEST_F(ProwlTest, AnAbortEndsTheWaitForAnActiveAnalyzerAndTheServerStopsAtOnce)
     server.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
+
+TEST_F(ProwlTest, PhaseNoiseModeTakesTheTestSetOnlyWhileNoProgramHoldsIt)
+{
+    auto& state = SimBench::instance().state();
+    EXPECT_EQ(server.answer("PN:VCO:ACTIVE?"), "1");
+    EXPECT_EQ(state.text("ZD:60021", "heldBy").value_or(""), "prowl");
+    EXPECT_EQ(server.answer("PN:VCO:ACTIVE?"), "1"); // still Prowl's
+    server.answer("SYSTEM:CLOSE");
+    EXPECT_FALSE(state.text("ZD:60021", "heldBy").has_value());
+
+    state.setText("ZD:60021", "heldBy", "zd_api");
+    EXPECT_EQ(server.answer("PN:VCO:ACTIVE?"), "0");
+    server.answer("SYSTEM:CLOSE"); // lets go only of what Prowl holds
+    EXPECT_EQ(state.text("ZD:60021", "heldBy").value_or(""), "zd_api");
+
+    EXPECT_EQ(server.answer("PN:XCORR:DEVICE:ACTIVE?"), "1");
+    SimBench::instance().setFault("noSecondDevice", "prowl");
+    EXPECT_EQ(server.answer("PN:XCORR:DEVICE:ACTIVE?"), "0");
+}
+
+TEST_F(ProwlTest, CorrelationProgressRisesInTenthsOfTheFactorAndRestartsWithACentre)
+{
+    const struct
+    {
+        int factor;
+        std::vector<int> polls;
+    } cases[] = {
+        {1, {1, 1}},
+        {100, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100}},
+        {5, {1, 2, 3, 4, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        server.answer("PN:XCORR:FACTOR " + std::to_string(c.factor));
+        for (const int expected : c.polls)
+            EXPECT_EQ(server.answer("PN:XCORR:MEAS:PROGRESS?"), std::to_string(expected));
+        server.answer("PN:FREQ:CENTER 1000MHZ");
+        EXPECT_EQ(server.answer("PN:XCORR:MEAS:PROGRESS?"), std::to_string(c.polls.front()));
+    }
+    SimBench::instance().setFault("stuck", "prowl");
+    server.answer("PN:FREQ:CENTER 100MHZ");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(server.answer("PN:XCORR:MEAS:PROGRESS?"), "0");
+}
+
+TEST_F(ProwlTest, MarkersReadTheCarrierAtTheTestSetOverTheCorrelatedFloor)
+{
+    const auto marker = [this](double offsetHz) {
+        server.answer("CALC:PN:MARK:X " + std::to_string(offsetHz) + "Hz");
+        return std::stod(server.answer("CALC:PN:MARK:Y?"));
+    };
+    // Nothing at the input: the floor, the test set's profile at 100 MHz lowered by the factor.
+    server.answer("PN:XCORR:FACTOR 100");
+    server.answer("PN:FREQ:CENTER 100MHZ");
+    const std::pair<double, double> floorAt100MHz[] = {
+        {1e3, -138}, {1e4, -158}, {1e5, -168}, {1e6, -172}, {1e7, -172}};
+    for (const auto& [offset, dbcHz] : floorAt100MHz)
+        EXPECT_NEAR(marker(offset), dbcHz, 0.1) << offset;
+    // The floor rises with the centre.
+    server.answer("PN:FREQ:CENTER 1GHZ");
+    EXPECT_NEAR(marker(1e4), -138.0, 0.1);
+
+    // A carrier at the test set's input: its phase noise over the floor.
+    vtsim::Source carrier;
+    carrier.id = "test";
+    carrier.port = "dut";
+    carrier.frequencyHz = 1e9;
+    carrier.levelDbm = -2;
+    carrier.phaseNoiseDbcHz = -100.0;
+    SimBench::instance().setSource(carrier);
+    server.answer("PN:XCORR:FACTOR 1");
+    for (const char* centre : {"PN:FREQ:CENTER 100MHZ", "PN:FREQ:CENTER 3000MHZ"}) {
+        SCOPED_TRACE(centre);
+        server.answer(centre);
+        for (const double offset : {1e4, 3e4, 1e5, 3e5, 1e6, 3e6, 1e7})
+            EXPECT_NEAR(marker(offset), -100.0, 0.1) << offset;
+    }
+    // A marker fault raises the readings in its range of offsets only.
+    vtsim::Fault raised;
+    raised.name = "phaseNoise";
+    raised.target = "prowl";
+    raised.value = 20.0;
+    raised.minHz = 0.9e6;
+    raised.maxHz = 1.1e6;
+    SimBench::instance().setFault(raised);
+    EXPECT_NEAR(marker(1e6), -80.0, 0.1);
+    EXPECT_NEAR(marker(3e5), -100.0, 0.1);
+}

@@ -9,6 +9,7 @@
 #include "instruments/PassiveDevice.h"
 #include "instruments/dut/MZDevice.h"
 #include "instruments/lab/CPowerMeter.h"
+#include "instruments/lab/CSignalSourceAnalyzer.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "instruments/lab/CSpectrumAnalyzer.h"
 #include "instruments/lab/CUSBPowerSensor.h"
@@ -35,6 +36,7 @@
 #include <atomic>
 
 #include "BenchFile.h"
+#include "ProwlServer.h"
 #include "SimBench.h"
 
 namespace {
@@ -105,6 +107,8 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     connectServingAnalyzer(kind);
     connectYlmAnalyzer(kind);
     connectQdxAnalyzer(kind, m_session->bench);
+    connectPhaseNoiseSystem(kind);
+    connectJdltEquipment(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -115,6 +119,10 @@ SuiteRun::~SuiteRun()
     }
     // The session's tests point to the equipment: they go first.
     m_session.reset();
+    if (m_prowl != nullptr) {
+        m_prowl->stop();
+        qunsetenv("VT_PROWL_PORT");
+    }
 }
 
 void SuiteRun::connectBench()
@@ -195,6 +203,40 @@ void SuiteRun::connectYlmAnalyzer(DeviceName kind)
     mz.setUsedAsSpectrumAnalyzer(true);
     if (mz.connectAsEquipment())
         mz.setTimebaseReference(1);
+}
+
+void SuiteRun::connectPhaseNoiseSystem(DeviceName kind)
+{
+    if (kind != DeviceName::PhaseNoiseTestSystem)
+        return;
+    m_prowl = std::make_unique<vtsim::ProwlServer>();
+    if (m_prowl->start(0))
+        qputenv("VT_PROWL_PORT", QByteArray::number(m_prowl->port()));
+    DueDateSettings().setValue(QStringLiteral("80080014"), QDate::currentDate().addYears(1));
+    vtsim::SimBench::instance().serve("XKD80A");
+    m_session->bench.xkdDevice.connectAsEquipment();
+}
+
+void SuiteRun::connectJdltEquipment(DeviceName kind)
+{
+    if (kind != DeviceName::JDLT7)
+        return;
+    Bench& bench = m_session->bench;
+    bench.jdltDevice.serial = 70007;
+    DueDateSettings dates;
+    for (const char* serial : {"70342", "MY46000612"})
+        dates.setValue(QString::fromLatin1(serial), QDate::currentDate().addYears(1));
+    MZDevice& mz = bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    mz.connectAsEquipment();
+    usePhaseNoiseAnalyzer(EquipmentModelId::AgilentE5052B);
+}
+
+void SuiteRun::usePhaseNoiseAnalyzer(int modelId)
+{
+    m_equipment.emplace_back(
+        new CSignalSourceAnalyzer(modelId, 17, QStringLiteral("Phase Noise Analyzer")));
+    m_session->bench.equipmentForRole(StandardType::Pna) = m_equipment.back().get();
 }
 
 void SuiteRun::removeEquipment(StandardType role)

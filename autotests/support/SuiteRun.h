@@ -23,6 +23,9 @@
 class CalTest;
 class CTestEquipment;
 struct PassiveDevice;
+namespace vtsim {
+class ProwlServer;
+}
 
 class SuiteRun
 {
@@ -88,10 +91,25 @@ private:
     void connectServingAnalyzer(DeviceName kind);
     // The YLM700's: the MZ860B serving as spectrum analyzer, as the Equipment page opens it.
     void connectYlmAnalyzer(DeviceName kind);
+    // The phase-noise test system's: Prowl on a free port and the XKD80A as its generator.
+    void connectPhaseNoiseSystem(DeviceName kind);
+    // The JDLT-7's: its serial typed, the first MZ unit as spectrum analyzer and the E5052B
+    // phase-noise analyzer.
+    void connectJdltEquipment(DeviceName kind);
+
+public:
+    // The phase-noise analyzer role filled with a new analyzer of that model (400, 401, 402),
+    // as the Equipment page connects it (402 asks its due date through the prompts).
+    void usePhaseNoiseAnalyzer(int modelId);
+    // The phase-noise test system's Prowl (null for other kinds).
+    vtsim::ProwlServer* prowl() const { return m_prowl.get(); }
+
+private:
 
     QTemporaryDir m_folder;
     Preferences m_prefs;
     std::unique_ptr<ModelSession> m_session;
     std::vector<std::unique_ptr<CTestEquipment>> m_equipment;
     std::vector<std::unique_ptr<PassiveDevice>> m_passive;
+    std::unique_ptr<vtsim::ProwlServer> m_prowl;
 };

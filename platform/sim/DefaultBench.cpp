@@ -41,7 +41,10 @@ const char* BenchFile::builtInText()
                                                     [1e5, -120], [1e6, -140], [1e7, -150]] },
                   "receivers": { "ch0": { "danlDbmHz": -160 }, "ch1": { "danlDbmHz": -160 },
                                  "ch2": { "danlDbmHz": -160 }, "ch3": { "danlDbmHz": -160 } } } ],
-    "ZD":     [ { "model": "ZD600", "serial": 60021, "firmware": "1.6.0", "address": "COM12" } ],
+    "ZD":     [ { "model": "ZD600", "serial": 60021, "firmware": "1.6.0", "address": "COM12",
+                  "receiver": { "phaseNoiseAtHz": 100e6,
+                                "phaseNoiseDbcHz": [[1e3, -128], [1e4, -148], [1e5, -158], [1e6, -162],
+                                                    [1e7, -162]] } } ],
     "JDLT":   [ { "model": "JDLT-7", "serial": 70007, "firmware": "1.0.0", "port": "jdlt" } ],
     "TWX":    [ { "model": "TWX3", "serial": 30030003, "type": 0, "firmware": "1.1.2", "address": "COM7" },
                 { "model": "TWX70", "serial": 70070005, "type": 1, "firmware": "1.1.2", "address": "COM7" } ],
@@ -218,7 +221,10 @@ const char* BenchFile::builtInText()
   ],
   "sources": [
     { "id": "JDLT:70007", "port": "jdlt", "frequencyHz": 1e9, "levelDbm": 10,
-      "phaseNoiseDbcHz": [[10, -110], [100, -135], [1e3, -155], [1e4, -165], [1e5, -170]] }
+      "phaseNoiseDbcHz": [[10, -110], [100, -135], [1e3, -155], [1e4, -165], [1e5, -170]],
+      "harmonics": [ { "order": 2, "dbc": -50 }, { "order": 3, "dbc": -52 }, { "order": 4, "dbc": -54 },
+                     { "order": 5, "dbc": -56 }, { "order": 6, "dbc": -58 } ],
+      "spurs": [ { "offsetHz": 350e6, "dbc": -75 } ] }
   ],
   "supplies": { "ZD:60021": { "voltageV": 0, "currentA": 0 } },
   "noiseFloors": {},

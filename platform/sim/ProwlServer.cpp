@@ -149,6 +149,65 @@ double evmPercent(long long serial, double centreHz)
     return evm;
 }
 
+// A frequency with an optional unit ("100MHZ", "10000.000000Hz"); none when it holds no number.
+std::optional<double> frequencyArgument(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return std::nullopt;
+    const std::string unit = upper(trimmed(end));
+    if (unit == "GHZ")
+        return value * 1e9;
+    if (unit == "MHZ")
+        return value * 1e6;
+    if (unit == "KHZ")
+        return value * 1e3;
+    return value;
+}
+
+// The unit id of the ZD600 that phase-noise mode works through; empty when the bench has none.
+std::string pnTestSetId()
+{
+    const auto units = SimBench::instance().dutUnits("ZD");
+    return units.empty() ? std::string() : dutId("ZD", units.front().serial);
+}
+
+// Who holds a unit, as the device libraries claim it; Prowl's own claim reads as its name.
+constexpr const char* kHolderKey = "heldBy";
+
+void releasePnTestSet()
+{
+    const std::string id = pnTestSetId();
+    if (!id.empty())
+        SimBench::instance().state().releaseText(id, kHolderKey, kTarget);
+}
+
+// The marker's reading (dBc/Hz): the strongest carrier at the ZD600's input over the floor of
+// the correlated system at the centre.
+double pnMarkerDbcHz(const ProwlServer::State& s)
+{
+    auto& bench = SimBench::instance();
+    const std::string id = pnTestSetId();
+    const ReceiverModel zd = bench.receiver(id);
+    const double factor = std::max(1, s.pnFactor);
+    const double floor = zd.phaseNoiseDbcHz.at(s.pnMarkerHz) +
+                         20.0 * std::log10(s.pnCentreHz / zd.phaseNoiseAtHz) -
+                         5.0 * std::log10(factor);
+    double power = std::pow(10.0, floor / 10.0);
+    const auto port = bench.unitPort(id);
+    if (port) {
+        const std::vector<Tone> tones = bench.tonesAt(*port);
+        const auto carrier = std::max_element(
+            tones.begin(), tones.end(),
+            [](const Tone& a, const Tone& b) { return a.levelDbm < b.levelDbm; });
+        if (carrier != tones.end())
+            power += std::pow(10.0, carrier->phaseNoiseDbcHz.at(s.pnMarkerHz) / 10.0);
+    }
+    const double raised = bench.fault("phaseNoise", kTarget, s.pnMarkerHz).value_or(0.0);
+    return bench.reading(10.0 * std::log10(power) + raised, kTarget, s.pnCentreHz, "phaseNoise");
+}
+
 using Handler =
     std::function<bool(ProwlServer::State&, const std::string& argument, std::string& reply)>;
 
@@ -196,6 +255,7 @@ const std::map<std::string, Handler>& commands()
          }},
         {"SYST:CLOS",
          [](ProwlServer::State& s, const std::string&, std::string&) {
+             releasePnTestSet();
              s = ProwlServer::State{0, 0, false, s.mode, s.ddemodCentreHz};
              return true;
          }},
@@ -228,6 +288,64 @@ const std::map<std::string, Handler>& commands()
              r = fixed(evmPercent(s.heldSerial, s.ddemodCentreHz), 4);
              for (int i = 1; i < kDdemodResults; ++i)
                  r += ",0.0000";
+             return true;
+         }},
+        {"PN:VCO:ACT?",
+         [](ProwlServer::State&, const std::string&, std::string& r) {
+             const std::string id = pnTestSetId();
+             r = !id.empty() && SimBench::instance().state().claimText(id, kHolderKey, kTarget)
+                     ? "1"
+                     : "0";
+             return true;
+         }},
+        {"PN:XCOR:DEV:ACT?",
+         [](ProwlServer::State&, const std::string&, std::string& r) {
+             r = SimBench::instance().hasFault("noSecondDevice", kTarget) ? "0" : "1";
+             return true;
+         }},
+        {"PN:XCOR:FACT",
+         [](ProwlServer::State& s, const std::string& a, std::string&) {
+             const int factor = std::atoi(a.c_str());
+             if (factor < 1)
+                 return false;
+             s.pnFactor = factor;
+             s.pnPolls = 0;
+             return true;
+         }},
+        {"PN:XCOR",
+         [](ProwlServer::State& s, const std::string&, std::string&) {
+             s.pnPolls = 0;
+             return true;
+         }},
+        {"PN:FREQ:CENT",
+         [](ProwlServer::State& s, const std::string& a, std::string&) {
+             const auto f = frequencyArgument(a);
+             if (!f || *f <= 0.0)
+                 return false;
+             s.pnCentreHz = *f;
+             s.pnPolls = 0;
+             return true;
+         }},
+        {"PN:XCOR:MEAS:PROG?",
+         [](ProwlServer::State& s, const std::string&, std::string& r) {
+             ++s.pnPolls;
+             const int step = std::max(1, s.pnFactor / 10);
+             const long long progress =
+                 std::min<long long>(s.pnFactor, static_cast<long long>(s.pnPolls) * step);
+             r = SimBench::instance().hasFault("stuck", kTarget) ? "0" : std::to_string(progress);
+             return true;
+         }},
+        {"CALC:PN:MARK:X",
+         [](ProwlServer::State& s, const std::string& a, std::string&) {
+             const auto f = frequencyArgument(a);
+             if (!f || *f <= 0.0)
+                 return false;
+             s.pnMarkerHz = *f;
+             return true;
+         }},
+        {"CALC:PN:MARK:Y?",
+         [](ProwlServer::State& s, const std::string&, std::string& r) {
+             r = fixed(pnMarkerDbcHz(s), 3);
              return true;
          }},
     };

@@ -8,6 +8,15 @@
 // The bench file's "prowl" section may set "activeAfterPolls" (default 3), and "identity" or
 // "instReply" to answer "*IDN?" or ":INST?" with a fixed text.
 //
+// Phase-noise mode reads the ZD600 (the bench's first "ZD" unit) and a second MZ analyzer as one
+// cross-correlating system: "PN:VCO:ACTIVE?" takes the ZD600 for Prowl while no other program
+// holds it (1), else 0; "SYSTEM:CLOSE" lets it go. The progress poll k after a set-up or a
+// centre reads min(F, k x max(1, F / 10)), F the correlation factor. A marker reads the
+// strongest carrier at the ZD600's input (its phase noise at the marker's offset) over the
+// system's floor: the ZD600's "phaseNoiseDbcHz" (at 100 MHz) + 20 log10(centre / 100 MHz)
+// - 5 log10 F. Faults on "prowl": "noSecondDevice" (no second analyzer), "stuck" (progress
+// stays 0), "phaseNoise" (dB, with a range of offsets: markers read this much higher there).
+//
 // One thread serves every client in turn; the state (the analyzer held, the mode, the
 // demodulation centre) is the application's and outlives a client.
 #pragma once
@@ -54,6 +63,12 @@ public:
         bool active = false;      // it has come up: the identity carries it
         std::string mode = "SA";
         double ddemodCentreHz = 1e9;
+        // Phase-noise mode: the correlation factor, progress polls since the last set-up or
+        // centre, the centre and the marker's offset.
+        int pnFactor = 1;
+        int pnPolls = 0;
+        double pnCentreHz = 1e9;
+        double pnMarkerHz = 1e3;
     };
 
 private:

@@ -323,14 +323,27 @@ bool SimBench::useSetup(const std::string& name,
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::map<std::string, std::string> portFor;
+    std::map<std::string, std::string> fromPortFor;
     for (const auto& [rolePort, resource] : instrumentFor) {
+        // "@<family>": the cables from that role's port start at the port of that family's
+        // first unit (a DUT with a port of its own).
+        if (!resource.empty() && resource[0] == '@') {
+            for (const DutUnit& u : m_config.duts) {
+                if (u.family == resource.substr(1)) {
+                    if (u.port != rolePort)
+                        fromPortFor[rolePort] = u.port;
+                    break;
+                }
+            }
+            continue;
+        }
         const std::string address = normaliseResourceName(resource);
         for (const LabInstrument& i : m_config.instruments) {
             if (i.address == address && !i.port.empty() && i.port != rolePort)
                 portFor[rolePort] = i.port;
         }
     }
-    if (!m_wiring.useSetup(m_config, name, portFor))
+    if (!m_wiring.useSetup(m_config, name, portFor, fromPortFor))
         return false;
     cableVnaPortsLocked();
     return true;

@@ -2,6 +2,7 @@
 
 #include "SimBench.h"
 #include "SimXkdLines.h"
+#include "SimXkdNoise.h"
 
 #include <vt_os.h>
 
@@ -260,8 +261,18 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
             y[k] = (iPath * i + std::complex<double>(0.0, q)) / 32768.0;
         }
         a.lines.clear();
-        for (const SimXkdLines::Line& l : SimXkdLines::find(y))
-            a.lines.emplace_back(l.cycles, l.amplitude);
+        const std::vector<SimXkdLines::Line> found = SimXkdLines::find(y);
+        // Noise played beside the lines: the peaks of the noise are no lines, and the carrier
+        // carries the noise as its phase-noise profile.
+        const SimXkdNoise noise(y, found);
+        for (const SimXkdLines::Line& l : found) {
+            if (noise.standsOut(l.cycles, l.amplitude))
+                a.lines.emplace_back(l.cycles, l.amplitude);
+        }
+        a.playedNoise.reset();
+        if (noise.holdsNoise() && !a.lines.empty())
+            a.playedNoise = noise.phaseNoise(a.lines.front().first, a.lines.front().second,
+                                             m_stream.streamClockHz());
         a.generation = m_stream.generation();
         a.iqImbalance = imbalance;
         a.dcOffset = dcOffset;
@@ -285,6 +296,8 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
         s.tones.push_back({(cycles - carrierCycles) * fs * scale,
                            20.0 * std::log10(amplitude / carrierAmplitude)});
     }
+    if (a.playedNoise)
+        s.phaseNoiseDbcHz = sumOfProfiles(s.phaseNoiseDbcHz, *a.playedNoise);
     return s;
 }
 

@@ -148,6 +148,7 @@ private:
         double iqImbalance = 0.0;
         double dcOffset = 0.0;
         std::vector<std::pair<double, double>> lines; // cycles per sample, amplitude
+        std::optional<Curve> playedNoise; // the phase noise of the noise played, if any
     };
     Analysis m_analysis;
 };

@@ -444,6 +444,9 @@ bool SimInstrument::runPhaseNoiseAnalyzer(const Command& c, std::vector<std::str
     // Markers k = 1..6 in the long or short header form (":CALCulate:PN1:TRACe1:MARKer3:X",
     // ":CALC:MEAS:MARK3:Y?"); the rest is set-up the bench does not show.
     const std::string& h = c.header;
+    // Each triggered measurement is the analyzer's call "measure", for the faults by call.
+    if ((h.rfind(":INIT", 0) == 0 || h.rfind("INIT", 0) == 0) && h.find("IMM") != std::string::npos)
+        vtsim::SimBench::instance().checkCall(m_record.address, "measure");
     const size_t at = h.find(":MARK");
     if (at == std::string::npos)
         return h.back() != '?';
@@ -483,7 +486,9 @@ std::string SimInstrument::phaseNoiseAt(double offsetHz)
         [](const vtsim::Tone& a, const vtsim::Tone& b) { return a.levelDbm < b.levelDbm; });
     if (carrier == tones.end())
         return "+9.91E+37";
-    const double dbcHz = carrier->phaseNoiseDbcHz.at(offsetHz);
+    // A "phaseNoise" fault (dB, by offset) raises the analyzer's own readings.
+    const double dbcHz = carrier->phaseNoiseDbcHz.at(offsetHz) +
+                         bench.fault("phaseNoise", m_record.address, offsetHz).value_or(0.0);
     return nr3(bench.reading(dbcHz, m_record.address, carrier->frequencyHz, "phaseNoise"));
 }
 

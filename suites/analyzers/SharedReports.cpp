@@ -39,7 +39,7 @@ QVector<ReportColumn> quarterColumns(const char* a, const char* b, const char* c
 
 } // namespace
 
-QString offsetText(double offsetHz)
+QString offsetText(double offsetHz, int decimals)
 {
     struct Unit
     {
@@ -53,7 +53,7 @@ QString offsetText(double offsetHz)
     const Unit* unit = units;
     while (a >= unit->below)
         ++unit;
-    return QString::asprintf("%s%.*lf%s", offsetHz < 0 ? "-" : "", 2, a * unit->scale, unit->name);
+    return QString::asprintf("%s%.*lf%s", offsetHz < 0 ? "-" : "", decimals, a * unit->scale, unit->name);
 }
 
 void writePhaseNoiseReport(const CalTest& test, ReportDocument* document)

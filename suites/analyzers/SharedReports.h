@@ -16,6 +16,6 @@ void writeTimebaseReport(const CalTest& test, ReportDocument* document);
 void writeFixedTimebaseReport(const CalTest& test, ReportDocument* document);
 void writeInterceptReport(const CalTest& test, ReportDocument* document);
 
-// An offset as the phase-noise table shows it: "-1.00 kHz", "100.00 Hz"; the unit is chosen
-// before the value is rounded, so 999.999 Hz reads "1000.00 Hz".
-QString offsetText(double offsetHz);
+// An offset as the phase-noise tables show it: "-1.00 kHz", "100.00 Hz" (2 decimals), "10 kHz"
+// (0); the unit is chosen before the value is rounded, so 999.999 Hz reads "1000.00 Hz".
+QString offsetText(double offsetHz, int decimals = 2);

@@ -125,6 +125,13 @@ TEST(SharedReports, PhaseNoiseNoteAndOffsetUnits)
         {1e10, "10.00 GHz"}, {-1000, "-1.00 kHz"},    {999999.9, "1000.00 kHz"}};
     for (const auto& [hz, text] : offsets)
         EXPECT_EQ(offsetText(hz), QString::fromLatin1(text)) << hz;
+
+    // Without decimals (the fixture tables).
+    const std::pair<double, const char*> whole[] = {
+        {10e3, "10 kHz"}, {30e3, "30 kHz"}, {1e6, "1 MHz"}, {2.4e3, "2 kHz"}, {-1600, "-2 kHz"},
+        {999.6, "1000 Hz"}, {10, "10 Hz"}, {3e9, "3 GHz"}};
+    for (const auto& [hz, text] : whole)
+        EXPECT_EQ(offsetText(hz, 0), QString::fromLatin1(text)) << hz;
 }
 
 struct RuleCase
