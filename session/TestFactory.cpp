@@ -122,6 +122,10 @@
 #include "suites/receivers/TestSpurious_MZ860.h"
 #include "suites/receivers/TestSpurious_NV290.h"
 #include "suites/receivers/TestSpurious_QDX7800.h"
+#include "suites/receivers/TestIP2_MZ700.h"
+#include "suites/receivers/TestIP2_MZ860.h"
+#include "suites/receivers/TestIP2_NV290.h"
+#include "suites/receivers/TestIP2_QDX7800.h"
 
 #include <QtDebug>
 
@@ -261,6 +265,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSpurious_MZ860", &makeTest<TestSpurious_MZ860>},
         {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
         {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
+        {"TestIP2_QDX7800", &makeTest<TestIP2_QDX7800>},
+        {"TestIP2_MZ700", &makeTest<TestIP2_MZ700>},
+        {"TestIP2_NV290", &makeTest<TestIP2_NV290>},
+        {"TestIP2_MZ860", &makeTest<TestIP2_MZ860>},
     };
     return table;
 }
