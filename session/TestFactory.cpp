@@ -126,6 +126,10 @@
 #include "suites/receivers/TestIP2_MZ860.h"
 #include "suites/receivers/TestIP2_NV290.h"
 #include "suites/receivers/TestIP2_QDX7800.h"
+#include "suites/receivers/TestIP3_MZ700.h"
+#include "suites/receivers/TestIP3_MZ860.h"
+#include "suites/receivers/TestIP3_NV290.h"
+#include "suites/receivers/TestIP3_QDX7800.h"
 
 #include <QtDebug>
 
@@ -269,6 +273,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestIP2_MZ700", &makeTest<TestIP2_MZ700>},
         {"TestIP2_NV290", &makeTest<TestIP2_NV290>},
         {"TestIP2_MZ860", &makeTest<TestIP2_MZ860>},
+        {"TestIP3_QDX7800", &makeTest<TestIP3_QDX7800>},
+        {"TestIP3_MZ700", &makeTest<TestIP3_MZ700>},
+        {"TestIP3_NV290", &makeTest<TestIP3_NV290>},
+        {"TestIP3_MZ860", &makeTest<TestIP3_MZ860>},
     };
     return table;
 }

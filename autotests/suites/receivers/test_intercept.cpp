@@ -96,17 +96,24 @@ TEST_P(InterceptFacts, CatalogueTitleAndMissingList)
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, InterceptFacts,
-    ::testing::Values(
-        InterceptFactsCase{"QDX7800_IP2_channel1", DeviceName::QDX7800, "TestIP2_QDX7800", 0,
-                           "Channel 1 IP2", kCouplerMissing},
-        InterceptFactsCase{"QDX7800_IP2_channel4", DeviceName::QDX7800, "TestIP2_QDX7800", 3,
-                           "Channel 4 IP2", kCouplerMissing},
-        InterceptFactsCase{"MZ700B_IP2", DeviceName::MZ700B, "TestIP2_MZ700", 0, "IP2",
-                           kCouplerMissing},
-        InterceptFactsCase{"NV290_IP2", DeviceName::NV290, "TestIP2_NV290", 0, "IP2",
-                           kCouplerMissing},
-        InterceptFactsCase{"MZ860C_IP2", DeviceName::MZ860C, "TestIP2_MZ860", 0, "IP2",
-                           kDividerMissing}),
+    ::testing::Values(InterceptFactsCase{"QDX7800_IP2_channel1", DeviceName::QDX7800,
+                                         "TestIP2_QDX7800", 0, "Channel 1 IP2", kCouplerMissing},
+                      InterceptFactsCase{"QDX7800_IP2_channel4", DeviceName::QDX7800,
+                                         "TestIP2_QDX7800", 3, "Channel 4 IP2", kCouplerMissing},
+                      InterceptFactsCase{"MZ700B_IP2", DeviceName::MZ700B, "TestIP2_MZ700", 0,
+                                         "IP2", kCouplerMissing},
+                      InterceptFactsCase{"NV290_IP2", DeviceName::NV290, "TestIP2_NV290", 0, "IP2",
+                                         kCouplerMissing},
+                      InterceptFactsCase{"MZ860C_IP2", DeviceName::MZ860C, "TestIP2_MZ860", 0,
+                                         "IP2", kDividerMissing},
+                      InterceptFactsCase{"QDX7800_IP3_channel2", DeviceName::QDX7800,
+                                         "TestIP3_QDX7800", 1, "Channel 2 IP3", kCouplerMissing},
+                      InterceptFactsCase{"MZ700C_IP3", DeviceName::MZ700C, "TestIP3_MZ700", 0,
+                                         "IP3", kCouplerMissing},
+                      InterceptFactsCase{"NV290_IP3", DeviceName::NV290, "TestIP3_NV290", 0, "IP3",
+                                         kCouplerMissing},
+                      InterceptFactsCase{"MZ860B_option_IP3", DeviceName::MZ860BOptIF,
+                                         "TestIP3_MZ860", 0, "IP3", kDividerMissing}),
     caseName<InterceptFactsCase>);
 
 TEST_F(ReceiverBench, InterceptMissingListsNameTheEmptyRoles)
@@ -158,12 +165,12 @@ struct InterceptRunCase
     int points;
     double firstHz; // the first point's band frequency
     double lastHz;
-    double recorded;  // the intercept on the default bench (within 1 dB)
-    const char* box;  // the swap box's text
-    int linesAtBox;   // output lines before it
+    double recorded; // the intercept on the default bench (within 1 dB)
+    const char* box; // the swap box's text
+    int linesAtBox;  // output lines before it
     const char* swapSetup;
-    int areaOffset;   // where the run's entries start in the file
-    int areaEntries;  // entries the run writes (copies of the last included)
+    int areaOffset;  // where the run's entries start in the file
+    int areaEntries; // entries the run writes (copies of the last included)
     int fileSize;
     std::vector<InterceptEdge> edges;
 };
@@ -224,27 +231,167 @@ TEST_P(InterceptRuns, PassWithOneSwapBoxAndFillOnlyTheirArea)
 }
 
 constexpr const char* kIp2Box = "Now switch to the high frequency directional coupler.";
+constexpr const char* kIp3Box = "Now switch to the higher frequency directional coupler.";
 constexpr const char* kDividerBox = "Now switch to the power divider.";
 
 INSTANTIATE_TEST_SUITE_P(
     Ip2, InterceptRuns,
-    ::testing::Values(
-        InterceptRunCase{"QDX7800_channel2", DeviceName::QDX7800, "TestIP2_QDX7800", 1, 126,
-                         51e6, 19801e6, 45.0, kIp2Box, 46, "2sig-gens-QDX7800_coupler#2",
-                         185344, 126, 413536,
-                         {{"6801.00", 0}, {"7001.00", 1}, {"9001.00", 2}}},
-        InterceptRunCase{"MZ700A", DeviceName::MZ700A, "TestIP2_MZ700", 0, 128, 51e6, 20201e6,
-                         45.0, kIp2Box, 46, "2sig-gens-mz700_coupler#2", 89344, 128, 167928,
-                         {{"1801.00", 0}, {"2201.00", 1}, {"13601.00", 2}, {"15001.00", 3}}},
-        InterceptRunCase{"NV290", DeviceName::NV290, "TestIP2_NV290", 0, 100, 51e6, 14601e6,
-                         45.0, kIp2Box, 46, "2sig-gens-nv290#2", 39888, 100, 68960,
-                         {{"481.00", 0}, {"521.00", 1}, {"13001.00", 2}}},
-        InterceptRunCase{"MZ860B", DeviceName::MZ860B, "TestIP2_MZ860", 0, 244, 51e6, 43401e6,
-                         55.0, kDividerBox, 37, "2sig-gens-mz860_coupler-divider#2", 264872, 244,
-                         295496, {{"19801.00", 0}, {"20001.00", 1}, {"24001.00", 2}}},
-        InterceptRunCase{"MZ860B_option", DeviceName::MZ860BOptIF, "TestIP2_MZ860", 0, 231,
-                         51e6, 40801e6, 55.0, kDividerBox, 37,
-                         "2sig-gens-mz860_coupler-divider#2", 264872, 244, 295496, {}}),
+    ::testing::Values(InterceptRunCase{"QDX7800_channel2",
+                                       DeviceName::QDX7800,
+                                       "TestIP2_QDX7800",
+                                       1,
+                                       126,
+                                       51e6,
+                                       19801e6,
+                                       45.0,
+                                       kIp2Box,
+                                       46,
+                                       "2sig-gens-QDX7800_coupler#2",
+                                       185344,
+                                       126,
+                                       413536,
+                                       {{"6801.00", 0}, {"7001.00", 1}, {"9001.00", 2}}},
+                      InterceptRunCase{
+                          "MZ700A",
+                          DeviceName::MZ700A,
+                          "TestIP2_MZ700",
+                          0,
+                          128,
+                          51e6,
+                          20201e6,
+                          45.0,
+                          kIp2Box,
+                          46,
+                          "2sig-gens-mz700_coupler#2",
+                          89344,
+                          128,
+                          167928,
+                          {{"1801.00", 0}, {"2201.00", 1}, {"13601.00", 2}, {"15001.00", 3}}},
+                      InterceptRunCase{"NV290",
+                                       DeviceName::NV290,
+                                       "TestIP2_NV290",
+                                       0,
+                                       100,
+                                       51e6,
+                                       14601e6,
+                                       45.0,
+                                       kIp2Box,
+                                       46,
+                                       "2sig-gens-nv290#2",
+                                       39888,
+                                       100,
+                                       68960,
+                                       {{"481.00", 0}, {"521.00", 1}, {"13001.00", 2}}},
+                      InterceptRunCase{"MZ860B",
+                                       DeviceName::MZ860B,
+                                       "TestIP2_MZ860",
+                                       0,
+                                       244,
+                                       51e6,
+                                       43401e6,
+                                       55.0,
+                                       kDividerBox,
+                                       37,
+                                       "2sig-gens-mz860_coupler-divider#2",
+                                       264872,
+                                       244,
+                                       295496,
+                                       {{"19801.00", 0}, {"20001.00", 1}, {"24001.00", 2}}},
+                      InterceptRunCase{"MZ860B_option",
+                                       DeviceName::MZ860BOptIF,
+                                       "TestIP2_MZ860",
+                                       0,
+                                       231,
+                                       51e6,
+                                       40801e6,
+                                       55.0,
+                                       kDividerBox,
+                                       37,
+                                       "2sig-gens-mz860_coupler-divider#2",
+                                       264872,
+                                       244,
+                                       295496,
+                                       {}}),
+    caseName<InterceptRunCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Ip3, InterceptRuns,
+    ::testing::Values(InterceptRunCase{"QDX7800_channel3",
+                                       DeviceName::QDX7800,
+                                       "TestIP3_QDX7800",
+                                       2,
+                                       227,
+                                       20e6,
+                                       19.9e9,
+                                       25.0,
+                                       kIp3Box,
+                                       47,
+                                       "2sig-gens-QDX7800_coupler#2",
+                                       198656,
+                                       227,
+                                       413536,
+                                       {{"2900.00", 0}, {"3000.00", 1}, {"9000.00", 2}}},
+                      InterceptRunCase{
+                          "MZ700A",
+                          DeviceName::MZ700A,
+                          "TestIP3_MZ700",
+                          0,
+                          227,
+                          20e6,
+                          19.9e9,
+                          25.0,
+                          kIp3Box,
+                          47,
+                          "2sig-gens-mz700_coupler#2",
+                          91392,
+                          227,
+                          167928,
+                          {{"3900.00", 0}, {"4000.00", 1}, {"6000.00", 2}, {"14000.00", 3}}},
+                      InterceptRunCase{"NV290",
+                                       DeviceName::NV290,
+                                       "TestIP3_NV290",
+                                       0,
+                                       173,
+                                       20e6,
+                                       14.5e9,
+                                       25.0,
+                                       kIp3Box,
+                                       47,
+                                       "2sig-gens-nv290#2",
+                                       41488,
+                                       173,
+                                       68960,
+                                       {{"2700.00", 0}, {"2800.00", 1}, {"5400.00", 2}}},
+                      InterceptRunCase{"MZ860B",
+                                       DeviceName::MZ860B,
+                                       "TestIP3_MZ860",
+                                       0,
+                                       434,
+                                       100e6,
+                                       43.4e9,
+                                       25.0,
+                                       kDividerBox,
+                                       20,
+                                       "2sig-gens-mz860_coupler-divider#2",
+                                       268776,
+                                       434,
+                                       295496,
+                                       {{"3900.00", 0}, {"4000.00", 1}, {"6000.00", 2}}},
+                      InterceptRunCase{"MZ860C_option",
+                                       DeviceName::MZ860COptIF,
+                                       "TestIP3_MZ860",
+                                       0,
+                                       408,
+                                       100e6,
+                                       40.8e9,
+                                       25.0,
+                                       kDividerBox,
+                                       20,
+                                       "2sig-gens-mz860_coupler-divider#2",
+                                       268776,
+                                       434,
+                                       295496,
+                                       {}}),
     caseName<InterceptRunCase>);
 
 // --- Limits
@@ -261,7 +408,11 @@ TEST_F(ReceiverBench, InterceptProductionLimits)
     for (const Case& c : {Case{DeviceName::QDX7800, "TestIP2_QDX7800", {25.0, 20.0, 15.0}, 0.0},
                           Case{DeviceName::MZ700C, "TestIP2_MZ700", {30.0, 25.0, 20.0, 15.0}, 1.0},
                           Case{DeviceName::NV290, "TestIP2_NV290", {30.0, 25.0, 20.0}, 1.0},
-                          Case{DeviceName::MZ860C, "TestIP2_MZ860", {35.0, 45.0, 30.0}, 1.0}}) {
+                          Case{DeviceName::MZ860C, "TestIP2_MZ860", {35.0, 45.0, 30.0}, 1.0},
+                          Case{DeviceName::QDX7800, "TestIP3_QDX7800", {5.0, 8.0, 5.0}, 0.0},
+                          Case{DeviceName::MZ700A, "TestIP3_MZ700", {5.0, 8.0, 10.0, 5.0}, 1.0},
+                          Case{DeviceName::NV290, "TestIP3_NV290", {5.0, 5.0, 0.0}, 0.0},
+                          Case{DeviceName::MZ860B, "TestIP3_MZ860", {5.0, 10.0, 8.0}, 1.0}}) {
         for (bool production : {false, true}) {
             const auto run = suite(c.kind, production);
             CalTest* test = run->test(c.className);
@@ -296,8 +447,10 @@ TEST_F(ReceiverBench, InterceptMz700Hmc862BandStartsAt13500MHz)
     CalTest* test = run->test("TestIP2_MZ700");
     ASSERT_TRUE(run->run(test));
     for (const TestPoint& p : test->testPoints) {
-        const int expected = p.frequency < 2e9 ? 0 : p.frequency < 11e9 ? 1
-                                                   : p.frequency < 13.5e9 ? 2 : 3;
+        const int expected = p.frequency < 2e9      ? 0
+                             : p.frequency < 11e9   ? 1
+                             : p.frequency < 13.5e9 ? 2
+                                                    : 3;
         EXPECT_EQ(p.min_val, test->limits[expected]) << p.frequency;
     }
     EXPECT_TRUE(interceptPreselectorIn(*run) == false);
@@ -307,7 +460,8 @@ TEST_F(ReceiverBench, InterceptMz700Hmc862BandStartsAt13500MHz)
 // limits stay the file's.
 TEST_F(ReceiverBench, InterceptMz860ExceptionSerialRaisesTheMiddleBandForTheRun)
 {
-    for (const auto& [serial, middle] : {std::pair<int, double>{22104000, 50.0}, {22103999, 45.0}}) {
+    for (const auto& [serial, middle] :
+         {std::pair<int, double>{22104000, 50.0}, {22103999, 45.0}}) {
         const auto run = suite(DeviceName::MZ860B, false, [serial = serial](nlohmann::json& bench) {
             for (auto& unit : bench["duts"]["MZ"]) {
                 if (unit["model"] == "MZ860B")
@@ -336,7 +490,8 @@ TEST_F(ReceiverBench, InterceptEqualToItsLimitFails)
 {
     for (const auto& [kind, className] :
          {std::pair<DeviceName, const char*>{DeviceName::NV290, "TestIP2_NV290"},
-          {DeviceName::MZ860B, "TestIP2_MZ860"}}) {
+          {DeviceName::MZ860B, "TestIP2_MZ860"},
+          {DeviceName::MZ700B, "TestIP3_MZ700"}}) {
         double at = 0.0;
         {
             const auto run = suite(kind);
@@ -398,16 +553,45 @@ TEST_P(InterceptFaults, FailExactlyThePointsOfTheirBand)
 
 INSTANTIATE_TEST_SUITE_P(
     Ip2, InterceptFaults,
-    ::testing::Values(
-        InterceptFaultCase{"QDX7800", DeviceName::QDX7800, "TestIP2_QDX7800", "QDX", "iip2", -40.0,
-                           5, 8201e6, 9001e6},
-        InterceptFaultCase{"MZ700A", DeviceName::MZ700A, "TestIP2_MZ700", "MZ", "iip2", -40.0, 5,
-                           8201e6, 9001e6},
-        InterceptFaultCase{"NV290", DeviceName::NV290, "TestIP2_NV290", "NV", "iip2", -40.0, 5,
-                           8201e6, 9001e6},
-        InterceptFaultCase{"MZ860B", DeviceName::MZ860B, "TestIP2_MZ860", "MZ", "iip2", -40.0, 5,
-                           8201e6, 9001e6}),
+    ::testing::Values(InterceptFaultCase{"QDX7800", DeviceName::QDX7800, "TestIP2_QDX7800", "QDX",
+                                         "iip2", -40.0, 5, 8201e6, 9001e6},
+                      InterceptFaultCase{"MZ700A", DeviceName::MZ700A, "TestIP2_MZ700", "MZ",
+                                         "iip2", -40.0, 5, 8201e6, 9001e6},
+                      InterceptFaultCase{"NV290", DeviceName::NV290, "TestIP2_NV290", "NV", "iip2",
+                                         -40.0, 5, 8201e6, 9001e6},
+                      InterceptFaultCase{"MZ860B", DeviceName::MZ860B, "TestIP2_MZ860", "MZ",
+                                         "iip2", -40.0, 5, 8201e6, 9001e6}),
     caseName<InterceptFaultCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Ip3, InterceptFaults,
+    ::testing::Values(InterceptFaultCase{"QDX7800", DeviceName::QDX7800, "TestIP3_QDX7800", "QDX",
+                                         "iip3", -30.0, 10, 8.1e9, 9.0e9},
+                      InterceptFaultCase{"MZ700A", DeviceName::MZ700A, "TestIP3_MZ700", "MZ",
+                                         "iip3", -30.0, 10, 8.1e9, 9.0e9},
+                      InterceptFaultCase{"NV290", DeviceName::NV290, "TestIP3_NV290", "NV", "iip3",
+                                         -30.0, 10, 8.1e9, 9.0e9},
+                      InterceptFaultCase{"MZ860B", DeviceName::MZ860B, "TestIP3_MZ860", "MZ",
+                                         "iip3", -30.0, 10, 8.1e9, 9.0e9}),
+    caseName<InterceptFaultCase>);
+
+// Each fault moves only its own order's intercept.
+TEST_F(ReceiverBench, InterceptFaultsLeaveTheOtherOrder)
+{
+    for (const auto& [className, fault] :
+         {std::pair<const char*, const char*>{"TestIP2_NV290", "iip3"},
+          {"TestIP3_NV290", "iip2"}}) {
+        const auto run = suite(DeviceName::NV290);
+        vtsim::Fault f;
+        f.name = fault;
+        f.target = "NV";
+        f.value = -40.0;
+        SimBench::instance().setFault(f);
+        CalTest* test = run->test(className);
+        ASSERT_TRUE(run->run(test));
+        EXPECT_TRUE(test->passed) << className;
+    }
+}
 
 // A unit whose input shows nothing fails every point, and no tone is raised above +12 dBm.
 TEST_F(ReceiverBench, InterceptUnitShowingNothingFailsEveryPointWithinTheLevelBound)
@@ -421,7 +605,11 @@ TEST_F(ReceiverBench, InterceptUnitShowingNothingFailsEveryPointWithinTheLevelBo
     for (const Case& c : {Case{DeviceName::QDX7800, "TestIP2_QDX7800", "QDX"},
                           Case{DeviceName::MZ700A, "TestIP2_MZ700", "MZ"},
                           Case{DeviceName::NV290, "TestIP2_NV290", "NV"},
-                          Case{DeviceName::MZ860B, "TestIP2_MZ860", "MZ"}}) {
+                          Case{DeviceName::MZ860B, "TestIP2_MZ860", "MZ"},
+                          Case{DeviceName::QDX7800, "TestIP3_QDX7800", "QDX"},
+                          Case{DeviceName::MZ700A, "TestIP3_MZ700", "MZ"},
+                          Case{DeviceName::NV290, "TestIP3_NV290", "NV"},
+                          Case{DeviceName::MZ860B, "TestIP3_MZ860", "MZ"}}) {
         const auto run = suite(c.kind);
         SimBench::instance().setFault("disconnected", c.target);
         SimBench::instance().clearCommands();
@@ -461,8 +649,11 @@ TEST_P(InterceptAborts, KeepTheLastRunAndTakeThePreselectorOut)
     const QVector<TestPoint> points = test->testPoints;
     const QByteArray record = run->record().bytes();
     const QByteArray file = run->resultsFile();
-    SimBench::instance().setFault("iip2", c.kind == DeviceName::NV290 ? "NV" : "MZ", -30.0);
-    SimBench::instance().setFault("iip2", "QDX", -30.0);
+    // A second run that would fail everywhere, were its points kept.
+    for (const char* target : {"QDX", "MZ", "NV"}) {
+        SimBench::instance().setFault("iip2", target, -40.0);
+        SimBench::instance().setFault("iip3", target, -30.0);
+    }
 
     const int linesBefore = run->output(test).size();
     bool finished = false;
@@ -481,10 +672,16 @@ TEST_P(InterceptAborts, KeepTheLastRunAndTakeThePreselectorOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Ip2, InterceptAborts,
-    ::testing::Values(
-        InterceptAbortCase{"QDX7800", DeviceName::QDX7800, "TestIP2_QDX7800", false},
-        InterceptAbortCase{"MZ700A", DeviceName::MZ700A, "TestIP2_MZ700", true},
-        InterceptAbortCase{"MZ860B", DeviceName::MZ860B, "TestIP2_MZ860", true}),
+    ::testing::Values(InterceptAbortCase{"QDX7800", DeviceName::QDX7800, "TestIP2_QDX7800", false},
+                      InterceptAbortCase{"MZ700A", DeviceName::MZ700A, "TestIP2_MZ700", true},
+                      InterceptAbortCase{"MZ860B", DeviceName::MZ860B, "TestIP2_MZ860", true}),
+    caseName<InterceptAbortCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Ip3, InterceptAborts,
+    ::testing::Values(InterceptAbortCase{"NV290", DeviceName::NV290, "TestIP3_NV290", false},
+                      InterceptAbortCase{"MZ700C", DeviceName::MZ700C, "TestIP3_MZ700", true},
+                      InterceptAbortCase{"MZ860B", DeviceName::MZ860B, "TestIP3_MZ860", true}),
     caseName<InterceptAbortCase>);
 
 } // namespace
