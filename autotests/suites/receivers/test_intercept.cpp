@@ -4,11 +4,13 @@
 // bench's intercept faults failing exactly their points, a unit that shows nothing, and aborts.
 #include "CaseName.h"
 #include "ReceiverBenchCases.h"
+#include "Wait.h"
 
 #include "core/MeasurementHelpers.h"
 #include "session/RizovOziData.h"
 #include "suites/receivers/ReceiverInterceptTest.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <cmath>
@@ -683,5 +685,49 @@ INSTANTIATE_TEST_SUITE_P(
                       InterceptAbortCase{"MZ700C", DeviceName::MZ700C, "TestIP3_MZ700", true},
                       InterceptAbortCase{"MZ860B", DeviceName::MZ860B, "TestIP3_MZ860", true}),
     caseName<InterceptAbortCase>);
+
+} // namespace
+
+namespace {
+
+// At full time scale an abort in a run's settling wait (IP2 below 500 MHz: 500 ms; the MZ860's
+// first IP3 point: 1000 ms) ends the run well before the wait would.
+TEST_F(ReceiverBench, InterceptAbortInASettlingWaitEndsWithinASecond)
+{
+    struct Case
+    {
+        DeviceName kind;
+        const char* className;
+        int lines;      // output lines once the wait has begun
+        int intoWaitMs; // the abort comes this long after
+    };
+    for (const Case& c : {Case{DeviceName::NV290, "TestIP2_NV290", 1, 0},
+                          Case{DeviceName::MZ860B, "TestIP3_MZ860", 1, 100}}) {
+        const auto run = suite(c.kind);
+        CalTest* test = run->test(c.className);
+        const QByteArray record = run->record().bytes();
+        vtos::setTimeScale(1.0);
+        QElapsedTimer sinceLines;
+        double abortedWithinMs = 0.0;
+        EXPECT_TRUE(run->abortWhen(
+            test,
+            [&] {
+                if (run->output(test).size() < c.lines)
+                    return false;
+                if (!sinceLines.isValid())
+                    sinceLines.start();
+                return sinceLines.elapsed() >= c.intoWaitMs;
+            },
+            &abortedWithinMs))
+            << c.className;
+        vtos::setTimeScale(0.0);
+        EXPECT_LT(abortedWithinMs, timeBoundMs(400)) << c.className;
+        EXPECT_TRUE(test->testPoints.isEmpty());
+        EXPECT_EQ(run->record().bytes(), record);
+        if (c.kind == DeviceName::MZ860B) {
+            EXPECT_FALSE(interceptPreselectorIn(*run));
+        }
+    }
+}
 
 } // namespace
