@@ -731,3 +731,35 @@ TEST_F(ReceiverBench, InterceptAbortInASettlingWaitEndsWithinASecond)
 }
 
 } // namespace
+
+namespace {
+
+// A tone that cannot be levelled within 10 dB of its start (15 dB more loss on its way) fails
+// every point, although its intercept still computes; the generator stops at the bound.
+TEST_F(ReceiverBench, InterceptToneBeyondTheLevellingBoundFailsEveryPoint)
+{
+    struct Case
+    {
+        DeviceName kind;
+        const char* className;
+        double highest; // dBm: the start level + 10 dB
+    };
+    for (const Case& c : {Case{DeviceName::NV290, "TestIP2_NV290", 12.0},
+                          Case{DeviceName::MZ860B, "TestIP2_MZ860", -3.0}}) {
+        const auto run = suite(c.kind);
+        vtsim::Fault loss;
+        loss.name = "extraLoss";
+        loss.target = "sigGen2";
+        loss.value = 15.0;
+        SimBench::instance().setFault(loss);
+        SimBench::instance().clearCommands();
+        CalTest* test = run->test(c.className);
+        ASSERT_TRUE(run->run(test)) << c.className;
+        EXPECT_EQ(failedPoints(test), test->testPoints.size()) << c.className;
+        const std::vector<double> levels = interceptLevelsSet(kGenerator2Address);
+        ASSERT_FALSE(levels.empty());
+        EXPECT_DOUBLE_EQ(*std::max_element(levels.begin(), levels.end()), c.highest) << c.className;
+    }
+}
+
+} // namespace
