@@ -70,6 +70,16 @@ const RunCase kRuns[] = {
     {"TestLOLeakage_NV290", DeviceName::NV290, "TestLOLeakage_NV290"},
     {"TestLOLeakage_MZ860", DeviceName::MZ860B, "TestLOLeakage_MZ860"},
     {"TestLOLeakage_MZ860/option", DeviceName::MZ860BOptIF, "TestLOLeakage_MZ860"},
+    {"TestIP2_QDX7800", DeviceName::QDX7800, "TestIP2_QDX7800"},
+    {"TestIP2_MZ700", DeviceName::MZ700A, "TestIP2_MZ700"},
+    {"TestIP2_NV290", DeviceName::NV290, "TestIP2_NV290"},
+    {"TestIP2_MZ860", DeviceName::MZ860B, "TestIP2_MZ860"},
+    {"TestIP2_MZ860/option", DeviceName::MZ860BOptIF, "TestIP2_MZ860"},
+    {"TestIP3_QDX7800", DeviceName::QDX7800, "TestIP3_QDX7800"},
+    {"TestIP3_MZ700", DeviceName::MZ700A, "TestIP3_MZ700"},
+    {"TestIP3_NV290", DeviceName::NV290, "TestIP3_NV290"},
+    {"TestIP3_MZ860", DeviceName::MZ860B, "TestIP3_MZ860"},
+    {"TestIP3_MZ860/option", DeviceName::MZ860BOptIF, "TestIP3_MZ860"},
 };
 
 // The process's peak resident memory so far, MiB.

@@ -129,6 +129,14 @@
 #include "suites/receivers/TestLOLeakage_MZ860.h"
 #include "suites/receivers/TestLOLeakage_NV290.h"
 #include "suites/receivers/TestLOLeakage_QDX7800.h"
+#include "suites/receivers/TestIP2_MZ700.h"
+#include "suites/receivers/TestIP2_MZ860.h"
+#include "suites/receivers/TestIP2_NV290.h"
+#include "suites/receivers/TestIP2_QDX7800.h"
+#include "suites/receivers/TestIP3_MZ700.h"
+#include "suites/receivers/TestIP3_MZ860.h"
+#include "suites/receivers/TestIP3_NV290.h"
+#include "suites/receivers/TestIP3_QDX7800.h"
 
 #include <QtDebug>
 
@@ -275,6 +283,14 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestLOLeakage_MZ860", &makeTest<TestLOLeakage_MZ860>},
         {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
         {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
+        {"TestIP2_QDX7800", &makeTest<TestIP2_QDX7800>},
+        {"TestIP2_MZ700", &makeTest<TestIP2_MZ700>},
+        {"TestIP2_NV290", &makeTest<TestIP2_NV290>},
+        {"TestIP2_MZ860", &makeTest<TestIP2_MZ860>},
+        {"TestIP3_QDX7800", &makeTest<TestIP3_QDX7800>},
+        {"TestIP3_MZ700", &makeTest<TestIP3_MZ700>},
+        {"TestIP3_NV290", &makeTest<TestIP3_NV290>},
+        {"TestIP3_MZ860", &makeTest<TestIP3_MZ860>},
     };
     return table;
 }

@@ -15,6 +15,17 @@ double compressionDb(double mixerDbm, double compressionDbm)
     return 10.0 * std::log10(1.0 + dbToLinear(mixerDbm - compressionDbm + kFit));
 }
 
+// How far the faults move an intercept for a product at this frequency.
+double interceptShiftDb(const std::vector<ReceiverModel::InterceptShift>& shifts, double hz)
+{
+    double db = 0.0;
+    for (const ReceiverModel::InterceptShift& s : shifts) {
+        if (hz >= s.minHz && (s.maxHz <= 0.0 || hz <= s.maxHz))
+            db += s.db;
+    }
+    return db;
+}
+
 } // namespace
 
 double ReceiverResponse::noiseFloorDbmHz(const ReceiverModel& receiver, double attenuationDb,
@@ -59,26 +70,34 @@ ReceiverResponse::Result ReceiverResponse::lines(const ReceiverModel& receiver,
     const double ip2 = receiver.iip2Dbm + atten;
     const double ip3 = receiver.iip3Dbm + atten;
     std::vector<Tone> products;
+    // Second- and third-order products: their level below the intercept moved by the faults
+    // at the product's frequency.
     auto product = [&products](double hz, double dbm, const Curve& profile) {
         if (hz > 0.0 && dbm > -250.0)
             products.push_back({hz, dbm, profile, "", 0.0});
     };
+    auto second = [&](double hz, double dbm, const Curve& profile) {
+        product(hz, dbm - interceptShiftDb(receiver.iip2Shifts, hz), profile);
+    };
+    auto third = [&](double hz, double dbm, const Curve& profile) {
+        product(hz, dbm - 2.0 * interceptShiftDb(receiver.iip3Shifts, hz), profile);
+    };
     for (size_t i = 0; i < strong.size(); ++i) {
         const Tone& a = *strong[i];
-        product(2.0 * a.frequencyHz, 2.0 * a.levelDbm - ip2 - 6.02, a.phaseNoiseDbcHz);
-        product(3.0 * a.frequencyHz, 3.0 * a.levelDbm - 2.0 * ip3 - 9.54, a.phaseNoiseDbcHz);
+        second(2.0 * a.frequencyHz, 2.0 * a.levelDbm - ip2 - 6.02, a.phaseNoiseDbcHz);
+        third(3.0 * a.frequencyHz, 3.0 * a.levelDbm - 2.0 * ip3 - 9.54, a.phaseNoiseDbcHz);
         for (size_t j = i + 1; j < strong.size(); ++j) {
             const Tone& b = *strong[j];
             if (std::fabs(a.frequencyHz - b.frequencyHz) < 1e-6)
                 continue;
-            product(a.frequencyHz + b.frequencyHz, a.levelDbm + b.levelDbm - ip2,
-                    a.phaseNoiseDbcHz);
-            product(std::fabs(a.frequencyHz - b.frequencyHz), a.levelDbm + b.levelDbm - ip2,
-                    a.phaseNoiseDbcHz);
-            product(2.0 * a.frequencyHz - b.frequencyHz, 2.0 * a.levelDbm + b.levelDbm - 2.0 * ip3,
-                    a.phaseNoiseDbcHz);
-            product(2.0 * b.frequencyHz - a.frequencyHz, 2.0 * b.levelDbm + a.levelDbm - 2.0 * ip3,
-                    b.phaseNoiseDbcHz);
+            second(a.frequencyHz + b.frequencyHz, a.levelDbm + b.levelDbm - ip2,
+                   a.phaseNoiseDbcHz);
+            second(std::fabs(a.frequencyHz - b.frequencyHz), a.levelDbm + b.levelDbm - ip2,
+                   a.phaseNoiseDbcHz);
+            third(2.0 * a.frequencyHz - b.frequencyHz, 2.0 * a.levelDbm + b.levelDbm - 2.0 * ip3,
+                  a.phaseNoiseDbcHz);
+            third(2.0 * b.frequencyHz - a.frequencyHz, 2.0 * b.levelDbm + a.levelDbm - 2.0 * ip3,
+                  b.phaseNoiseDbcHz);
         }
     }
 

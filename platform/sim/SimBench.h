@@ -25,6 +25,8 @@
 //                    lower
 //   "image"          (dB) a receiver's image of an input is this much stronger (a range: of the
 //                    inputs in it)
+//   "iip2", "iip3"   (dB) a receiver's second-, third-order input intercept is this much higher
+//                    (negative: lower; a range: for the products in it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
 //   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)

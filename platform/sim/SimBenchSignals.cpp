@@ -136,6 +136,17 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId, const std::str
         model.imageRaises.push_back({0.0, 0.0, *image});
     for (const Fault& f : m_faults.ranged("image", target))
         model.imageRaises.push_back({f.minHz, f.maxHz, f.value});
+    // "iip2", "iip3" move the intercepts of the products in their range (of every product
+    // without one).
+    for (const auto& [name, shifts] :
+         {std::pair<const char*, std::vector<ReceiverModel::InterceptShift>*>{
+              "iip2", &model.iip2Shifts},
+          {"iip3", &model.iip3Shifts}}) {
+        if (const auto shift = m_faults.value(name, target))
+            shifts->push_back({0.0, 0.0, *shift});
+        for (const Fault& f : m_faults.ranged(name, target))
+            shifts->push_back({f.minHz, f.maxHz, f.value});
+    }
     return model;
 }
 

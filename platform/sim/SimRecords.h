@@ -53,6 +53,15 @@ struct ReceiverModel
         double db = 0.0;
     };
     std::vector<ImageRaise> imageRaises;
+    // Intercepts moved by faults ("iip2", "iip3"), by the frequency of the product they make.
+    struct InterceptShift
+    {
+        double minHz = 0.0;
+        double maxHz = 0.0; // 0: no upper edge
+        double db = 0.0;
+    };
+    std::vector<InterceptShift> iip2Shifts;
+    std::vector<InterceptShift> iip3Shifts;
     struct Residual
     {
         double frequencyHz = 0.0;
