@@ -1,8 +1,8 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise and spurious
-// class's full run on the default simulated bench, as Start runs it, with every device wait at
-// time scale 0: what the program itself spends (sweeps and captures rendered, spectra, points
-// judged, output, record and file). Wall time per run, and the process's peak resident memory.
-// Run by hand, offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise, spurious,
+// built-in generator and VSWR class's full run on the default simulated bench, as Start runs
+// it, with every device wait at time scale 0: what the program itself spends (sweeps and
+// captures rendered, spectra, points judged, output, record and file). Wall time per run, and
+// the process's peak resident memory. Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -65,6 +65,11 @@ const RunCase kRuns[] = {
     {"TestSpurious_NV290", DeviceName::NV290, "TestSpurious_NV290"},
     {"TestSpurious_MZ860", DeviceName::MZ860B, "TestSpurious_MZ860"},
     {"TestSpurious_MZ860/option", DeviceName::MZ860BOptIF, "TestSpurious_MZ860"},
+    {"TestVSGAmplitude_QDX7800", DeviceName::QDX7800, "TestVSGAmplitude_QDX7800"},
+    {"TestVSGCarrierFT_QDX7800", DeviceName::QDX7800, "TestVSGCarrierFT_QDX7800"},
+    {"TestVSGIQImbalance_QDX7800", DeviceName::QDX7800, "TestVSGIQImbalance_QDX7800"},
+    {"TestVSWR_MZ860", DeviceName::MZ860B, "TestVSWR_MZ860"},
+    {"TestVSWR_MZ860/option", DeviceName::MZ860BOptIF, "TestVSWR_MZ860"},
 };
 
 // The process's peak resident memory so far, MiB.
@@ -88,6 +93,10 @@ const bool registered = [] {
         SuiteRunSteps steps;
         if (c.kind == DeviceName::MZ860B || c.kind == DeviceName::MZ860BOptIF)
             steps.prepareBench = plugInMz860;
+        // The generator's feedthrough and image are read with the bench's MZ.
+        if (qstrcmp(c.className, "TestVSGCarrierFT_QDX7800") == 0 ||
+            qstrcmp(c.className, "TestVSGIQImbalance_QDX7800") == 0)
+            steps.beforeRun = [](SuiteRun& run) { run.connectQdxAnalyzer(); };
         registerSuiteRun("bench_receiver_runs", c.name, [c, steps](benchmark::State& state) {
             timeSuiteRun(state, c.kind, c.className, steps);
             state.counters["peakRssMiB"] = peakRssMiB();

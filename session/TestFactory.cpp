@@ -101,6 +101,10 @@
 #include "suites/receivers/TestGPS_MZ860.h"
 #include "suites/receivers/TestIFOutputAmplitude_MZ860.h"
 #include "suites/receivers/TestIFOutputImageResponse_MZ860.h"
+#include "suites/receivers/TestVSGAmplitude_QDX7800.h"
+#include "suites/receivers/TestVSGCarrierFT_QDX7800.h"
+#include "suites/receivers/TestVSGIQImbalance_QDX7800.h"
+#include "suites/receivers/TestVSWR_MZ860.h"
 #include "suites/receivers/TestGPS_NV290.h"
 #include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestPhaseNoiseHigh_MZ860.h"
@@ -261,6 +265,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSpurious_MZ860", &makeTest<TestSpurious_MZ860>},
         {"TestIFOutputAmplitude_MZ860", &makeTest<TestIFOutputAmplitude_MZ860>},
         {"TestIFOutputImageResponse_MZ860", &makeTest<TestIFOutputImageResponse_MZ860>},
+        {"TestVSGAmplitude_QDX7800", &makeTest<TestVSGAmplitude_QDX7800>},
+        {"TestVSGCarrierFT_QDX7800", &makeTest<TestVSGCarrierFT_QDX7800>},
+        {"TestVSGIQImbalance_QDX7800", &makeTest<TestVSGIQImbalance_QDX7800>},
+        {"TestVSWR_MZ860", &makeTest<TestVSWR_MZ860>},
     };
     return table;
 }

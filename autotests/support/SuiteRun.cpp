@@ -184,6 +184,14 @@ void SuiteRun::connectYlmAnalyzer(DeviceName kind)
         mz.setTimebaseReference(1);
 }
 
+void SuiteRun::connectQdxAnalyzer()
+{
+    DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+    MZDevice& mz = m_session->bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    mz.connectAsEquipment();
+}
+
 void SuiteRun::removeEquipment(StandardType role)
 {
     if (int(role) < kFirstPassiveStandard)

@@ -70,6 +70,11 @@ public:
     QByteArray resultsFile() const;
     QString resultsFileName() const;
 
+    // The analyzer of the QDX7800's generator tests: the bench's first MZ (the MZ700A) opened as
+    // the Equipment page opens it. Asked by the runs that need it: while open, no other
+    // session can open that unit.
+    void connectQdxAnalyzer();
+
     // Empties or fills an equipment role as the Equipment page would.
     void removeEquipment(StandardType role);
 
