@@ -1,8 +1,8 @@
-// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise, spurious and
-// LO leakage class's full run on the default simulated bench, as Start runs it, with every device wait at
-// time scale 0: what the program itself spends (sweeps and captures rendered, spectra, points
-// judged, output, record and file). Wall time per run, and the process's peak resident memory.
-// Run by hand, offscreen.
+// Each receiver level-accuracy, DANL, residuals, timebase, memory, GPS, phase-noise, spurious,
+// LO leakage, intercept, built-in generator and VSWR class's full run on the default simulated
+// bench, as Start runs it, with every device wait at time scale 0: what the program itself spends
+// (sweeps and captures rendered, spectra, points judged, output, record and file). Wall time per
+// run, and the process's peak resident memory. Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -80,6 +80,11 @@ const RunCase kRuns[] = {
     {"TestIP3_NV290", DeviceName::NV290, "TestIP3_NV290"},
     {"TestIP3_MZ860", DeviceName::MZ860B, "TestIP3_MZ860"},
     {"TestIP3_MZ860/option", DeviceName::MZ860BOptIF, "TestIP3_MZ860"},
+    {"TestVSGAmplitude_QDX7800", DeviceName::QDX7800, "TestVSGAmplitude_QDX7800"},
+    {"TestVSGCarrierFT_QDX7800", DeviceName::QDX7800, "TestVSGCarrierFT_QDX7800"},
+    {"TestVSGIQImbalance_QDX7800", DeviceName::QDX7800, "TestVSGIQImbalance_QDX7800"},
+    {"TestVSWR_MZ860", DeviceName::MZ860B, "TestVSWR_MZ860"},
+    {"TestVSWR_MZ860/option", DeviceName::MZ860BOptIF, "TestVSWR_MZ860"},
 };
 
 // The process's peak resident memory so far, MiB.

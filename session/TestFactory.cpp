@@ -104,6 +104,10 @@
 #include "suites/receivers/TestGPS_MZ860.h"
 #include "suites/receivers/TestIFOutputAmplitude_MZ860.h"
 #include "suites/receivers/TestIFOutputImageResponse_MZ860.h"
+#include "suites/receivers/TestVSGAmplitude_QDX7800.h"
+#include "suites/receivers/TestVSGCarrierFT_QDX7800.h"
+#include "suites/receivers/TestVSGIQImbalance_QDX7800.h"
+#include "suites/receivers/TestVSWR_MZ860.h"
 #include "suites/receivers/TestGPS_NV290.h"
 #include "suites/receivers/TestGPS_QDX7800.h"
 #include "suites/receivers/TestPhaseNoiseHigh_MZ860.h"
@@ -291,6 +295,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestIP3_MZ700", &makeTest<TestIP3_MZ700>},
         {"TestIP3_NV290", &makeTest<TestIP3_NV290>},
         {"TestIP3_MZ860", &makeTest<TestIP3_MZ860>},
+        {"TestVSGAmplitude_QDX7800", &makeTest<TestVSGAmplitude_QDX7800>},
+        {"TestVSGCarrierFT_QDX7800", &makeTest<TestVSGCarrierFT_QDX7800>},
+        {"TestVSGIQImbalance_QDX7800", &makeTest<TestVSGIQImbalance_QDX7800>},
+        {"TestVSWR_MZ860", &makeTest<TestVSWR_MZ860>},
     };
     return table;
 }

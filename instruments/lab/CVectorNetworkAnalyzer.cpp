@@ -155,6 +155,26 @@ void CVectorNetworkAnalyzer::deprecateCalSet(const QString& name, const QDate& d
     deleteCalSet(name);
 }
 
+QString CVectorNetworkAnalyzer::retireCalSet(const QString& name, const QDate& date)
+{
+    // A day's retired sets stay apart; the bound keeps an analyzer that answers every name
+    // from holding the run.
+    constexpr int kMaxRetiredPerName = 100;
+    if (!activateCalSet(name))
+        return QString();
+    const QString base = name + QStringLiteral("_LOG_") +
+                         (date.isValid() ? date : QDate::currentDate()).toString(kCalSetDateFormat);
+    QString logName = base;
+    for (int n = 2; n <= kMaxRetiredPerName && activateCalSet(logName); ++n)
+        logName = base + QStringLiteral("_%1").arg(n);
+    if (!activateCalSet(name))
+        return QString();
+    if (send(QStringLiteral("SENS:CORR:CSET:NAME '%1'").arg(logName)) < 0)
+        return QString();
+    send(QStringLiteral("SENS:CORR:CSET:DESC '%1'").arg(QStringLiteral("DEPRECATED")));
+    return logName;
+}
+
 void CVectorNetworkAnalyzer::saveCalSet(const QString& name)
 {
     if (send(QStringLiteral("SENS:CORR:CSET:NAME '%1'").arg(name)) < 0)

@@ -35,6 +35,10 @@ public:
     // Renames the set to <name>_LOG_<date> and marks it "DEPRECATED"; the name is then free
     // for a new calibration while the old one stays on the analyzer.
     void deprecateCalSet(const QString& name, const QDate& date);
+    // deprecateCalSet under a name no set bears yet: <name>_LOG_<date>, the date today's when
+    // none is given, and "_2", "_3" ... after it when that name is taken. The log name given,
+    // or empty when no set of that name could be activated.
+    QString retireCalSet(const QString& name, const QDate& date);
     // Names the active calibration and dates it today.
     void saveCalSet(const QString& name);
 

@@ -68,6 +68,7 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
     m_commands.clear();
     m_xkdUnits.clear();
     m_plugged.clear();
+    m_lastPlugged.clear();
     m_serving.clear();
 }
 
@@ -178,6 +179,7 @@ bool SimBench::plugIn(const std::string& model)
     for (const DutUnit& u : m_config.duts) {
         if (!model.empty() && u.model == model) {
             m_plugged[u.family] = dutId(u.family, u.serial);
+            m_lastPlugged = m_plugged[u.family];
             return true;
         }
     }

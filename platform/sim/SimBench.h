@@ -190,6 +190,15 @@ public:
     void setUnitIfOutput(const std::string& unitId, double frequencyHz);
     static std::string ifOutputSourceId(const std::string& unitId) { return unitId + ".ifOutput"; }
     static constexpr const char* kIfOutputHz = "ifOutputHz";
+    // The built-in generator of a unit (the QDX7800): the source vsgSourceId at the unit's port,
+    // a tone at the frequency and level given with the generator's LO feedthrough 23.4375 MHz
+    // above it (the unit's "vsgFeedthroughDbc", -50) and its image 46.875 MHz above (the unit's
+    // "vsgImageDbc", -45). Faults on "<unit>.vsg", by the tone's frequency: "gainError" (dB, the
+    // lines read higher), "dcOffset" (dB, the feedthrough), "iqImbalance" (dB, the image). It
+    // stays until the next call or clearUnitVsg; nothing for a unit not on the bench.
+    void setUnitVsg(const std::string& unitId, double frequencyHz, double levelDbm);
+    void clearUnitVsg(const std::string& unitId);
+    static std::string vsgSourceId(const std::string& unitId) { return unitId + ".vsg"; }
     // The two renderers, for what a unit's connector sees now (never the unit's own sources). False when the unit is not on
     // the bench (out untouched); else out is filled and overflow says whether it overflowed.
     bool renderSweep(const std::string& unitId, const std::string& connector,
@@ -217,7 +226,11 @@ public:
     // port sees: its own termination, else a terminated port it is cabled to, else an open.
     std::optional<SParameters> sParameters(const std::string& from, const std::string& to,
                                            double frequencyHz) const;
+    // A receiver's input (the unit at a cabled end, see receiverInputMatchLocked) reflects its
+    // match: its "inputReturnLossDb" (kInputReturnLossDb), less by a "returnLoss" fault (dB,
+    // negative for a worse match, by frequency).
     std::complex<double> reflection(const std::string& port, double frequencyHz) const;
+    static constexpr double kInputReturnLossDb = 20.0;
 
     // The simulated XKD generators the USB stand-in reaches: one per "XKD" unit present, made
     // at first use and kept across opens until reset or load; null for no such unit.
@@ -255,6 +268,11 @@ private:
     const DutUnit* unitLocked(const std::string& unitId) const;
     // What the network analyzers' ports see once a set-up is cabled (see useSetup).
     void cableVnaPortsLocked();
+    // The reflection of the receiver whose input is at the port: the unit last plugged into the
+    // DUT position when it stands there; none when no unit was plugged there or it is no
+    // receiver.
+    std::optional<std::complex<double>> receiverInputMatchLocked(const std::string& port,
+                                                                 double frequencyHz) const;
     // The IF output lines of every unit that has one set (setUnitIfOutput).
     std::vector<Source> ifOutputSourcesLocked(const RfModel::Context& context) const;
     std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
@@ -284,6 +302,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_commands;
     std::map<long long, std::shared_ptr<SimXkdGenerator>> m_xkdUnits;
     std::map<std::string, std::string> m_plugged; // family -> unit id in the DUT position
+    std::string m_lastPlugged;                    // the unit plugged in last
     std::map<std::string, std::string> m_serving; // family -> unit id serving as equipment
 };
 

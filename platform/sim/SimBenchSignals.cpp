@@ -4,7 +4,9 @@
 
 #include "CounterNoise.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vtsim {
 
@@ -274,16 +276,37 @@ std::complex<double> SimBench::reflection(const std::string& port, double freque
     }
     for (const Path& p : m_wiring.activePaths()) {
         for (const std::string* end : {&p.from, &p.to}) {
-            const auto standard = m_wiring.termination(*end);
-            if (*end == port || !standard)
+            if (*end == port)
                 continue;
-            const auto gamma = NetworkModel::standard(*standard, frequencyHz);
+            // A terminated end reflects its standard; a receiver's input its own match.
+            const auto standard = m_wiring.termination(*end);
+            const auto gamma = standard ? NetworkModel::standard(*standard, frequencyHz)
+                                        : receiverInputMatchLocked(*end, frequencyHz);
+            if (!gamma)
+                continue;
             const auto way = m_wiring.route(port, *end, frequencyHz, context.isCut, context.fault);
             if (gamma && way)
                 return NetworkModel::terminated(NetworkModel::ofRoute(*way, frequencyHz), *gamma);
         }
     }
     return {1.0, 0.0}; // an open connector
+}
+
+std::optional<std::complex<double>> SimBench::receiverInputMatchLocked(const std::string& port,
+                                                                       double frequencyHz) const
+{
+    // The unit at the port: the one last plugged into the DUT position.
+    const DutUnit* unit = unitLocked(m_lastPlugged);
+    if (unit == nullptr || unit->port != port)
+        return std::nullopt;
+    const std::string id = dutId(unit->family, unit->serial);
+    if (m_config.receivers.count(id) == 0)
+        return std::nullopt;
+    double returnLossDb = kInputReturnLossDb;
+    if (const auto it = unit->properties.find("inputReturnLossDb"); it != unit->properties.end())
+        returnLossDb = std::strtod(it->second.c_str(), nullptr);
+    returnLossDb += m_faults.value("returnLoss", id, frequencyHz).value_or(0.0);
+    return std::complex<double>(std::pow(10.0, -std::max(returnLossDb, 0.0) / 20.0), 0.0);
 }
 
 } // namespace vtsim

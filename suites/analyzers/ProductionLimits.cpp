@@ -29,3 +29,8 @@ double deriveFixedTimebaseLimit(double /*fileLimit*/)
 {
     return 2.5;
 }
+
+double deriveVswrLimit(double fileLimit)
+{
+    return fileLimit - 0.02;
+}

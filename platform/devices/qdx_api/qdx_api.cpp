@@ -53,12 +53,6 @@ struct Channels
     bool vsgOn = false;
 };
 
-// The generator's own lines: LO feedthrough and image above the carrier.
-constexpr double kFeedthroughOffsetHz = 23.4375e6;
-constexpr double kFeedthroughDbc = -50.0;
-constexpr double kImageOffsetHz = 46.875e6;
-constexpr double kImageDbc = -45.0;
-
 std::mutex channelsMutex;
 std::map<int, Channels> channelsByHandle;
 
@@ -70,23 +64,18 @@ Channels& channelsOf(int handle, const SimAnalyzer& u)
     return c;
 }
 
+// The generator's output, with its own lines, is the bench's to render.
 void stopGenerator(Channels& c)
 {
     if (c.vsgOn)
-        vtsim::SimBench::instance().removeSource(c.unitId);
+        vtsim::SimBench::instance().clearUnitVsg(c.unitId);
     c.vsgOn = false;
     c.vsgEnabled = false;
 }
 
 void startGenerator(Channels& c, const SimAnalyzer& u)
 {
-    vtsim::Source source;
-    source.id = u.id();
-    source.port = u.unit().port;
-    source.frequencyHz = c.sharedHz;
-    source.levelDbm = c.vsgLevelDbm + c.patternDb;
-    source.spurs = {{kFeedthroughOffsetHz, kFeedthroughDbc}, {kImageOffsetHz, kImageDbc}};
-    vtsim::SimBench::instance().setSource(source);
+    vtsim::SimBench::instance().setUnitVsg(u.id(), c.sharedHz, c.vsgLevelDbm + c.patternDb);
     c.vsgOn = true;
 }
 
