@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace SpurSearch {
 
@@ -18,12 +19,13 @@ Peak blankingSearch(std::vector<double>& levels, double binSizeHz, Peak previous
     const int n = int(levels.size());
     if (n == 0 || !(binSizeHz > 0.0))
         return previous;
+    // A NaN bin never wins; a trace of nothing but NaN peaks at its start with no level.
     int index = 0;
-    double level = levels[0];
-    for (int i = 1; i < n; ++i) {
-        // A NaN bin never wins; one at the start is overtaken by any number.
-        if (levels[size_t(i)] > level || (std::isnan(level) && !std::isnan(levels[size_t(i)]))) {
-            level = levels[size_t(i)];
+    double level = -std::numeric_limits<double>::infinity();
+    const double* bins = levels.data();
+    for (int i = 0; i < n; ++i) {
+        if (bins[i] > level) {
+            level = bins[i];
             index = i;
         }
     }

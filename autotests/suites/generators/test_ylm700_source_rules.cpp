@@ -67,6 +67,12 @@ TEST(YlmSpurSearch, NanBinsNeverWin)
     const SpurSearch::Peak found = SpurSearch::blankingSearch(levels, 500e3, {});
     EXPECT_EQ(found.index, 3);
     EXPECT_EQ(found.level, -20.0);
+
+    // Nothing but NaN: no level that could pass for a line.
+    std::vector<double> unread(5, kNan);
+    const SpurSearch::Peak none = SpurSearch::blankingSearch(unread, 500e3, {});
+    EXPECT_EQ(none.index, 0);
+    EXPECT_FALSE(none.level > -1000.0);
 }
 
 struct RelationCase
