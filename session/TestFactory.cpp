@@ -63,6 +63,12 @@
 #include "suites/generators/TestAmplitude_HW17A.h"
 #include "suites/generators/TestDynamicRange_YLM700.h"
 #include "suites/generators/TestUncorrectedErrorTerms_YLM700.h"
+#include "suites/generators/CollectHarmonicData_YLM700.h"
+#include "suites/generators/TestGageConnector_YLM700.h"
+#include "suites/generators/TestSourcePower_YLM700.h"
+#include "suites/generators/TestSpurious_YLM700.h"
+#include "suites/generators/TestTimebase_YLM700.h"
+#include "suites/generators/TestTraceNoise_YLM700.h"
 #include "suites/generators/TestAmplitude_HW380A.h"
 #include "suites/generators/TestTimebase_HW17A.h"
 #include "suites/generators/TestTimebase_HW380A.h"
@@ -272,6 +278,12 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
+        {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},
+        {"CollectHarmonicData_YLM700", &makeTest<CollectHarmonicData_YLM700>},
+        {"TestTimebase_YLM700", &makeTest<TestTimebase_YLM700>},
+        {"TestSourcePower_YLM700", &makeTest<TestSourcePower_YLM700>},
+        {"TestTraceNoise_YLM700", &makeTest<TestTraceNoise_YLM700>},
+        {"TestGageConnector_YLM700", &makeTest<TestGageConnector_YLM700>},
         {"TestPhaseNoise_QDX7800", &makeTest<TestPhaseNoise_QDX7800>},
         {"TestPhaseNoise_MZ700", &makeTest<TestPhaseNoise_MZ700>},
         {"TestPhaseNoise_NV290", &makeTest<TestPhaseNoise_NV290>},

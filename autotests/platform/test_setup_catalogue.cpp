@@ -93,8 +93,9 @@ TEST(SetupCatalogue, EachStepWiresThePortsItsPictureJoins)
          {{"vna.port1", "dut.out2", 0}, {"dut", "vna.port2", 0}},
          {{"dut.out1", "load"}}},
         {"twx3_vna_p7", {{"vna.port1", "dut.throw7", 0}, {"dut.common", "vna.port2", 0}}, {}},
+        // The sensor sits on the port itself.
         {"ylm-p2-pow-sens",
-         {{"dut.port2", "usbPowSens", 0.3}, {"dut.port1", "usbPowSens", none}},
+         {{"dut.port2", "usbPowSens", 0}, {"dut.port1", "usbPowSens", none}},
          {}},
         {"mz700_chamber",
          {{"sigGen", "usbPowSens", 6},

@@ -243,7 +243,8 @@ public:
 
     // The network analyzer of a YLM700 unit ("YLM700:<serial>"): the bench file's "vnaModels"
     // entry over the built-in model, with the unit's faults ("temperature", "directivityError",
-    // "isolationLeak", "traceJitter", "gainError", "factoryCalMissing", "factoryCalCorrupt");
+    // "isolationLeak", "traceJitter", "gainError", "factoryCalMissing", "factoryCalCorrupt",
+    // "spur": dBc, a line of its generator VnaModel::kSpurOffsetHz above the tones in its band);
     // none when the unit is not on the bench.
     std::optional<VnaModel> vnaModel(const std::string& unitId) const;
     // What is connected to its ports (VnaModel::parseConnection; "load,load" until set). False,

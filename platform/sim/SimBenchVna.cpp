@@ -42,6 +42,7 @@ std::optional<VnaModel> SimBench::vnaModel(const std::string& unitId) const
     };
     model.directivityErrorDb = bands("directivityError");
     model.isolationLeakDb = bands("isolationLeak");
+    model.spurDbc = bands("spur");
     model.traceJitterDb = m_faults.value("traceJitter", target).value_or(0.0);
     model.gainErrorDb = m_faults.value("gainError", target).value_or(0.0);
     model.factoryCalMissing = m_faults.value("factoryCalMissing", target).has_value();

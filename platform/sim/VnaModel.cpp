@@ -101,6 +101,9 @@ VnaModel VnaModel::defaults()
     m.kit[1] = {2, 1, "Factory open", 30.0, 15.0, 0.0};
     m.kit[2] = {3, 2, "Factory load", 0.0, 0.0, 0.0};
     m.kit[3] = {4, 3, "Factory thru", 0.0, 0.0, 0.0};
+    m.sourceHarmonics = {{2.0, -45.0}, {3.0, -50.0}, {4.0, -55.0},
+                         {5.0, -55.0}, {6.0, -55.0}, {7.0, -55.0}};
+    m.sourceSubHarmonics = {{0.25, -60.0}, {0.5, -60.0}, {0.75, -60.0}};
     return m;
 }
 
@@ -119,7 +122,8 @@ bool VnaModel::fromJson(const nlohmann::json& entry, VnaModel& model, std::strin
         {"hdrNoiseFloorDbmHz", &m.hdrNoiseFloorDbmHz},
         {"sourceDbmAt0Hz", &m.sourceDbmAt0Hz},
         {"sourceSlopeDbPerGHz", &m.sourceSlopeDbPerGHz},
-        {"factoryIfbwHz", &m.factoryIfbwHz}};
+        {"factoryIfbwHz", &m.factoryIfbwHz},
+        {"subHarmonicsFromHz", &m.subHarmonicsFromHz}};
     for (const auto& [key, field] : numbers) {
         if (const auto v = entry.find(key); v != entry.end()) {
             if (!v->is_number())
@@ -159,6 +163,22 @@ bool VnaModel::fromJson(const nlohmann::json& entry, VnaModel& model, std::strin
             if (t != pm->end() && !readTerm(*t, m.portMatch[port],
                                             std::string("portMatch/") + kPortNames[port], error))
                 return false;
+        }
+    }
+    const std::pair<const char*, std::vector<SourceProduct>*> products[] = {
+        {"sourceHarmonics", &m.sourceHarmonics}, {"sourceSubHarmonics", &m.sourceSubHarmonics}};
+    for (const auto& [key, list] : products) {
+        const auto v = entry.find(key);
+        if (v == entry.end())
+            continue;
+        if (!v->is_array())
+            return fail(std::string(key) + " must be a list of [multiple, dBc]");
+        list->clear();
+        for (const auto& pair : *v) {
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() ||
+                !pair[1].is_number() || !(pair[0].get<double>() > 0.0))
+                return fail(std::string(key) + " must be a list of [multiple, dBc]");
+            list->push_back({pair[0].get<double>(), pair[1].get<double>()});
         }
     }
     model = std::move(m);
@@ -208,6 +228,14 @@ std::optional<double> VnaModel::faultAt(const FaultBands& bands, double frequenc
 double VnaModel::nominalSourceLevelDbm(double frequencyHz, double attenuationDb) const
 {
     return sourceDbmAt0Hz - attenuationDb - sourceSlopeDbPerGHz * frequencyHz / 1e9;
+}
+
+std::vector<VnaModel::SourceProduct> VnaModel::generatorProducts(double frequencyHz) const
+{
+    std::vector<SourceProduct> products = sourceHarmonics;
+    if (frequencyHz >= subHarmonicsFromHz)
+        products.insert(products.end(), sourceSubHarmonics.begin(), sourceSubHarmonics.end());
+    return products;
 }
 
 double VnaModel::sourceLevelDbm(double frequencyHz, double attenuationDb) const

@@ -97,6 +97,20 @@ public:
     std::array<Standard, 4> kit;      // short, open, load, thru
     double factoryIfbwHz = 100.0;
 
+    // A product of the generator's tone: a line at this multiple of it, dbc below it.
+    struct SourceProduct
+    {
+        double multiple = 2.0;
+        double dbc = -200.0;
+    };
+    // The generator's harmonics, and its sub-harmonics, which it shows only for tones from
+    // subHarmonicsFromHz up.
+    std::vector<SourceProduct> sourceHarmonics;
+    std::vector<SourceProduct> sourceSubHarmonics;
+    double subHarmonicsFromHz = 10e9;
+    // Where a "spur" fault puts its line: this far above the tone.
+    static constexpr double kSpurOffsetHz = 123.4e6;
+
     // A fault's value over the frequencies it holds at: minHz up to maxHz (0: no upper end).
     struct FaultBand
     {
@@ -113,6 +127,7 @@ public:
     FaultBands directivityErrorDb; // dB, in the factory calibration and in sweeps
     FaultBands isolationLeakDb;    // a port-to-port leak of this level, sweeps only
     double traceJitterDb = 0.0;
+    FaultBands spurDbc; // a line of the generator's, by the tone's frequency
     double gainErrorDb = 0.0;
     bool factoryCalMissing = false;
     bool factoryCalCorrupt = false;
@@ -132,6 +147,8 @@ public:
     // What it puts out in a sweep: the nominal level off by the unit's gain error. (A tone of
     // its generator is a bench source: the bench applies the gain error to it.)
     double sourceLevelDbm(double frequencyHz, double attenuationDb) const;
+    // The products of a generator tone at that frequency: harmonics, sub-harmonics.
+    std::vector<SourceProduct> generatorProducts(double frequencyHz) const;
     // The reflection of a kit standard (type 0-2) behind a line of linePs.
     Complex standardReflection(int type, double frequencyHz, double linePs = 0.0) const;
     // What both receiver sets read with port 0 or 1 driving. Noise comes from the key (one per

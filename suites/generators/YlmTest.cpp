@@ -97,6 +97,42 @@ double YlmTest::driveGenerator(int generatorPort, double frequencyHz, int attenu
     return analyzer.estimatePowerFromAtten(generatorPort, frequencyHz, attenuationDb);
 }
 
+namespace {
+
+// The suite's MZ860 codes: sweep speed, window, detector, video units, scale, spur rejection.
+constexpr int kYlmSweepSpeed = 0;
+constexpr int kYlmWindow = 0;
+constexpr int kYlmDetector = 1;
+constexpr int kYlmVideoUnits = 2;
+constexpr int kYlmScale = 0;
+constexpr int kYlmSpurRejection = 0;
+
+} // namespace
+
+std::pair<double, double> YlmTest::spectrumPeak(double centre, double span, double rbw, double vbw,
+                                                double referenceLevel)
+{
+    return bench->mzDevice.sweepPeak(centre, span, rbw, vbw, referenceLevel, kYlmSweepSpeed,
+                                     kYlmWindow, kYlmDetector, kYlmVideoUnits, kYlmScale,
+                                     kYlmSpurRejection);
+}
+
+const Trace& YlmTest::spectrumTrace(double centre, double span, double rbw, double vbw,
+                                    double referenceLevel)
+{
+    bench->mzDevice.sweepTrace(centre, span, rbw, vbw, referenceLevel, kYlmSweepSpeed, kYlmWindow,
+                               kYlmDetector, kYlmVideoUnits, kYlmScale, kYlmSpurRejection);
+    return bench->mzDevice.lastTrace();
+}
+
+double YlmTest::spectrumLevelAtCentre(double centre, double span, double rbw, double vbw,
+                                      double referenceLevel)
+{
+    return bench->mzDevice.sweepLevelAtCentre(centre, span, rbw, vbw, referenceLevel,
+                                              kYlmSweepSpeed, kYlmWindow, kYlmDetector,
+                                              kYlmVideoUnits, kYlmScale, kYlmSpurRejection);
+}
+
 void YlmTest::interruptWorker()
 {
     analyzer.abortSweep();

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QList>
 
+#include <utility>
+
+class Trace;
 class YLM700Device;
 
 class YlmTest : public RecordedSuiteTest
@@ -40,6 +43,15 @@ protected:
     // ... then one tone on the port (1-based) at an attenuation; the level the unit delivers
     // there by its own estimate (dBm).
     double driveGenerator(int generatorPort, double frequencyHz, int attenuationDb);
+
+    // The MZ860's sweeps as the source-spectrum tests take them (Hz, dBm), with the suite's
+    // detector, video units, scale, window, spur rejection and sweep speed.
+    std::pair<double, double> spectrumPeak(double centre, double span, double rbw, double vbw,
+                                           double referenceLevel);
+    const Trace& spectrumTrace(double centre, double span, double rbw, double vbw,
+                               double referenceLevel);
+    double spectrumLevelAtCentre(double centre, double span, double rbw, double vbw,
+                                 double referenceLevel);
 
     // A report chart of the suite: x in MHz, fixed y range, limit line when given.
     static QImage chartImage(const QString& title, const QList<int>& xMhz,

@@ -339,6 +339,10 @@ int ylmSetGenerator(int handle, int port, double frequencyHz, int attenuationDb)
             source.port = vtsim::portName(d.port, port == 0 ? "port1" : "port2");
             source.frequencyHz = frequencyHz;
             source.levelDbm = model.nominalSourceLevelDbm(frequencyHz, double(attenuationDb));
+            for (const vtsim::VnaModel::SourceProduct& p : model.generatorProducts(frequencyHz))
+                source.harmonics.push_back({p.multiple, p.dbc});
+            if (const auto spur = vtsim::VnaModel::faultAt(model.spurDbc, frequencyHz))
+                source.spurs.push_back({vtsim::VnaModel::kSpurOffsetHz, *spur});
             bench().setSource(source);
             return int(ylmNoError);
         });
