@@ -27,7 +27,8 @@
 //                    inputs in it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
-//   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
+//   "iqImbalance", "dcOffset", "harmonic", "spur", "regrowth"   the XKD generators' (see
+//                    SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it; (on a unit) its input shows nothing. A
 //                    unit's sweeps and captures count as its calls "sweep" and "capture", so
 //                    afterCalls drops the cable mid-run
