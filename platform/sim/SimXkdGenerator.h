@@ -124,6 +124,9 @@ private:
     const std::string m_id;
     const SimXkdTruth m_truth;
     const int m_firmware;
+    // The unit's phase-noise profile over offset (its "phaseNoiseDbcHz" property, a number or
+    // a list of [Hz, dBc/Hz] points; -140 without one).
+    const Curve m_phaseNoiseDbcHz;
 
     mutable std::mutex m_mutex;
     bool m_bootLoader = false;
