@@ -92,6 +92,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     connectChamber(kind);
     connectServingAnalyzer(kind);
     connectYlmAnalyzer(kind);
+    connectXkdAnalyzer(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -182,6 +183,28 @@ void SuiteRun::connectYlmAnalyzer(DeviceName kind)
     mz.setUsedAsSpectrumAnalyzer(true);
     if (mz.connectAsEquipment())
         mz.setTimebaseReference(1);
+}
+
+void SuiteRun::connectXkdAnalyzer(DeviceName kind)
+{
+    if (kind != DeviceName::XKD900A && kind != DeviceName::XKD80A)
+        return;
+    // A bench file's XKD80A is its XKD of type 0, whatever the file calls it; the XKD900A type 1.
+    vtsim::SimBench& sim = vtsim::SimBench::instance();
+    const int type = kind == DeviceName::XKD80A ? 0 : 1;
+    for (const vtsim::DutUnit& unit : sim.dutUnits("XKD")) {
+        if (unit.type == type) {
+            m_session->bench.xkdDevice.close();
+            sim.plugIn(unit.model);
+            m_session->bench.xkdDevice.open();
+            break;
+        }
+    }
+    DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+    sim.plugIn("MZ700A");
+    MZDevice& mz = m_session->bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    mz.connectAsEquipment();
 }
 
 void SuiteRun::removeEquipment(StandardType role)

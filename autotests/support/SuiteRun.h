@@ -88,6 +88,9 @@ private:
     void connectServingAnalyzer(DeviceName kind);
     // The YLM700's: the MZ860B serving as spectrum analyzer, as the Equipment page opens it.
     void connectYlmAnalyzer(DeviceName kind);
+    // The XKD generators': the bench's XKD of the model's type code in the DUT position, and
+    // the MZ700A serving as spectrum analyzer, as the Equipment page opens it.
+    void connectXkdAnalyzer(DeviceName kind);
 
     QTemporaryDir m_folder;
     Preferences m_prefs;

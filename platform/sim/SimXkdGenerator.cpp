@@ -104,12 +104,35 @@ double errorRatio(const std::vector<std::complex<double>>& y,
     return error / (std::norm(gain) * norm);
 }
 
+// The unit's phase-noise profile from its property; a property that is not a profile is none.
+Curve xkdPhaseNoiseProfile(const DutUnit& unit)
+{
+    const Curve fallback(-140.0);
+    const auto it = unit.properties.find("phaseNoiseDbcHz");
+    if (it == unit.properties.end())
+        return fallback;
+    const nlohmann::json v = nlohmann::json::parse(it->second, nullptr, false);
+    if (v.is_number())
+        return Curve(v.get<double>());
+    if (!v.is_array() || v.empty())
+        return fallback;
+    std::vector<Curve::Point> points;
+    for (const nlohmann::json& p : v) {
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !(p[0].get<double>() > 0.0))
+            return fallback;
+        points.push_back({p[0].get<double>(), p[1].get<double>()});
+    }
+    return Curve(std::move(points));
+}
+
 } // namespace
 
 SimXkdGenerator::SimXkdGenerator(const DutUnit& unit, bool blankCal, bool dacHistoryFull)
     : m_unit(unit), m_id(dutId(unit.family, unit.serial)), m_truth(SimXkdTruth::fromUnit(unit)),
       m_firmware(firmwareNumber(unit.firmware)), m_harmonics(harmonicsOf(unit)),
-      m_evmPercent(numberProperty(unit, "evmPercent", 1.0)), m_bootLoader(m_truth.bootLoader),
+      m_evmPercent(numberProperty(unit, "evmPercent", 1.0)),
+      m_phaseNoiseDbcHz(xkdPhaseNoiseProfile(unit)), m_bootLoader(m_truth.bootLoader),
       m_flash(kFlashBytes, 0xFF), m_stream(m_truth.isXkd900())
 {
     const std::vector<uint8_t> boot = SimXkdTruth::firmwareImage(unit.serial);
@@ -318,8 +341,16 @@ void SimXkdGenerator::transferFailed()
 
 std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& context)
 {
-    const double imbalance = context.fault("iqImbalance", m_id, NAN).value_or(0.0);
-    const double dcOffset = context.fault("dcOffset", m_id, NAN).value_or(0.0);
+    // The unit's faults hold at the frequency it is tuned to, so that a fault limited to a band
+    // acts there only.
+    double tunedHz = NAN;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        tunedHz = m_stream.loHz();
+    }
+    const double imbalance = context.fault("iqImbalance", m_id, tunedHz).value_or(0.0);
+    const double dcOffset = context.fault("dcOffset", m_id, tunedHz).value_or(0.0);
+    const double phaseNoiseRaise = context.fault("phaseNoise", m_id, tunedHz).value_or(0.0);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_openCount == 0 || !m_played || !m_stream.rfOn() ||
         Clock::now() > m_busyUntil + kOutputHold)
@@ -363,6 +394,7 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
     Source s;
     s.id = m_id;
     s.port = m_unit.port;
+    s.phaseNoiseDbcHz = m_phaseNoiseDbcHz.shifted(phaseNoiseRaise);
     s.frequencyHz = (lo + carrierCycles * fs) * scale;
     s.levelDbm = m_truth.levelAtHalfScaleDbm(m_stream.attenuation(), std::fabs(s.frequencyHz)) +
                  10.0 * std::log10(carrierPower / 0.25);
@@ -378,11 +410,10 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
     }
     lock.unlock();
 
-    // The faults of what it puts out, by the frequency it puts out.
-    const double outHz = std::fabs(s.frequencyHz);
-    const auto harmonic = context.fault("harmonic", m_id, outHz);
-    const auto spur = context.fault("spur", m_id, outHz);
-    const auto regrowth = context.fault("regrowth", m_id, outHz);
+    // The faults of what it puts out, at the frequency it is tuned to.
+    const auto harmonic = context.fault("harmonic", m_id, tunedHz);
+    const auto spur = context.fault("spur", m_id, tunedHz);
+    const auto regrowth = context.fault("regrowth", m_id, tunedHz);
     if (spread && regrowth)
         s.modulation.shoulderDbc = *regrowth;
     s.harmonics = m_harmonics;

@@ -18,8 +18,8 @@
 // (a bit mask that byte 0 of every programmed page keeps set), "shortFlashRead", "blankCal" and
 // "dacHistoryFull" (as the unit is made), "iqImbalance" (rad) and "dcOffset" (LSB), true errors
 // its image does not hold; "harmonic" (dBc, its second harmonic), "spur" (dBc, a line 10 MHz
-// above its strongest) and "regrowth" (dBc, shoulders of a modulated carrier), by the frequency
-// it puts out. "missing", "refuse" and "badSerial" are the USB stand-in's.
+// above its strongest) and "regrowth" (dBc, shoulders of a modulated carrier). "missing",
+// "refuse" and "badSerial" are the USB stand-in's.
 //
 // Threads: every member function is safe from any thread (one lock). It never calls the bench
 // while it holds its lock; liveSource runs under the bench's lock and takes its faults from it.
@@ -135,6 +135,9 @@ private:
     const int m_firmware;
     const std::vector<Source::Harmonic> m_harmonics; // of every output
     const double m_evmPercent;                       // of a modulated output, faults aside
+    // The unit's phase-noise profile over offset (its "phaseNoiseDbcHz" property, a number or
+    // a list of [Hz, dBc/Hz] points; -140 without one).
+    const Curve m_phaseNoiseDbcHz;
 
     mutable std::mutex m_mutex;
     bool m_bootLoader = false;

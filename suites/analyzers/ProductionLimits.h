@@ -8,5 +8,6 @@ double deriveLimitMinusOne(double fileLimit);
 double deriveLimitPlusOne(double fileLimit);
 double deriveLimitScaled15(double fileLimit);
 double deriveLimitScaled85(double fileLimit);
+double deriveLimitScaled89(double fileLimit);
 // The XKD37A's timebase tolerance in production, whatever the file says: 2.5 ppm.
 double deriveFixedTimebaseLimit(double fileLimit);
