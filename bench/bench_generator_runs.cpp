@@ -1,12 +1,13 @@
-// Each tracking-generator class's full run on the default simulated bench, as Start runs it,
-// with every device wait at time scale 0: what the program itself spends (analyzer exchanges or
-// full-span receiver sweeps, offsets, power-meter points, output). The amplitude tests run in
-// both forms: on the lab analyzer, and on an MZ700A receiver serving as analyzer (on a port of
-// its own). Wall time per run. Run by hand, offscreen.
+// Each tracking-generator and XKD generator class's full run on the default simulated bench, as
+// Start runs it, with every device wait at time scale 0: what the program itself spends
+// (analyzer exchanges or full-span receiver sweeps, offsets, power-meter points, output). The
+// tracking amplitude tests run in both forms: on the lab analyzer, and on an MZ700A receiver
+// serving as analyzer (on a port of its own). Wall time per run. Run by hand, offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
 #include "instruments/Bench.h"
+#include "instruments/dut/XKDDevice.h"
 #include "session/CalTest.h"
 
 #include "BenchFile.h"
@@ -32,6 +33,11 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestAmplitude_HW380A/receiver", DeviceName::HW380A, "TestAmplitude_HW380A", true},
     {"TestAmplitude_HW17A/analyzer", DeviceName::HW17A, "TestAmplitude_HW17A", false},
     {"TestAmplitude_HW17A/receiver", DeviceName::HW17A, "TestAmplitude_HW17A", true},
+    // The XKD generators, measured on the MZ700A serving as analyzer.
+    {"TestTimebase_XKD900A", DeviceName::XKD900A, "TestTimebase_XKD900A", false},
+    {"TestPhaseNoise_XKD900A", DeviceName::XKD900A, "TestPhaseNoise_XKD900A", false},
+    {"TestTimebase_XKD80A", DeviceName::XKD80A, "TestTimebase_XKD80A", false},
+    {"TestPhaseNoise_XKD80A", DeviceName::XKD80A, "TestPhaseNoise_XKD80A", false},
 };
 
 // The MZ700A on a port of its own, where it measures the generator.
@@ -44,6 +50,28 @@ void standMzOnItsOwnPort()
     }
     vtsim::SimBench::instance().load(doc.dump());
 }
+
+// One CW output of the XKD900A as the amplitude test plays it, 2,400 times a run: the pattern
+// start (its samples and the acknowledge) and the stop.
+void xkdCwOutput(benchmark::State& state)
+{
+    ensureSuiteRunApplication("bench_generator_runs");
+    vtsim::SimBench::instance().reset();
+    XKDDevice generator;
+    if (!generator.open()) {
+        state.SkipWithError("no XKD generator on the bench");
+        return;
+    }
+    double frequencyHz = 50e6;
+    for (auto _ : state) {
+        generator.outputCw(frequencyHz, 0.0);
+        generator.abort();
+        frequencyHz = frequencyHz >= 20e9 ? 50e6 : frequencyHz + 50e6;
+    }
+    generator.close();
+}
+
+BENCHMARK(xkdCwOutput)->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
     for (const GeneratorRunCase& c : kGeneratorRuns) {

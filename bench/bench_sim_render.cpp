@@ -2,12 +2,14 @@
 // as the yardstick of the baseband block. Peak resident memory is reported as a counter.
 #include "Fft.h"
 #include "SimBench.h"
+#include "SimXkdLines.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <complex>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,8 +92,49 @@ void BM_ComplexFft(benchmark::State& state)
     state.counters["peakRssMiB"] = peakRssMiB();
 }
 
+// The XKD900A spurious test's sweep: the whole band at 10 kHz RBW in 19.5 kHz bins (about
+// 1.05 million), one 0 dBm tone with its skirt across it.
+void BM_FullBandSweep(benchmark::State& state)
+{
+    prepare(1);
+    vtsim::SweepSettings settings;
+    settings.rbwHz = 10e3;
+    settings.binHz = 20.599e9 / 1054668.0;
+    settings.points = 1054669;
+    settings.startHz = 1e6;
+    std::vector<double> trace(settings.points);
+    for (auto _ : state) {
+        vtsim::SimBench::instance().renderSweep("MZ:1", "", settings, trace.data());
+        benchmark::DoNotOptimize(trace.data());
+    }
+    state.counters["peakRssMiB"] = peakRssMiB();
+}
+
+// What a simulated XKD generator makes of a block it played (its last 65,536 samples): a CW
+// (arg 0), whose line is found and refined, and a modulated waveform (arg 1), whose spread is
+// measured instead; an EVM point starts one of these, an amplitude point the other.
+void BM_XkdPlayedBlock(benchmark::State& state)
+{
+    constexpr std::size_t kSamples = 65536;
+    std::vector<std::complex<double>> block(kSamples);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> symbol(0, 3);
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        if (state.range(0) == 0)
+            block[i] = std::polar(0.5, 0.1 * double(i));
+        else if (i % 4 == 0)
+            block[i] = std::polar(0.3, 1.5707963267948966 * symbol(random) + 0.7853981633974483);
+        else
+            block[i] = block[i - 1];
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vtsim::SimXkdLines::analyse(block));
+}
+
 } // namespace
 
+BENCHMARK(BM_FullBandSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XkdPlayedBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SweptTrace)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComplexFft)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BasebandBlock)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,6 +77,10 @@
 #include "suites/generators/TestPulseRatio_XKD37A.h"
 #include "suites/generators/TestTHD_XKD37A.h"
 #include "suites/generators/TestTimebase_XKD37A.h"
+#include "suites/generators/TestTimebase_XKD80A.h"
+#include "suites/generators/TestTimebase_XKD900A.h"
+#include "suites/generators/TestPhaseNoise_XKD80A.h"
+#include "suites/generators/TestPhaseNoise_XKD900A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
 #include "suites/fixtures/TestPhaseNoise_JDLT7.h"
@@ -276,6 +280,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestModRelAmplitude_XKD37A", &makeTest<TestModRelAmplitude_XKD37A>},
         {"TestTHD_XKD37A", &makeTest<TestTHD_XKD37A>},
         {"TestPulseRatio_XKD37A", &makeTest<TestPulseRatio_XKD37A>},
+        {"TestTimebase_XKD900A", &makeTest<TestTimebase_XKD900A>},
+        {"TestTimebase_XKD80A", &makeTest<TestTimebase_XKD80A>},
+        {"TestPhaseNoise_XKD900A", &makeTest<TestPhaseNoise_XKD900A>},
+        {"TestPhaseNoise_XKD80A", &makeTest<TestPhaseNoise_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using vtsim::ProwlServer;
@@ -198,6 +199,46 @@ TEST_F(ProwlTest, DemodulationGivesTheEvmOfAModulatedCarrierAtTheCentre)
     prowl.fetchDdemod(results);
     for (const double v : results)
         EXPECT_TRUE(std::isnan(v));
+}
+
+// The symbol rate written is kept (across a release of the analyzer too): only a carrier
+// spread over that rate, within 10 %, is demodulated; any other reads as noise.
+TEST_F(ProwlTest, DemodulationTakesOnlyACarrierOfTheSymbolRateSet)
+{
+    SimBench::instance().useSetup("direct-single");
+    vtsim::Source carrier;
+    carrier.id = "GPIB0::19::INSTR";
+    carrier.port = "sigGen";
+    carrier.frequencyHz = 1e9;
+    carrier.levelDbm = -10.0;
+    carrier.modulation.kind = "QAM";
+    carrier.modulation.symbolRateHz = 1e6;
+    carrier.modulation.evmPercent = 1.7;
+    SimBench::instance().setSource(carrier);
+    ASSERT_EQ(server.answer("SYSTEM:DEVICE:CONNECT? 70342"), "1");
+    ASSERT_EQ(server.answer("DDEMOD:FREQ:CENTER 1000000000.000000"), "");
+    auto evm = [this] { return std::atof(server.answer(":FETCH:DDEMOD? 1,2,3").c_str()); };
+    struct Case
+    {
+        const char* rate;
+        double evm;
+    };
+    for (const Case c : {Case{"1MHz", 1.7}, Case{"1.09 MHz", 1.7}, Case{"950kHz", 1.7},
+                         Case{"1e6", 1.7}, Case{"4MHz", 99.0}, Case{"1.12MHz", 99.0},
+                         Case{"0.89mhz", 99.0}, Case{"1MHz", 1.7}}) {
+        SCOPED_TRACE(c.rate);
+        server.answer(std::string("DDEMOD:SRATE ") + c.rate);
+        EXPECT_DOUBLE_EQ(evm(), c.evm);
+    }
+    // A rate that is none leaves the one set.
+    for (const char* text : {"fast", "", "-1MHz", "4 parsecs"}) {
+        server.answer(std::string("DDEMOD:SRATE ") + text);
+        EXPECT_DOUBLE_EQ(evm(), 1.7) << text;
+    }
+    server.answer("DDEMOD:SRATE 4MHz");
+    server.answer("SYSTEM:DEVICE:DISCONNECT?");
+    ASSERT_EQ(server.answer("SYSTEM:DEVICE:CONNECT? 70342"), "1");
+    EXPECT_DOUBLE_EQ(evm(), 99.0);
 }
 
 TEST_F(ProwlTest, FaultsOfTheApplicationFailTheirStep)

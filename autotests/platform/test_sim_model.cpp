@@ -616,3 +616,88 @@ TEST_F(SimModelTest, ModulationBecomesSidebandsOrASpreadCarrier)
         mw += std::norm(v) / block.size();
     EXPECT_NEAR(10 * std::log10(mw), -10.0, 0.05);
 }
+
+// Regrowth of a spread carrier: a shoulder flat over one spread width either side, in a band
+// reading and in a swept trace; none without it.
+TEST_F(SimModelTest, ASpreadCarriersShouldersShowInABandAndInATrace)
+{
+    load(R"json({ "duts": { "MZ": [ { "serial": 9, "port": "rx",
+        "receiver": { "danlDbmHz": -200, "noiseJitterDb": 0, "compressionDbm": 40 } } ] },
+      "setups": { "s": { "paths": [ { "from": "gen", "to": "rx", "lossDb": 0 } ] } },
+      "setup": "s" })json");
+    auto& bench = SimBench::instance();
+    vtsim::Source s = tone("gen", "gen", 1e9, -10.0);
+    s.modulation.kind = "QAM";
+    s.modulation.symbolRateHz = 4e6;
+    const double floorDbmHz = bench.noiseFloorDbmHz("rx", 1e9);
+    const struct
+    {
+        double shoulderDbc;
+        double centreHz;
+        double bandwidthHz; // 0: broadband
+        double carrierShare;
+        double shoulderShare; // of one shoulder's power inside the band
+    } cases[] = {
+        {-300.0, 1e9 + 4e6, 4e6, 0.0, 0.0}, // no shoulder: the floor alone
+        {-30.0, 1e9 + 4e6, 4e6, 0.0, 1.0},  // the upper shoulder whole
+        {-30.0, 1e9 - 4e6, 4e6, 0.0, 1.0},  // the lower one
+        {-30.0, 1e9 - 5e6, 5e6, 0.0, 3.5 / 4.0},
+        {-30.0, 1e9 + 1e6, 4e6, 0.75, 0.25},
+        {-30.0, 1e9 + 9e6, 2e6, 0.0, 0.0}, // beyond it
+        {-30.0, 1e9, 0.0, 1.0, 2.0},       // broadband: the carrier and both shoulders
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shoulderDbc << " " << c.centreHz);
+        s.modulation.shoulderDbc = c.shoulderDbc;
+        bench.setSource(s);
+        const double noiseBandHz =
+            c.bandwidthHz > 0.0 ? c.bandwidthHz : vtsim::RfModel::kBroadbandNoiseHz;
+        const double mw = 0.1 * (c.carrierShare + c.shoulderShare * 1e-3) +
+                          vtsim::dbToLinear(floorDbmHz) * noiseBandHz;
+        EXPECT_NEAR(bench.powerAt("rx", c.centreHz, c.bandwidthHz), 10 * std::log10(mw), 0.001);
+    }
+
+    // The trace: per bin the carrier's or a shoulder's power per RBW.
+    s.modulation.shoulderDbc = -30.0;
+    bench.setSource(s);
+    vtsim::SweepSettings settings;
+    settings.rbwHz = 10e3;
+    settings.binHz = 20e6 / 8192;
+    settings.points = 8193;
+    settings.startHz = 1e9 - 10e6;
+    std::vector<double> trace(settings.points);
+    ASSERT_TRUE(bench.renderSweep("MZ:9", "", settings, trace.data()));
+    auto at = [&](double hz) {
+        return trace[static_cast<size_t>(std::llround((hz - settings.startHz) / settings.binHz))];
+    };
+    const double carrierPerRbw = -10.0 + 10 * std::log10(10e3 / 4e6);
+    EXPECT_NEAR(at(1e9 + 1e6), carrierPerRbw, 0.01);
+    EXPECT_NEAR(at(1e9 - 4e6), carrierPerRbw - 30.0, 0.01);
+    EXPECT_NEAR(at(1e9 + 5e6), carrierPerRbw - 30.0, 0.01);
+    EXPECT_LT(at(1e9 + 7e6), -150.0);
+    EXPECT_LT(at(1e9 - 7e6), -150.0);
+}
+
+// A peak-detecting bin wider than the resolution filter shows the strongest response within
+// it: a line anywhere between two bin centres reads at its level in the nearer bin.
+TEST_F(SimModelTest, AWidePeakDetectedBinShowsALineAnywhereInIt)
+{
+    load(kReceiverBench);
+    auto& bench = SimBench::instance();
+    const std::string unit = vtsim::dutId("KR", 5);
+    vtsim::SweepSettings s;
+    s.rbwHz = 10e3;
+    s.binHz = 20.599e9 / 1054668.0; // the full-band sweep's 19.5 kHz bins
+    s.points = 4097;
+    s.startHz = 1e9 - 2048 * s.binHz;
+    s.detector = vtsim::SweepSettings::Detector::Peak;
+    std::vector<double> trace(s.points);
+    const double loss = bench.pathLossDb("gen", "rx", 1e9).value();
+    for (const double fraction : {0.0, 0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(fraction);
+        bench.setSource(tone("gen", "gen", 1e9 + fraction * s.binHz, -20.0));
+        ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data()));
+        const double peak = *std::max_element(trace.begin() + 2040, trace.begin() + 2057);
+        EXPECT_NEAR(peak, -20.0 - loss, 0.1);
+    }
+}

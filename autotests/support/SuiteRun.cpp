@@ -109,6 +109,7 @@ SuiteRun::SuiteRun(DeviceName kind, bool production)
     connectQdxAnalyzer(kind, m_session->bench);
     connectPhaseNoiseSystem(kind);
     connectJdltEquipment(kind);
+    connectXkdAnalyzer(kind);
 }
 
 SuiteRun::~SuiteRun()
@@ -237,6 +238,26 @@ void SuiteRun::usePhaseNoiseAnalyzer(int modelId)
     m_equipment.emplace_back(
         new CSignalSourceAnalyzer(modelId, 17, QStringLiteral("Phase Noise Analyzer")));
     m_session->bench.equipmentForRole(StandardType::Pna) = m_equipment.back().get();
+void SuiteRun::connectXkdAnalyzer(DeviceName kind)
+{
+    if (kind != DeviceName::XKD900A && kind != DeviceName::XKD80A)
+        return;
+    // A bench file's XKD80A is its XKD of type 0, whatever the file calls it; the XKD900A type 1.
+    vtsim::SimBench& sim = vtsim::SimBench::instance();
+    const int type = kind == DeviceName::XKD80A ? 0 : 1;
+    for (const vtsim::DutUnit& unit : sim.dutUnits("XKD")) {
+        if (unit.type == type) {
+            m_session->bench.xkdDevice.close();
+            sim.plugIn(unit.model);
+            m_session->bench.xkdDevice.open();
+            break;
+        }
+    }
+    DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+    sim.plugIn("MZ700A");
+    MZDevice& mz = m_session->bench.mzDevice;
+    mz.setUsedAsSpectrumAnalyzer(true);
+    mz.connectAsEquipment();
 }
 
 void SuiteRun::removeEquipment(StandardType role)

@@ -105,6 +105,9 @@ public:
     vtsim::ProwlServer* prowl() const { return m_prowl.get(); }
 
 private:
+    // The XKD generators': the bench's XKD of the model's type code in the DUT position, and
+    // the MZ700A serving as spectrum analyzer, as the Equipment page opens it.
+    void connectXkdAnalyzer(DeviceName kind);
 
     QTemporaryDir m_folder;
     Preferences m_prefs;

@@ -184,11 +184,19 @@ void XKDDevice::adjustTimebaseOffset(double deltaPpm)
     xkdSetTimebaseOffset(handle, ppm + deltaPpm);
 }
 
-void XKDDevice::storeTimebaseDac()
+int XKDDevice::storeTimebaseDac()
 {
     unsigned short word = 0;
-    xkdCalGetDAC(handle, &word);
-    xkdWriteNewDACToFlash(handle, word);
+    // A trim that could not be read must not be written as the start-up value.
+    const int read = xkdCalGetDAC(handle, &word);
+    if (read < 0)
+        return read;
+    return xkdWriteNewDACToFlash(handle, word);
+}
+
+QString XKDDevice::statusText(int status)
+{
+    return QString::fromLatin1(xkdGetErrorString(static_cast<XkdStatus>(status)));
 }
 
 bool XKDDevice::connectAsEquipment()

@@ -51,8 +51,11 @@ public:
 
     // Moves the timebase trim by delta ppm from the offset last set.
     void adjustTimebaseOffset(double deltaPpm);
-    // Stores the current trim in flash as the generator's start-up value.
-    void storeTimebaseDac();
+    // Stores the current trim in flash as the generator's start-up value; the status of the
+    // trim's read, else of the flash write (0: stored).
+    int storeTimebaseDac();
+    // The library's text of a status code.
+    static QString statusText(int status);
 
     // Opens the unit to serve as the phase-noise test system's signal generator, with the lab
     // equipment's due-date check; a refused date releases the unit.

@@ -28,6 +28,7 @@ constexpr int kDefaultPort = 5025;
 constexpr int kDefaultActiveAfterPolls = 3;
 constexpr const char* kVersion = "2.4.0";
 constexpr double kDemodWindowHz = 1e6;
+constexpr double kSymbolRateTolerance = 0.1; // of the symbol rate set
 constexpr double kDefaultEvmPercent = 1.2;
 constexpr double kNoSignalEvmPercent = 99.0;
 constexpr int kDdemodResults = 14;
@@ -128,8 +129,9 @@ std::string identity(long long serial)
 }
 
 // The average EVM of what the connected analyzer sees at the demodulation centre: a digitally
-// modulated carrier of the bench within 1 MHz of it, else what demodulating noise gives.
-double evmPercent(long long serial, double centreHz)
+// modulated carrier of the bench within 1 MHz of it whose spread is the symbol rate set (within
+// 10 %, when one is set), else what demodulating noise gives.
+double evmPercent(long long serial, double centreHz, double symbolRateHz)
 {
     auto& bench = SimBench::instance();
     const auto port = serial != 0 ? bench.unitPort(dutId("MZ", serial)) : std::nullopt;
@@ -141,6 +143,9 @@ double evmPercent(long long serial, double centreHz)
         if (t.spreadHz <= 0.0 || std::fabs(t.frequencyHz - centreHz) > kDemodWindowHz ||
             t.levelDbm <= strongest)
             continue;
+        if (symbolRateHz > 0.0 &&
+            std::fabs(t.spreadHz - symbolRateHz) > kSymbolRateTolerance * symbolRateHz)
+            continue;
         strongest = t.levelDbm;
         const auto source = bench.source(t.sourceId);
         evm = (source && source->modulation.evmPercent > 0.0) ? source->modulation.evmPercent
@@ -149,7 +154,7 @@ double evmPercent(long long serial, double centreHz)
     return evm;
 }
 
-// A frequency with an optional unit ("100MHZ", "10000.000000Hz"); none when it holds no number.
+// A frequency argument: a number with an optional unit, "4MHz", "1 MHz", "250e3", "2.5khz".
 std::optional<double> frequencyArgument(const std::string& text)
 {
     char* end = nullptr;
@@ -157,13 +162,12 @@ std::optional<double> frequencyArgument(const std::string& text)
     if (end == text.c_str())
         return std::nullopt;
     const std::string unit = upper(trimmed(end));
-    if (unit == "GHZ")
-        return value * 1e9;
-    if (unit == "MHZ")
-        return value * 1e6;
-    if (unit == "KHZ")
-        return value * 1e3;
-    return value;
+    static const std::map<std::string, double> kUnits = {
+        {"", 1.0}, {"HZ", 1.0}, {"KHZ", 1e3}, {"MHZ", 1e6}, {"GHZ", 1e9}};
+    const auto it = kUnits.find(unit);
+    if (it == kUnits.end())
+        return std::nullopt;
+    return value * it->second;
 }
 
 // The unit id of the ZD600 that phase-noise mode works through; empty when the bench has none.
@@ -242,7 +246,7 @@ const std::map<std::string, Handler>& commands()
         {"SYST:DEV:DISC?",
          [](ProwlServer::State& s, const std::string&, std::string& r) {
              r = s.heldSerial != 0 ? "1" : "0";
-             s = ProwlServer::State{0, 0, false, s.mode, s.ddemodCentreHz};
+             s = ProwlServer::State{0, 0, false, s.mode, s.ddemodCentreHz, s.ddemodSymbolRateHz};
              return true;
          }},
         {"SYST:DEV:ACT?",
@@ -256,7 +260,7 @@ const std::map<std::string, Handler>& commands()
         {"SYST:CLOS",
          [](ProwlServer::State& s, const std::string&, std::string&) {
              releasePnTestSet();
-             s = ProwlServer::State{0, 0, false, s.mode, s.ddemodCentreHz};
+             s = ProwlServer::State{0, 0, false, s.mode, s.ddemodCentreHz, s.ddemodSymbolRateHz};
              return true;
          }},
         {"INST",
@@ -283,9 +287,17 @@ const std::map<std::string, Handler>& commands()
              s.ddemodCentreHz = f;
              return true;
          }},
+        {"DDEM:SRAT",
+         [](ProwlServer::State& s, const std::string& a, std::string&) {
+             const auto rate = frequencyArgument(a);
+             if (!rate || *rate <= 0.0)
+                 return false;
+             s.ddemodSymbolRateHz = *rate;
+             return true;
+         }},
         {"FETC:DDEM?",
          [](ProwlServer::State& s, const std::string&, std::string& r) {
-             r = fixed(evmPercent(s.heldSerial, s.ddemodCentreHz), 4);
+             r = fixed(evmPercent(s.heldSerial, s.ddemodCentreHz, s.ddemodSymbolRateHz), 4);
              for (int i = 1; i < kDdemodResults; ++i)
                  r += ",0.0000";
              return true;

@@ -1,6 +1,7 @@
 // The Prowl analysis application as the bench runs it: a SCPI server on the loopback interface
 // (port 5025, or VT_PROWL_PORT) that connects the bench's MZ analyzers by serial, switches
-// measurement modes and demodulates what the bench's sources put into the connected analyzer.
+// measurement modes and demodulates what the bench's sources put into the connected analyzer:
+// a spread carrier near the demodulation centre whose width is the symbol rate set, within 10 %.
 // Its commands are one table (kCommands in ProwlServer.cpp): suites that need more add rows.
 //
 // Faults on "prowl": "missing" (nothing listens), "refuse" (it connects no analyzer),
@@ -63,6 +64,7 @@ public:
         bool active = false;      // it has come up: the identity carries it
         std::string mode = "SA";
         double ddemodCentreHz = 1e9;
+        double ddemodSymbolRateHz = 0.0; // 0: none set, any symbol rate is taken
         // Phase-noise mode: the correlation factor, progress polls since the last set-up or
         // centre, the centre and the marker's offset.
         int pnFactor = 1;

@@ -74,6 +74,7 @@ void addModulationLines(const Source& s, double carrierHz, std::vector<Tone>& li
         }
     } else if ((m.kind == "PSK" || m.kind == "QAM") && m.symbolRateHz > 0.0) {
         carrier.spreadHz = m.symbolRateHz;
+        carrier.shoulderDbc = m.shoulderDbc;
     }
 }
 
@@ -174,16 +175,23 @@ double RfModel::powerIn(const std::vector<Tone>& tones, double noiseFloorDbmHz, 
     const double noiseBandwidthHz = broadband ? kBroadbandNoiseHz : bandwidthHz;
     double milliwatt = dbToLinear(noiseFloorDbmHz + 10.0 * std::log10(noiseBandwidthHz));
     for (const Tone& t : tones) {
+        // The part of a flat band [from, to] that lies inside the reading's band.
+        auto inside = [&](double from, double to) {
+            if (broadband)
+                return 1.0;
+            const double lo = std::max(centreHz - bandwidthHz / 2.0, from);
+            const double hi = std::min(centreHz + bandwidthHz / 2.0, to);
+            return std::max(0.0, hi - lo) / (to - from);
+        };
         double share = 1.0;
-        if (!broadband) {
-            const double lo =
-                std::max(centreHz - bandwidthHz / 2.0, t.frequencyHz - t.spreadHz / 2.0);
-            const double hi =
-                std::min(centreHz + bandwidthHz / 2.0, t.frequencyHz + t.spreadHz / 2.0);
-            if (t.spreadHz > 0.0)
-                share = std::max(0.0, hi - lo) / t.spreadHz;
-            else
-                share = std::fabs(t.frequencyHz - centreHz) <= bandwidthHz / 2.0 ? 1.0 : 0.0;
+        if (t.spreadHz > 0.0) {
+            const double half = t.spreadHz / 2.0;
+            share = inside(t.frequencyHz - half, t.frequencyHz + half);
+            const double shoulder = dbToLinear(t.shoulderDbc);
+            share += shoulder * (inside(t.frequencyHz - 3.0 * half, t.frequencyHz - half) +
+                                 inside(t.frequencyHz + half, t.frequencyHz + 3.0 * half));
+        } else if (!broadband) {
+            share = std::fabs(t.frequencyHz - centreHz) <= bandwidthHz / 2.0 ? 1.0 : 0.0;
         }
         milliwatt += share * dbToLinear(t.levelDbm);
     }

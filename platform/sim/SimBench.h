@@ -29,7 +29,8 @@
 //                    (negative: lower; a range: for the products in it)
 //   "shortTransfer"  (bytes) a USB transfer ends this much short
 //   "stall", "badSerial", "stuckBits", "shortFlashRead", "blankCal", "dacHistoryFull",
-//   "iqImbalance", "dcOffset"   the XKD generators' (see SimXkdGenerator, UsbDevice)
+//   "iqImbalance", "dcOffset", "harmonic", "spur", "regrowth"   the XKD generators' (see
+//                    SimXkdGenerator, UsbDevice)
 //   "disconnected"   (on a port) nothing reaches it; (on a unit) its input shows nothing. A
 //                    unit's sweeps and captures count as its calls "sweep" and "capture", so
 //                    afterCalls drops the cable mid-run

@@ -212,6 +212,8 @@ struct Modulation
     double distortion = 0.0;
     // Pulse: how far below the on level the output stays while the gate is off.
     double pulseOffDb = 300.0;
+    // PSK, QAM: spectral regrowth, a shoulder either side of the spread carrier (see Tone).
+    double shoulderDbc = -300.0;
 };
 
 // A source that is on: a generator's or a DUT's output at a bench port.
@@ -252,6 +254,9 @@ struct Tone
     Modulation modulation;
     double modulationShareDb = 0.0;
     bool modulationLine = false;
+    // A spread carrier's regrowth: flat over one spread width either side of it, each shoulder
+    // holding this much of the carrier's power.
+    double shoulderDbc = -300.0;
 };
 
 // Everything a bench file says.

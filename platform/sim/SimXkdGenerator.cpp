@@ -6,6 +6,8 @@
 
 #include <vt_os.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,8 @@ constexpr std::size_t kCalibrationPage = 512;
 constexpr std::size_t kPageReadBytes = 8192;
 // How long the bench still sees the output after the last transfer ended (real time).
 constexpr auto kOutputHold = std::chrono::milliseconds(250);
+// Where a "spur" fault puts its line, above the strongest line.
+constexpr double kSpurOffsetHz = 10e6;
 
 int firmwareNumber(const std::string& text)
 {
@@ -27,11 +31,109 @@ int firmwareNumber(const std::string& text)
     }
 }
 
+// The unit's "harmonics" property, a list of {"order", "dbc"} as a bench source's; the
+// default (or a list that does not parse) 2 at -45 dBc and 3 at -55.
+std::vector<Source::Harmonic> harmonicsOf(const DutUnit& unit)
+{
+    const std::vector<Source::Harmonic> fallback = {{2.0, -45.0}, {3.0, -55.0}};
+    const auto it = unit.properties.find("harmonics");
+    if (it == unit.properties.end())
+        return fallback;
+    const nlohmann::json list = nlohmann::json::parse(it->second, nullptr, false);
+    if (!list.is_array())
+        return fallback;
+    std::vector<Source::Harmonic> harmonics;
+    for (const nlohmann::json& h : list) {
+        if (!h.is_object() || !h.value("order", nlohmann::json()).is_number() ||
+            !h.value("dbc", nlohmann::json()).is_number())
+            return fallback;
+        harmonics.push_back({h["order"].get<double>(), h["dbc"].get<double>()});
+    }
+    return harmonics;
+}
+
+double numberProperty(const DutUnit& unit, const char* key, double fallback)
+{
+    const auto it = unit.properties.find(key);
+    if (it == unit.properties.end())
+        return fallback;
+    try {
+        return std::stod(it->second);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// The unit's modulator: I path gain over Q and phase lead as a complex factor, and the DC of
+// both paths, in sample LSBs.
+struct Modulator
+{
+    std::complex<double> iPath;
+    double dcI = 0.0;
+    double dcQ = 0.0;
+
+    std::vector<std::complex<double>> apply(const std::vector<uint32_t>& words) const
+    {
+        std::vector<std::complex<double>> y(words.size());
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const double i = static_cast<int16_t>(words[k] & 0xFFFF) + dcI;
+            const double q = static_cast<int16_t>(words[k] >> 16) + dcQ;
+            y[k] = (iPath * i + std::complex<double>(0.0, q)) / 32768.0;
+        }
+        return y;
+    }
+};
+
+// What an output's faults add to its error vector: the power of y left once the part it
+// shares with the fault-free output (any gain and phase, which a demodulator takes out) is
+// taken away, relative to that part.
+double errorRatio(const std::vector<std::complex<double>>& y,
+                  const std::vector<std::complex<double>>& clean)
+{
+    std::complex<double> cross;
+    double norm = 0.0;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        cross += std::conj(clean[k]) * y[k];
+        norm += std::norm(clean[k]);
+    }
+    if (norm <= 0.0)
+        return 0.0;
+    const std::complex<double> gain = cross / norm;
+    double error = 0.0;
+    for (std::size_t k = 0; k < y.size(); ++k)
+        error += std::norm(y[k] - gain * clean[k]);
+    return error / (std::norm(gain) * norm);
+}
+
+// The unit's phase-noise profile from its property; a property that is not a profile is none.
+Curve xkdPhaseNoiseProfile(const DutUnit& unit)
+{
+    const Curve fallback(-140.0);
+    const auto it = unit.properties.find("phaseNoiseDbcHz");
+    if (it == unit.properties.end())
+        return fallback;
+    const nlohmann::json v = nlohmann::json::parse(it->second, nullptr, false);
+    if (v.is_number())
+        return Curve(v.get<double>());
+    if (!v.is_array() || v.empty())
+        return fallback;
+    std::vector<Curve::Point> points;
+    for (const nlohmann::json& p : v) {
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+            !(p[0].get<double>() > 0.0))
+            return fallback;
+        points.push_back({p[0].get<double>(), p[1].get<double>()});
+    }
+    return Curve(std::move(points));
+}
+
 } // namespace
 
 SimXkdGenerator::SimXkdGenerator(const DutUnit& unit, bool blankCal, bool dacHistoryFull)
     : m_unit(unit), m_id(dutId(unit.family, unit.serial)), m_truth(SimXkdTruth::fromUnit(unit)),
-      m_firmware(firmwareNumber(unit.firmware)), m_bootLoader(m_truth.bootLoader),
+      m_firmware(firmwareNumber(unit.firmware)), m_harmonics(harmonicsOf(unit)),
+      m_evmPercent(numberProperty(unit, "evmPercent", 1.0)),
+      m_phaseNoiseDbcHz(xkdPhaseNoiseProfile(unit)), m_bootLoader(m_truth.bootLoader),
       m_flash(kFlashBytes, 0xFF), m_stream(m_truth.isXkd900())
 {
     const std::vector<uint8_t> boot = SimXkdTruth::firmwareImage(unit.serial);
@@ -240,9 +342,17 @@ void SimXkdGenerator::transferFailed()
 
 std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& context)
 {
-    const double imbalance = context.fault("iqImbalance", m_id, NAN).value_or(0.0);
-    const double dcOffset = context.fault("dcOffset", m_id, NAN).value_or(0.0);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // The unit's faults hold at the frequency it is tuned to, so that a fault limited to a band
+    // acts there only.
+    double tunedHz = NAN;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        tunedHz = m_stream.loHz();
+    }
+    const double imbalance = context.fault("iqImbalance", m_id, tunedHz).value_or(0.0);
+    const double dcOffset = context.fault("dcOffset", m_id, tunedHz).value_or(0.0);
+    const double phaseNoiseRaise = context.fault("phaseNoise", m_id, tunedHz).value_or(0.0);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_openCount == 0 || !m_played || !m_stream.rfOn() ||
         Clock::now() > m_busyUntil + kOutputHold)
         return std::nullopt;
@@ -252,52 +362,85 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
         a.dcOffset != dcOffset) {
         // The unit's modulator: I path gain G and phase lead P over Q, DC on both paths.
         const std::vector<uint32_t> words = m_stream.recentSamples();
-        const std::complex<double> iPath =
-            std::polar(m_truth.iqGain, m_truth.iqPhaseRad + imbalance);
-        std::vector<std::complex<double>> y(words.size());
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            const double i = static_cast<int16_t>(words[k] & 0xFFFF) + m_truth.dcI + dcOffset;
-            const double q = static_cast<int16_t>(words[k] >> 16) + m_truth.dcQ + dcOffset;
-            y[k] = (iPath * i + std::complex<double>(0.0, q)) / 32768.0;
-        }
+        const Modulator modulator{std::polar(m_truth.iqGain, m_truth.iqPhaseRad + imbalance),
+                                  m_truth.dcI + dcOffset, m_truth.dcQ + dcOffset};
+        const std::vector<std::complex<double>> y = modulator.apply(words);
+        const SimXkdLines::Analysis analysis = SimXkdLines::analyse(y);
         a.lines.clear();
-        const std::vector<SimXkdLines::Line> found = SimXkdLines::find(y);
-        // Noise played beside the lines: the peaks of the noise are no lines, and the carrier
-        // carries the noise as its phase-noise profile.
-        const SimXkdNoise noise(y, found);
-        for (const SimXkdLines::Line& l : found) {
-            if (noise.standsOut(l.cycles, l.amplitude))
-                a.lines.emplace_back(l.cycles, l.amplitude);
-        }
         a.playedNoise.reset();
-        if (noise.holdsNoise() && !a.lines.empty())
-            a.playedNoise = noise.phaseNoise(a.lines.front().first, a.lines.front().second,
-                                             m_stream.streamClockHz());
+        if (!analysis.spread) {
+            // Noise played beside the lines: the peaks of the noise are no lines, and the carrier
+            // carries the noise as its phase-noise profile.
+            const SimXkdNoise noise(y, analysis.lines);
+            for (const SimXkdLines::Line& l : analysis.lines) {
+                if (noise.standsOut(l.cycles, l.amplitude))
+                    a.lines.emplace_back(l.cycles, l.amplitude);
+            }
+            if (noise.holdsNoise() && !a.lines.empty())
+                a.playedNoise = noise.phaseNoise(a.lines.front().first, a.lines.front().second,
+                                                 m_stream.streamClockHz());
+        }
+        a.spread = analysis.spread;
+        a.errorRatio = 0.0;
+        if (a.spread && (imbalance != 0.0 || dcOffset != 0.0)) {
+            const Modulator clean{std::polar(m_truth.iqGain, m_truth.iqPhaseRad),
+                                  double(m_truth.dcI), double(m_truth.dcQ)};
+            a.errorRatio = errorRatio(y, clean.apply(words));
+        }
         a.generation = m_stream.generation();
         a.iqImbalance = imbalance;
         a.dcOffset = dcOffset;
     }
-    if (a.lines.empty() || a.lines.front().second <= 0.0)
+    const bool spread = a.spread && a.spread->power > 0.0;
+    if (!spread && (a.lines.empty() || a.lines.front().second <= 0.0))
         return std::nullopt;
 
     const double lo = m_stream.loHz();
     const double fs = m_stream.streamClockHz();
     const double scale = 1.0 + (double(m_stream.trimDacWord()) - SimXkdTruth::zeroPpmDacWord) /
                                    SimXkdTruth::dacStepsPerPpm * 1e-6;
-    const auto [carrierCycles, carrierAmplitude] = a.lines.front();
+    // The carrier: the strongest line, or the spread band; power relative to half scale.
+    const double carrierCycles = spread ? a.spread->cycles : a.lines.front().first;
+    const double carrierPower =
+        spread ? a.spread->power : a.lines.front().second * a.lines.front().second;
     Source s;
     s.id = m_id;
     s.port = m_unit.port;
+    s.phaseNoiseDbcHz = m_phaseNoiseDbcHz.shifted(phaseNoiseRaise);
     s.frequencyHz = (lo + carrierCycles * fs) * scale;
     s.levelDbm = m_truth.levelAtHalfScaleDbm(m_stream.attenuation(), std::fabs(s.frequencyHz)) +
-                 20.0 * std::log10(carrierAmplitude / 0.5);
+                 10.0 * std::log10(carrierPower / 0.25);
     for (std::size_t k = 1; k < a.lines.size(); ++k) {
         const auto [cycles, amplitude] = a.lines[k];
         s.tones.push_back({(cycles - carrierCycles) * fs * scale,
-                           20.0 * std::log10(amplitude / carrierAmplitude)});
+                           20.0 * std::log10(amplitude / a.lines.front().second)});
     }
     if (a.playedNoise)
         s.phaseNoiseDbcHz = sumOfProfiles(s.phaseNoiseDbcHz, *a.playedNoise);
+    if (spread) {
+        s.modulation.kind = "QAM";
+        s.modulation.symbolRateHz = a.spread->widthCycles * fs * scale;
+        s.modulation.evmPercent = std::sqrt(m_evmPercent * m_evmPercent + 1e4 * a.errorRatio);
+    }
+    lock.unlock();
+
+    // The faults of what it puts out, at the frequency it is tuned to.
+    const auto harmonic = context.fault("harmonic", m_id, tunedHz);
+    const auto spur = context.fault("spur", m_id, tunedHz);
+    const auto regrowth = context.fault("regrowth", m_id, tunedHz);
+    if (spread && regrowth)
+        s.modulation.shoulderDbc = *regrowth;
+    s.harmonics = m_harmonics;
+    if (harmonic) {
+        auto second = std::find_if(s.harmonics.begin(), s.harmonics.end(),
+                                   [](const Source::Harmonic& h) { return h.order == 2.0; });
+        if (second != s.harmonics.end())
+            second->dbc = *harmonic;
+        else
+            s.harmonics.push_back({2.0, *harmonic});
+    }
+    if (spur)
+        s.spurs.push_back({kSpurOffsetHz, *spur});
     return s;
 }
 

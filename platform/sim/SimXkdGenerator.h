@@ -8,10 +8,18 @@
 // DAC. The source goes with RF off, a failed transfer, the last USB close, a reset of the bench,
 // or 250 ms (real time) after the last transfer ended.
 //
+// A played block whose lines hold less than half its power (a modulated waveform) is one QAM
+// carrier at its power-weighted mean frequency, spread over its -3 dB width, with the unit's
+// property "evmPercent" (default 1.0) combined in power with the image and DC its faults leave.
+// The source carries the unit's "harmonics" (a bench source's list; default order 2 at -45 dBc,
+// 3 at -55).
+//
 // Faults on "XKD:<serial>" or "XKD" it acts on: "shortTransfer" (bytes), "stall", "stuckBits"
 // (a bit mask that byte 0 of every programmed page keeps set), "shortFlashRead", "blankCal" and
 // "dacHistoryFull" (as the unit is made), "iqImbalance" (rad) and "dcOffset" (LSB), true errors
-// its image does not hold. "missing", "refuse" and "badSerial" are the USB stand-in's.
+// its image does not hold; "harmonic" (dBc, its second harmonic), "spur" (dBc, a line 10 MHz
+// above its strongest) and "regrowth" (dBc, shoulders of a modulated carrier). "missing",
+// "refuse" and "badSerial" are the USB stand-in's.
 //
 // Threads: every member function is safe from any thread (one lock). It never calls the bench
 // while it holds its lock; liveSource runs under the bench's lock and takes its faults from it.
@@ -19,6 +27,7 @@
 
 #include "RfModel.h"
 #include "SimRecords.h"
+#include "SimXkdLines.h"
 #include "SimXkdStream.h"
 #include "SimXkdTruth.h"
 
@@ -124,6 +133,11 @@ private:
     const std::string m_id;
     const SimXkdTruth m_truth;
     const int m_firmware;
+    const std::vector<Source::Harmonic> m_harmonics; // of every output
+    const double m_evmPercent;                       // of a modulated output, faults aside
+    // The unit's phase-noise profile over offset (its "phaseNoiseDbcHz" property, a number or
+    // a list of [Hz, dBc/Hz] points; -140 without one).
+    const Curve m_phaseNoiseDbcHz;
 
     mutable std::mutex m_mutex;
     bool m_bootLoader = false;
@@ -149,6 +163,10 @@ private:
         double dcOffset = 0.0;
         std::vector<std::pair<double, double>> lines; // cycles per sample, amplitude
         std::optional<Curve> playedNoise; // the phase noise of the noise played, if any
+        // A modulated block: its band, and the power its faults' image and DC add to the error
+        // vector, relative to the signal.
+        std::optional<SimXkdLines::Spread> spread;
+        double errorRatio = 0.0;
     };
     Analysis m_analysis;
 };

@@ -37,9 +37,90 @@ double magnitudeAt(const std::vector<std::complex<double>>& weighted, double nu)
     return std::abs(sum);
 }
 
+// The spread of a windowed, zero-padded power spectrum whose peaks (with their main lobes)
+// hold less than half its power; none when they hold more.
+std::optional<SimXkdLines::Spread> spreadOf(const std::vector<double>& power,
+                                            const std::vector<std::size_t>& peaks, std::size_t lobe)
+{
+    const std::size_t size = power.size();
+    if (peaks.empty())
+        return std::nullopt;
+    double total = 0.0;
+    for (const double p : power)
+        total += p;
+    std::vector<bool> taken(size, false);
+    double inLines = 0.0;
+    for (const std::size_t k : peaks) {
+        for (std::size_t d = 0; d <= 2 * lobe; ++d) {
+            const std::size_t j = (k + size - lobe + d) % size;
+            if (!taken[j])
+                inLines += power[j];
+            taken[j] = true;
+        }
+    }
+    if (total <= 0.0 || inLines >= total / 2.0)
+        return std::nullopt;
+
+    // The spectrum in frequency order around its strongest bin: bin j of ordered lies j - size/2
+    // bins from it.
+    const std::size_t top = peaks.front();
+    std::vector<double> ordered(size);
+    for (std::size_t j = 0; j < size; ++j)
+        ordered[j] = power[(top + size - size / 2 + j) % size];
+    double first = 0.0;
+    for (std::size_t j = 0; j < size; ++j)
+        first += (double(j) - double(size / 2)) * ordered[j];
+    const double meanBin = first / total; // from the strongest bin
+    const double centre = double(size / 2) + meanBin;
+
+    // The width holding 90 % of the power about the mean sets the smoothing and the middle.
+    std::vector<double> cumulative(size + 1, 0.0);
+    for (std::size_t j = 0; j < size; ++j)
+        cumulative[j + 1] = cumulative[j] + ordered[j];
+    auto powerWithin = [&](double half) {
+        const auto lo = static_cast<std::size_t>(std::clamp(centre - half, 0.0, double(size)));
+        const auto hi = static_cast<std::size_t>(std::clamp(centre + half, 0.0, double(size)));
+        return cumulative[hi] - cumulative[lo];
+    };
+    double lo = 0.0;
+    double hi = double(size) / 2.0;
+    while (hi - lo > 1.0) {
+        const double mid = (lo + hi) / 2.0;
+        (powerWithin(mid) < 0.9 * total ? lo : hi) = mid;
+    }
+    const double half90 = std::max(hi, 4.0);
+    const auto smoothing = static_cast<std::size_t>(std::max(1.0, half90 / 5.0));
+    auto smoothed = [&](std::size_t j) {
+        const std::size_t from = j >= smoothing / 2 ? j - smoothing / 2 : 0;
+        const std::size_t to = std::min(size, from + smoothing);
+        return (cumulative[to] - cumulative[from]) / double(to - from);
+    };
+    const auto middleFrom = static_cast<std::size_t>(std::max(0.0, centre - half90 / 2.0));
+    const auto middleTo = std::min(size, static_cast<std::size_t>(centre + half90 / 2.0) + 1);
+    const double middle = (cumulative[middleTo] - cumulative[middleFrom]) /
+                          double(std::max<std::size_t>(1, middleTo - middleFrom));
+    std::size_t lower = 0;
+    while (lower < size && smoothed(lower) < middle / 2.0)
+        ++lower;
+    std::size_t upper = size;
+    while (upper > lower && smoothed(upper - 1) < middle / 2.0)
+        --upper;
+
+    SimXkdLines::Spread s;
+    s.cycles = (double(top) + meanBin) / double(size);
+    s.cycles -= std::floor(s.cycles + 0.5);
+    s.widthCycles = double(upper - lower) / double(size);
+    return s;
+}
+
 } // namespace
 
 std::vector<SimXkdLines::Line> SimXkdLines::find(const std::vector<std::complex<double>>& samples)
+{
+    return analyse(samples).lines;
+}
+
+SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double>>& samples)
 {
     const std::size_t n = samples.size();
     if (n == 0)
@@ -81,6 +162,13 @@ std::vector<SimXkdLines::Line> SimXkdLines::find(const std::vector<std::complex<
               [&](std::size_t a, std::size_t b) { return power[a] > power[b]; });
     if (peaks.size() > std::size_t(kMaxLines))
         peaks.resize(kMaxLines);
+    // A line's power lies within the window's main lobe, 4 resolution cells either side.
+    if (auto spread = spreadOf(power, peaks, 4 * (size / n + 1))) {
+        for (const std::complex<double>& x : samples)
+            spread->power += std::norm(x);
+        spread->power /= double(n);
+        return {{}, spread};
+    }
 
     // Golden-section search of the exact maximum within a bin either side of each peak.
     std::vector<Line> lines;
@@ -114,7 +202,7 @@ std::vector<SimXkdLines::Line> SimXkdLines::find(const std::vector<std::complex<
         nu -= std::floor(nu + 0.5);
         lines.push_back({nu, amplitude});
     }
-    return lines;
+    return {lines, std::nullopt};
 }
 
 } // namespace vtsim

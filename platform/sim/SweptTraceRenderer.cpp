@@ -304,19 +304,28 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         if (power < negligible)
             continue;
         if (line.spreadHz > 0.0) {
-            // A spread carrier: flat over its width, its power per resolution bandwidth.
+            // A spread carrier: flat over its width, its power per resolution bandwidth; its
+            // shoulders flat over one width either side.
+            auto addFlat = [&](double lo, double hi, double density) {
+                const double first =
+                    std::max(0.0, std::ceil((lo - settings.startHz) / settings.binHz));
+                long long i = static_cast<long long>(std::min(first, static_cast<double>(n)));
+                const long long from = i;
+                for (; i <= lastBin; ++i) {
+                    if (settings.startHz + settings.binHz * static_cast<double>(i) > hi)
+                        break;
+                    added[static_cast<size_t>(i)] += density;
+                }
+                touch(from, i - 1);
+            };
             const double density = power * settings.rbwHz / line.spreadHz;
-            const double lo = line.frequencyHz - line.spreadHz / 2.0;
-            const double hi = line.frequencyHz + line.spreadHz / 2.0;
-            const double first = std::max(0.0, std::ceil((lo - settings.startHz) / settings.binHz));
-            long long i = static_cast<long long>(std::min(first, static_cast<double>(n)));
-            const long long from = i;
-            for (; i <= lastBin; ++i) {
-                if (settings.startHz + settings.binHz * static_cast<double>(i) > hi)
-                    break;
-                added[static_cast<size_t>(i)] += density;
+            const double half = line.spreadHz / 2.0;
+            addFlat(line.frequencyHz - half, line.frequencyHz + half, density);
+            const double shoulder = density * dbToLinear(line.shoulderDbc);
+            if (shoulder >= negligible) {
+                addFlat(line.frequencyHz - 3.0 * half, line.frequencyHz - half, shoulder);
+                addFlat(line.frequencyHz + half, line.frequencyHz + 3.0 * half, shoulder);
             }
-            touch(from, i - 1);
             continue;
         }
         const double position = (line.frequencyHz - settings.startHz) / settings.binHz;

@@ -25,6 +25,11 @@ double deriveLimitScaled85(double fileLimit)
     return fileLimit * 0.85;
 }
 
+double deriveLimitScaled89(double fileLimit)
+{
+    return fileLimit * 0.89;
+}
+
 double deriveFixedTimebaseLimit(double /*fileLimit*/)
 {
     return 2.5;

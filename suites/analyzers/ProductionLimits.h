@@ -8,6 +8,7 @@ double deriveLimitMinusOne(double fileLimit);
 double deriveLimitPlusOne(double fileLimit);
 double deriveLimitScaled15(double fileLimit);
 double deriveLimitScaled85(double fileLimit);
+double deriveLimitScaled89(double fileLimit);
 // The XKD37A's timebase tolerance in production, whatever the file says: 2.5 ppm.
 double deriveFixedTimebaseLimit(double fileLimit);
 // A VSWR limit in production: 0.02 below the file's.
