@@ -238,6 +238,8 @@ void SuiteRun::usePhaseNoiseAnalyzer(int modelId)
     m_equipment.emplace_back(
         new CSignalSourceAnalyzer(modelId, 17, QStringLiteral("Phase Noise Analyzer")));
     m_session->bench.equipmentForRole(StandardType::Pna) = m_equipment.back().get();
+}
+
 void SuiteRun::connectXkdAnalyzer(DeviceName kind)
 {
     if (kind != DeviceName::XKD900A && kind != DeviceName::XKD80A)
