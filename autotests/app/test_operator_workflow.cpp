@@ -71,11 +71,17 @@ TEST(OperatorWorkflow, PickConnectRunAndPrintOnTheSimulatedBench)
     ASSERT_NE(connect, nullptr);
     connect->click();
     EXPECT_EQ(page->session()->bench.jdltDevice.serialNumber(), 700123);
-    for (const CalTest* test : tests)
-        EXPECT_TRUE(page->tabButton(test->tabId)->isEnabled()) << test->name;
+    // The unit is there: a test still disabled waits for its lab equipment only.
+    for (const CalTest* test : tests) {
+        const QAbstractButton* tab = page->tabButton(test->tabId);
+        EXPECT_TRUE(tab->isEnabled() || !tab->toolTip().contains(QStringLiteral("Missing DUT")))
+            << test->name;
+    }
 
     // A measurement this build cannot make says so and fails; it never passes the unit.
     CalTest* first = tests.first();
+    ASSERT_NE(dynamic_cast<UnavailableTest*>(first), nullptr);
+    EXPECT_TRUE(page->tabButton(first->tabId)->isEnabled());
     page->tabButton(first->tabId)->click();
     TestPage testPage{first->page};
     testPage.startButton()->click();

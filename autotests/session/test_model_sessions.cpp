@@ -213,7 +213,7 @@ TEST(UnavailableMeasurement, RequiresOnlyTheDut)
 TEST(UnavailableMeasurement, RunSaysSoAndFailsWithoutAPoint)
 {
     Preferences prefs;
-    std::unique_ptr<ModelSession> session = build(DeviceName::MZ700A, &prefs);
+    std::unique_ptr<ModelSession> session = build(DeviceName::XKD900A, &prefs);
     // The session's first test that this build does not measure.
     CalTest* test = nullptr;
     for (CalTest* t : session->tests) {
