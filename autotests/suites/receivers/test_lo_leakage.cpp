@@ -294,10 +294,7 @@ TEST_P(LoLeakageProduction, TakesTheClassLimitRule)
     const LoProductionCase& c = GetParam();
     const auto run = suite(c.kind, true);
     CalTest* test = run->test(c.className);
-    QJsonArray limits;
-    for (int i = 0; i < test->nLimits; ++i)
-        limits.append(-70.0);
-    ASSERT_TRUE(test->loadLimits(QJsonObject{{"name", "lo_leakage"}, {"limits", limits}}));
+    ASSERT_TRUE(loadEvenLimits(test, QStringLiteral("lo_leakage"), -70.0));
     for (double limit : test->limits)
         EXPECT_EQ(limit, c.production);
 }

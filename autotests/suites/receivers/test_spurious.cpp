@@ -282,10 +282,7 @@ TEST_P(SpuriousProduction, KeepsInputOrderAndTheClassLimitRule)
     const SpurProductionCase& c = GetParam();
     const auto run = suite(c.kind, true);
     CalTest* test = run->test(c.className);
-    QJsonArray limits;
-    for (int i = 0; i < test->nLimits; ++i)
-        limits.append(-50.0);
-    ASSERT_TRUE(test->loadLimits(QJsonObject{{"name", "spurious"}, {"limits", limits}}));
+    ASSERT_TRUE(loadEvenLimits(test, QStringLiteral("spurious"), -50.0));
     for (double limit : test->limits)
         EXPECT_EQ(limit, c.production);
     ASSERT_TRUE(run->run(test));
