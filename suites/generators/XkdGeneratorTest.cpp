@@ -23,7 +23,7 @@ const XkdModel kXkdModels[] = {
 };
 
 // The production rule of each kind, in XkdKind order. The amplitude test derives its own from
-// its spec member.
+// its rated tolerance.
 double (*const kXkdProductionRules[])(double) = {
     &deriveLimitScaled85, // IF flatness
     nullptr,              // amplitude

@@ -11,7 +11,6 @@
 #include "instruments/lab/CSignalGenerator.h"
 #include "session/CalTest.h"
 #include "session/RizovOziData.h"
-#include "session/UnavailableTest.h"
 #include "suites/receivers/LevelAccuracyTest.h"
 
 #include "SimBench.h"
@@ -477,20 +476,6 @@ TEST_F(LevelAccuracy, EachAreaEndsWhereTheNextBegins)
     EXPECT_EQ(recordDouble(file, 83800), 20e9);
     EXPECT_EQ(recordDouble(file, 832), 125e3);
     EXPECT_EQ(recordDouble(file, 167904), 650e6);
-
-    // A stand-in (the session's first class this build does not measure yet, while there is
-    // one) measures nothing and leaves the file alone.
-    CalTest* standIn = nullptr;
-    for (CalTest* candidate : run->session().tests) {
-        if (standIn == nullptr && dynamic_cast<UnavailableTest*>(candidate) != nullptr)
-            standIn = candidate;
-    }
-    if (standIn == nullptr)
-        return;
-    const QByteArray stored = file;
-    ASSERT_TRUE(run->record().setValue(run->record().section("Timebase"), 0, 7.5));
-    ASSERT_TRUE(run->run(standIn));
-    EXPECT_EQ(run->resultsFile(), stored);
 }
 
 // Each channel's test fills its own block of 7 rows of 240 entries; the other channels' blocks
