@@ -28,6 +28,19 @@
 #include <memory>
 #include <string>
 
+// Loads a limit file holding `value` for each of the class's limits (and the `more` keys);
+// true when the class takes it.
+inline bool loadEvenLimits(CalTest* test, const QString& name, double value,
+                           QJsonObject more = {})
+{
+    QJsonArray limits;
+    for (int i = 0; i < test->nLimits; ++i)
+        limits.append(value);
+    more.insert(QStringLiteral("name"), name);
+    more.insert(QStringLiteral("limits"), limits);
+    return test->loadLimits(more);
+}
+
 class ReceiverBench : public SuiteBenchTest
 {
 protected:
@@ -61,19 +74,6 @@ protected:
     }
 
     static int failedPoints(const CalTest* test) { return SuiteRun::failedPoints(test); }
-
-    // Loads a limit file holding `value` for each of the class's limits (and the `more` keys);
-    // true when the class takes it.
-    static bool loadEvenLimits(CalTest* test, const QString& name, double value,
-                               QJsonObject more = {})
-    {
-        QJsonArray limits;
-        for (int i = 0; i < test->nLimits; ++i)
-            limits.append(value);
-        more.insert(QStringLiteral("name"), name);
-        more.insert(QStringLiteral("limits"), limits);
-        return test->loadLimits(more);
-    }
 
     // A tone put straight onto the unit's input reads the same when the unit's every stepped
     // attenuation setting is made to read it 20 dB high: the unit is at automatic attenuation.

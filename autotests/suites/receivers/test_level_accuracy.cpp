@@ -2,6 +2,7 @@
 // bench: catalogue facts and equipment checks, full runs on the default bench, the results
 // record and file, faults failing exactly their points, limits, aborts and the state left.
 #include "CaseName.h"
+#include "ReceiverBenchCases.h"
 #include "ScriptedPrompts.h"
 #include "SuiteBench.h"
 #include "SuiteRun.h"
@@ -18,8 +19,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -387,10 +386,7 @@ TEST_P(LevelAccuracyProduction, LimitsFollowTheClassRule)
         const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
         CalTest* test = SuiteRun::find(*session, c.className);
         ASSERT_NE(dynamic_cast<LevelAccuracyTest*>(test), nullptr);
-        QJsonArray limits;
-        for (int i = 0; i < test->nLimits; ++i)
-            limits.append(c.file);
-        ASSERT_TRUE(test->loadLimits(QJsonObject{{"name", test->limitsName}, {"limits", limits}}));
+        ASSERT_TRUE(loadEvenLimits(test, test->limitsName, c.file));
         for (double limit : test->limits)
             EXPECT_NEAR(limit, production ? c.production : c.file, 1e-12) << production;
     }

@@ -245,11 +245,8 @@ TEST_P(ReceiverProduction, LimitsFollowTheClassRule)
         const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
         CalTest* test = SuiteRun::find(*session, c.className);
         ASSERT_NE(test, nullptr);
-        QJsonArray limits;
-        for (int i = 0; i < test->nLimits; ++i)
-            limits.append(c.file);
-        ASSERT_TRUE(test->loadLimits(
-            QJsonObject{{"name", test->limitsName}, {"limits", limits}, {"post_rev_l", c.file}}));
+        ASSERT_TRUE(
+            loadEvenLimits(test, test->limitsName, c.file, QJsonObject{{"post_rev_l", c.file}}));
         for (double limit : test->limits)
             EXPECT_NEAR(limit, production ? c.production : c.file, 1e-12) << production;
     }
