@@ -82,6 +82,7 @@
 #include "suites/generators/TestPhaseNoise_XKD80A.h"
 #include "suites/generators/TestPhaseNoise_XKD900A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
+#include "suites/fixtures/TestAccuracy_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
 #include "suites/fixtures/TestPhaseNoise_JDLT7.h"
 #include "suites/fixtures/TestPort_TWX3.h"
@@ -224,6 +225,7 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestVoltageReadback_ZD600", &makeTest<TestVoltageReadback_ZD600>},
         {"TestCurrentReadback_ZD600", &makeTest<TestCurrentReadback_ZD600>},
         {"TestPort_ZD600", &makeTest<TestPort_ZD600>},
+        {"TestAccuracy_PhaseNoiseTestSystem", &makeTest<TestAccuracy_PhaseNoiseTestSystem>},
         {"TestSensitivity_PhaseNoiseTestSystem", &makeTest<TestSensitivity_PhaseNoiseTestSystem>},
         {"TestOutputPower_JDLT7", &makeTest<TestOutputPower_JDLT7>},
         {"TestPhaseNoise_JDLT7", &makeTest<TestPhaseNoise_JDLT7>},
