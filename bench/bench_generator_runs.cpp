@@ -38,6 +38,10 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestPhaseNoise_XKD900A", DeviceName::XKD900A, "TestPhaseNoise_XKD900A", false},
     {"TestTimebase_XKD80A", DeviceName::XKD80A, "TestTimebase_XKD80A", false},
     {"TestPhaseNoise_XKD80A", DeviceName::XKD80A, "TestPhaseNoise_XKD80A", false},
+    {"TestEVM_XKD900A", DeviceName::XKD900A, "TestEVM_XKD900A", false},
+    {"TestEVM_XKD80A", DeviceName::XKD80A, "TestEVM_XKD80A", false},
+    {"TestACPR_XKD900A", DeviceName::XKD900A, "TestACPR_XKD900A", false},
+    {"TestACPR_XKD80A", DeviceName::XKD80A, "TestACPR_XKD80A", false},
 };
 
 // The MZ700A on a port of its own, where it measures the generator.

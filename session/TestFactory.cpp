@@ -81,6 +81,10 @@
 #include "suites/generators/TestTimebase_XKD900A.h"
 #include "suites/generators/TestPhaseNoise_XKD80A.h"
 #include "suites/generators/TestPhaseNoise_XKD900A.h"
+#include "suites/generators/TestEVM_XKD900A.h"
+#include "suites/generators/TestEVM_XKD80A.h"
+#include "suites/generators/TestACPR_XKD900A.h"
+#include "suites/generators/TestACPR_XKD80A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestAccuracy_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
@@ -286,6 +290,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_XKD80A", &makeTest<TestTimebase_XKD80A>},
         {"TestPhaseNoise_XKD900A", &makeTest<TestPhaseNoise_XKD900A>},
         {"TestPhaseNoise_XKD80A", &makeTest<TestPhaseNoise_XKD80A>},
+        {"TestEVM_XKD900A", &makeTest<TestEVM_XKD900A>},
+        {"TestEVM_XKD80A", &makeTest<TestEVM_XKD80A>},
+        {"TestACPR_XKD900A", &makeTest<TestACPR_XKD900A>},
+        {"TestACPR_XKD80A", &makeTest<TestACPR_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},

@@ -260,6 +260,10 @@ void SuiteRun::connectXkdAnalyzer(DeviceName kind)
     MZDevice& mz = m_session->bench.mzDevice;
     mz.setUsedAsSpectrumAnalyzer(true);
     mz.connectAsEquipment();
+    // The EVM tests' Prowl, on a free port.
+    m_prowl = std::make_unique<vtsim::ProwlServer>();
+    if (m_prowl->start(0))
+        qputenv("VT_PROWL_PORT", QByteArray::number(m_prowl->port()));
 }
 
 void SuiteRun::removeEquipment(StandardType role)

@@ -101,7 +101,7 @@ public:
     // The phase-noise analyzer role filled with a new analyzer of that model (400, 401, 402),
     // as the Equipment page connects it (402 asks its due date through the prompts).
     void usePhaseNoiseAnalyzer(int modelId);
-    // The phase-noise test system's Prowl (null for other kinds).
+    // The phase-noise test system's Prowl, and the XKD generators' (null for other kinds).
     vtsim::ProwlServer* prowl() const { return m_prowl.get(); }
 
 private:

@@ -1,0 +1,37 @@
+// A run body of the XKD suites on a few of its points: the full lists play the generator
+// hundreds of times, so a test that needs only some points runs the body on those, standing in
+// for the session's registered class with its limits, results record and session hooks.
+#pragma once
+
+#include "SuiteRun.h"
+
+#include "session/CalTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace xkd {
+
+// className must outlive the body's construction; the body's worker has ended (run, abortWhen)
+// before it goes.
+template <class Body>
+std::unique_ptr<Body> bodyOnPoints(SuiteRun& run, const char* className, std::vector<int> points)
+{
+    CalTest* registered = run.test(className);
+    if (registered == nullptr) {
+        ADD_FAILURE() << "the session has no " << className;
+        return nullptr;
+    }
+    auto body = std::make_unique<Body>(registered->bench, registered->prefs, &run.record(),
+                                       className, std::move(points));
+    body->limits = registered->limits;
+    body->writesResultsRecord = registered->writesResultsRecord;
+    body->saveResultsRecord = registered->saveResultsRecord;
+    body->dutSerial = registered->dutSerial;
+    body->runStarting = registered->runStarting;
+    return body;
+}
+
+} // namespace xkd

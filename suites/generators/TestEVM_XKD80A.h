@@ -1,0 +1,15 @@
+// The XKD80A's EVM test.
+#pragma once
+
+#include "suites/generators/XkdEvmTest.h"
+
+class TestEVM_XKD80A : public XkdEvmTest
+{
+    Q_OBJECT
+
+public:
+    TestEVM_XKD80A(Bench* bench, Preferences* prefs, RizovOziData* results)
+        : XkdEvmTest(bench, prefs, results, "TestEVM_XKD80A")
+    {
+    }
+};
