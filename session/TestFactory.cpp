@@ -81,6 +81,16 @@
 #include "suites/generators/TestTimebase_XKD900A.h"
 #include "suites/generators/TestPhaseNoise_XKD80A.h"
 #include "suites/generators/TestPhaseNoise_XKD900A.h"
+#include "suites/generators/TestHarmonics_XKD900A.h"
+#include "suites/generators/TestHarmonics_XKD80A.h"
+#include "suites/generators/TestCarrierFeedthrough_XKD900A.h"
+#include "suites/generators/TestCarrierFeedthrough_XKD80A.h"
+#include "suites/generators/TestImageResponseNarrow_XKD900A.h"
+#include "suites/generators/TestImageResponseNarrow_XKD80A.h"
+#include "suites/generators/TestImageResponseFull_XKD900A.h"
+#include "suites/generators/TestImageResponseFull_XKD80A.h"
+#include "suites/generators/TestSpurious_XKD900A.h"
+#include "suites/generators/TestSpurious_XKD80A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
 #include "suites/fixtures/TestPhaseNoise_JDLT7.h"
@@ -284,6 +294,16 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_XKD80A", &makeTest<TestTimebase_XKD80A>},
         {"TestPhaseNoise_XKD900A", &makeTest<TestPhaseNoise_XKD900A>},
         {"TestPhaseNoise_XKD80A", &makeTest<TestPhaseNoise_XKD80A>},
+        {"TestHarmonics_XKD900A", &makeTest<TestHarmonics_XKD900A>},
+        {"TestHarmonics_XKD80A", &makeTest<TestHarmonics_XKD80A>},
+        {"TestCarrierFeedthrough_XKD900A", &makeTest<TestCarrierFeedthrough_XKD900A>},
+        {"TestCarrierFeedthrough_XKD80A", &makeTest<TestCarrierFeedthrough_XKD80A>},
+        {"TestImageResponseNarrow_XKD900A", &makeTest<TestImageResponseNarrow_XKD900A>},
+        {"TestImageResponseNarrow_XKD80A", &makeTest<TestImageResponseNarrow_XKD80A>},
+        {"TestImageResponseFull_XKD900A", &makeTest<TestImageResponseFull_XKD900A>},
+        {"TestImageResponseFull_XKD80A", &makeTest<TestImageResponseFull_XKD80A>},
+        {"TestSpurious_XKD900A", &makeTest<TestSpurious_XKD900A>},
+        {"TestSpurious_XKD80A", &makeTest<TestSpurious_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},
