@@ -42,6 +42,18 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestEVM_XKD80A", DeviceName::XKD80A, "TestEVM_XKD80A", false},
     {"TestACPR_XKD900A", DeviceName::XKD900A, "TestACPR_XKD900A", false},
     {"TestACPR_XKD80A", DeviceName::XKD80A, "TestACPR_XKD80A", false},
+    {"TestHarmonics_XKD900A", DeviceName::XKD900A, "TestHarmonics_XKD900A", false},
+    {"TestHarmonics_XKD80A", DeviceName::XKD80A, "TestHarmonics_XKD80A", false},
+    {"TestCarrierFeedthrough_XKD900A", DeviceName::XKD900A, "TestCarrierFeedthrough_XKD900A",
+     false},
+    {"TestCarrierFeedthrough_XKD80A", DeviceName::XKD80A, "TestCarrierFeedthrough_XKD80A", false},
+    {"TestImageResponseNarrow_XKD900A", DeviceName::XKD900A, "TestImageResponseNarrow_XKD900A",
+     false},
+    {"TestImageResponseNarrow_XKD80A", DeviceName::XKD80A, "TestImageResponseNarrow_XKD80A", false},
+    {"TestImageResponseFull_XKD900A", DeviceName::XKD900A, "TestImageResponseFull_XKD900A", false},
+    {"TestImageResponseFull_XKD80A", DeviceName::XKD80A, "TestImageResponseFull_XKD80A", false},
+    {"TestSpurious_XKD900A", DeviceName::XKD900A, "TestSpurious_XKD900A", false},
+    {"TestSpurious_XKD80A", DeviceName::XKD80A, "TestSpurious_XKD80A", false},
 };
 
 // The MZ700A on a port of its own, where it measures the generator.

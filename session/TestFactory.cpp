@@ -85,6 +85,16 @@
 #include "suites/generators/TestEVM_XKD80A.h"
 #include "suites/generators/TestACPR_XKD900A.h"
 #include "suites/generators/TestACPR_XKD80A.h"
+#include "suites/generators/TestHarmonics_XKD900A.h"
+#include "suites/generators/TestHarmonics_XKD80A.h"
+#include "suites/generators/TestCarrierFeedthrough_XKD900A.h"
+#include "suites/generators/TestCarrierFeedthrough_XKD80A.h"
+#include "suites/generators/TestImageResponseNarrow_XKD900A.h"
+#include "suites/generators/TestImageResponseNarrow_XKD80A.h"
+#include "suites/generators/TestImageResponseFull_XKD900A.h"
+#include "suites/generators/TestImageResponseFull_XKD80A.h"
+#include "suites/generators/TestSpurious_XKD900A.h"
+#include "suites/generators/TestSpurious_XKD80A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestAccuracy_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
@@ -294,6 +304,16 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestEVM_XKD80A", &makeTest<TestEVM_XKD80A>},
         {"TestACPR_XKD900A", &makeTest<TestACPR_XKD900A>},
         {"TestACPR_XKD80A", &makeTest<TestACPR_XKD80A>},
+        {"TestHarmonics_XKD900A", &makeTest<TestHarmonics_XKD900A>},
+        {"TestHarmonics_XKD80A", &makeTest<TestHarmonics_XKD80A>},
+        {"TestCarrierFeedthrough_XKD900A", &makeTest<TestCarrierFeedthrough_XKD900A>},
+        {"TestCarrierFeedthrough_XKD80A", &makeTest<TestCarrierFeedthrough_XKD80A>},
+        {"TestImageResponseNarrow_XKD900A", &makeTest<TestImageResponseNarrow_XKD900A>},
+        {"TestImageResponseNarrow_XKD80A", &makeTest<TestImageResponseNarrow_XKD80A>},
+        {"TestImageResponseFull_XKD900A", &makeTest<TestImageResponseFull_XKD900A>},
+        {"TestImageResponseFull_XKD80A", &makeTest<TestImageResponseFull_XKD80A>},
+        {"TestSpurious_XKD900A", &makeTest<TestSpurious_XKD900A>},
+        {"TestSpurious_XKD80A", &makeTest<TestSpurious_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},

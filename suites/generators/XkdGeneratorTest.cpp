@@ -18,8 +18,8 @@
 namespace {
 
 const XkdModel kXkdModels[] = {
-    {"XKD900A", 400, 200, true, 20e9},
-    {"XKD80A", 120, 60, false, 6e9},
+    {"XKD900A", 400, 200, true, 20e9, 171e6, 10.3005e9, 20.599e9, true},
+    {"XKD80A", 120, 60, false, 6e9, 50e6, 6.0005e9, 11.999e9, false},
 };
 
 // The production rule of each kind, in XkdKind order. The amplitude test derives its own from

@@ -40,6 +40,10 @@ struct XkdModel
     int evmPoints;    // M: points of each EVM modulation
     bool usbSensor;   // power from the USB power sensor, else from the power meter and its sensor
     double highestHz; // the top of the frequency list f_k
+    double harmonicStepHz;   // the harmonics list's step from 250 MHz upward
+    double fullBandCentreHz; // the spurious test's sweep over the whole band
+    double fullBandSpanHz;
+    bool dumpsSpurs; // the spurious test writes suspicious traces to "badspur/"
 };
 
 // The analyzer settings that vary from call to call; every call of these suites uses the same
