@@ -38,6 +38,10 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestPhaseNoise_XKD900A", DeviceName::XKD900A, "TestPhaseNoise_XKD900A", false},
     {"TestTimebase_XKD80A", DeviceName::XKD80A, "TestTimebase_XKD80A", false},
     {"TestPhaseNoise_XKD80A", DeviceName::XKD80A, "TestPhaseNoise_XKD80A", false},
+    {"TestAmplitude_XKD900A", DeviceName::XKD900A, "TestAmplitude_XKD900A", false},
+    {"TestIFFlatness_XKD900A", DeviceName::XKD900A, "TestIFFlatness_XKD900A", false},
+    {"TestAmplitude_XKD80A", DeviceName::XKD80A, "TestAmplitude_XKD80A", false},
+    {"TestIFFlatness_XKD80A", DeviceName::XKD80A, "TestIFFlatness_XKD80A", false},
 };
 
 // The MZ700A on a port of its own, where it measures the generator.
@@ -76,6 +80,8 @@ BENCHMARK(xkdCwOutput)->Unit(benchmark::kMillisecond);
 const bool registered = [] {
     for (const GeneratorRunCase& c : kGeneratorRuns) {
         SuiteRunSteps steps;
+        // The XKD amplitude runs play thousands of outputs: minutes, not a hang.
+        steps.timeoutMs = 60 * 60000;
         if (c.onReceiver) {
             steps.prepareBench = standMzOnItsOwnPort;
             steps.beforeRun = [](SuiteRun& run) {

@@ -81,6 +81,10 @@
 #include "suites/generators/TestTimebase_XKD900A.h"
 #include "suites/generators/TestPhaseNoise_XKD80A.h"
 #include "suites/generators/TestPhaseNoise_XKD900A.h"
+#include "suites/generators/TestAmplitude_XKD80A.h"
+#include "suites/generators/TestAmplitude_XKD900A.h"
+#include "suites/generators/TestIFFlatness_XKD80A.h"
+#include "suites/generators/TestIFFlatness_XKD900A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
 #include "suites/fixtures/TestPhaseNoise_JDLT7.h"
@@ -284,6 +288,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestTimebase_XKD80A", &makeTest<TestTimebase_XKD80A>},
         {"TestPhaseNoise_XKD900A", &makeTest<TestPhaseNoise_XKD900A>},
         {"TestPhaseNoise_XKD80A", &makeTest<TestPhaseNoise_XKD80A>},
+        {"TestAmplitude_XKD900A", &makeTest<TestAmplitude_XKD900A>},
+        {"TestAmplitude_XKD80A", &makeTest<TestAmplitude_XKD80A>},
+        {"TestIFFlatness_XKD900A", &makeTest<TestIFFlatness_XKD900A>},
+        {"TestIFFlatness_XKD80A", &makeTest<TestIFFlatness_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},
