@@ -57,7 +57,7 @@ void timeSuiteRun(benchmark::State& state, DeviceName kind, const char* classNam
         if (steps.beforeRun)
             steps.beforeRun(run);
         state.ResumeTiming();
-        const bool finished = test != nullptr && run.run(test);
+        const bool finished = test != nullptr && run.run(test, steps.timeoutMs);
         if (!finished || !test->passed) {
             const QString why =
                 test != nullptr ? test->missingText + run.output(test).value(0) : QString();

@@ -20,6 +20,7 @@ struct SuiteRunSteps
     std::function<void()> prepareBench;           // after the bench's reset, before the session
     std::function<CalTest*(SuiteRun&)> pickTest;  // default: the session's test of the class
     std::function<void(SuiteRun&)> beforeRun;     // after the session is made
+    int timeoutMs = 120000;                       // the run's hang guard
 };
 
 // Times one class's full run per iteration, as Start runs it: the bench's reset and the session

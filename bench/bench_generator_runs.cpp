@@ -54,6 +54,10 @@ const GeneratorRunCase kGeneratorRuns[] = {
     {"TestImageResponseFull_XKD80A", DeviceName::XKD80A, "TestImageResponseFull_XKD80A", false},
     {"TestSpurious_XKD900A", DeviceName::XKD900A, "TestSpurious_XKD900A", false},
     {"TestSpurious_XKD80A", DeviceName::XKD80A, "TestSpurious_XKD80A", false},
+    {"TestAmplitude_XKD900A", DeviceName::XKD900A, "TestAmplitude_XKD900A", false},
+    {"TestIFFlatness_XKD900A", DeviceName::XKD900A, "TestIFFlatness_XKD900A", false},
+    {"TestAmplitude_XKD80A", DeviceName::XKD80A, "TestAmplitude_XKD80A", false},
+    {"TestIFFlatness_XKD80A", DeviceName::XKD80A, "TestIFFlatness_XKD80A", false},
 };
 
 // The MZ700A on a port of its own, where it measures the generator.
@@ -92,6 +96,8 @@ BENCHMARK(xkdCwOutput)->Unit(benchmark::kMillisecond);
 const bool registered = [] {
     for (const GeneratorRunCase& c : kGeneratorRuns) {
         SuiteRunSteps steps;
+        // The XKD amplitude runs play thousands of outputs: minutes, not a hang.
+        steps.timeoutMs = 60 * 60000;
         if (c.onReceiver) {
             steps.prepareBench = standMzOnItsOwnPort;
             steps.beforeRun = [](SuiteRun& run) {

@@ -95,6 +95,10 @@
 #include "suites/generators/TestImageResponseFull_XKD80A.h"
 #include "suites/generators/TestSpurious_XKD900A.h"
 #include "suites/generators/TestSpurious_XKD80A.h"
+#include "suites/generators/TestAmplitude_XKD80A.h"
+#include "suites/generators/TestAmplitude_XKD900A.h"
+#include "suites/generators/TestIFFlatness_XKD80A.h"
+#include "suites/generators/TestIFFlatness_XKD900A.h"
 #include "suites/fixtures/TestCurrentReadback_ZD600.h"
 #include "suites/fixtures/TestAccuracy_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
@@ -314,6 +318,10 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestImageResponseFull_XKD80A", &makeTest<TestImageResponseFull_XKD80A>},
         {"TestSpurious_XKD900A", &makeTest<TestSpurious_XKD900A>},
         {"TestSpurious_XKD80A", &makeTest<TestSpurious_XKD80A>},
+        {"TestAmplitude_XKD900A", &makeTest<TestAmplitude_XKD900A>},
+        {"TestAmplitude_XKD80A", &makeTest<TestAmplitude_XKD80A>},
+        {"TestIFFlatness_XKD900A", &makeTest<TestIFFlatness_XKD900A>},
+        {"TestIFFlatness_XKD80A", &makeTest<TestIFFlatness_XKD80A>},
         {"TestUncorrectedErrorTerms_YLM700", &makeTest<TestUncorrectedErrorTerms_YLM700>},
         {"TestDynamicRange_YLM700", &makeTest<TestDynamicRange_YLM700>},
         {"TestSpurious_YLM700", &makeTest<TestSpurious_YLM700>},

@@ -88,6 +88,14 @@ XkdGeneratorTest::XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziDat
 {
 }
 
+XkdGeneratorTest::XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziData* results,
+                                   const char* className, XkdKind kind, const XkdModel& model)
+    : RecordedSuiteTest(bench, prefs, TestCatalogue::row(className), 0, results,
+                        xkdPowerRoles(model, kind)),
+      xkdModel(model), xkdKind(kind)
+{
+}
+
 const XkdModel* XkdGeneratorTest::modelOf(const char* className)
 {
     const char* underscore = className != nullptr ? std::strrchr(className, '_') : nullptr;

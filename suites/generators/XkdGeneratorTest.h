@@ -79,6 +79,10 @@ public:
 protected:
     XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziData* results,
                      const char* className, XkdKind kind);
+    // The same class over another row of the model (a shorter frequency list for a quick run);
+    // the row must outlive the test. The record keeps the class model's layout.
+    XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziData* results,
+                     const char* className, XkdKind kind, const XkdModel& model);
 
     XKDDevice& generator() const;
     MZDevice& analyzer() const;

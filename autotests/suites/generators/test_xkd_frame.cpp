@@ -73,6 +73,14 @@ const EquipmentCase kEquipment[] = {
      "Missing DUT\nMissing MZ700A Spectrum Analyzer\n", -91.0},
     {"XKD80A phase noise", "TestPhaseNoise_XKD80A",
      "Missing DUT\nMissing MZ700A Spectrum Analyzer\n", -91.0},
+    {"XKD900A amplitude", "TestAmplitude_XKD900A",
+     "Missing DUT\nMissing USB Power Sensor\nMissing Attenuator\n", 1.7},
+    {"XKD80A amplitude", "TestAmplitude_XKD80A",
+     "Missing DUT\nMissing Power Meter\nMissing Power Sensor\nMissing Attenuator\n", 1.7},
+    {"XKD900A IF flatness", "TestIFFlatness_XKD900A", "Missing DUT\nMissing USB Power Sensor\n",
+     0.425},
+    {"XKD80A IF flatness", "TestIFFlatness_XKD80A",
+     "Missing DUT\nMissing Power Meter\nMissing Power Sensor\n", 0.425},
 };
 
 class XkdEquipment : public XkdSuite, public ::testing::WithParamInterface<EquipmentCase>

@@ -1,0 +1,15 @@
+// The XKD900A's amplitude accuracy test.
+#pragma once
+
+#include "suites/generators/XkdAmplitudeTest.h"
+
+class TestAmplitude_XKD900A : public XkdAmplitudeTest
+{
+    Q_OBJECT
+
+public:
+    TestAmplitude_XKD900A(Bench* bench, Preferences* prefs, RizovOziData* results)
+        : XkdAmplitudeTest(bench, prefs, results, "TestAmplitude_XKD900A")
+    {
+    }
+};
