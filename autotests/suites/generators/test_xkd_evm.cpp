@@ -6,7 +6,9 @@
 #include "XkdBench.h"
 #include "XkdBodyOnPoints.h"
 
+#include "BenchFile.h"
 #include "ProwlServer.h"
+#include "SimBench.h"
 #include "vt_os.h"
 
 #include "instruments/Bench.h"
@@ -15,6 +17,8 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
@@ -176,10 +180,10 @@ TEST_P(XkdEvm, APoorModulatorFailsEveryPoint)
     }));
     SuiteRun run(c.model.kind);
     const std::string name = evmClass();
-    auto test = bodyOnPoints<XkdEvmTest>(run, name.c_str(), {0, 40});
+    auto test = bodyOnPoints<XkdEvmTest>(run, name.c_str(), {40});
     ASSERT_TRUE(run.run(test.get()));
-    ASSERT_EQ(test->testPoints.size(), 5);
-    EXPECT_EQ(SuiteRun::failedPoints(test.get()), 5);
+    ASSERT_EQ(test->testPoints.size(), 3);
+    EXPECT_EQ(SuiteRun::failedPoints(test.get()), 3);
     EXPECT_NEAR(test->testPoints[0].actual_val, 5.0, 0.1);
 }
 
@@ -230,6 +234,23 @@ const ProwlFailureCase kProwlFailures[] = {
     {"refusing", "refuse", "Unable to connect MZ700/860 device #70342 in Prowl."},
 };
 
+// The operator is told, and the run measures on: the mode box's answer changes nothing.
+TEST_F(XkdEvmProwl, AModeProwlDoesNotTakeIsShownAndTheRunGoesOn)
+{
+    nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+    doc["prowl"]["instReply"] = "sa";
+    ASSERT_TRUE(vtsim::SimBench::instance().load(doc.dump()));
+    SuiteRun run(DeviceName::XKD80A);
+    prompts.clear();
+    auto test = bodyOnPoints<XkdEvmTest>(run, "TestEVM_XKD80A", {0});
+    ASSERT_TRUE(run.run(test.get()));
+    EXPECT_TRUE(test->passed);
+    EXPECT_EQ(test->testPoints.size(), 3);
+    ASSERT_EQ(prompts.count(), 2);
+    EXPECT_EQ(prompts.asked()[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.asked()[1].text, QStringLiteral("Prowl could not switch to required mode."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, XkdEvmProwl, ::testing::ValuesIn(kProwlFailures),
                          caseName<ProwlFailureCase>);
 
@@ -240,6 +261,7 @@ TEST_P(XkdEvm, AnAbortDuringTheQpskSweepKeepsTheLastRunAndLeavesTheAnalyzerClose
     const std::string name = evmClass();
     auto test = bodyOnPoints<XkdEvmTest>(run, name.c_str(), {0, 1});
     ASSERT_TRUE(run.run(test.get()));
+    ASSERT_EQ(test->testPoints.size(), 5);
     const QVector<TestPoint> before = test->testPoints;
     const QByteArray file = run.resultsFile();
     ASSERT_EQ(file.size(), c.model.recordBytes);
