@@ -348,7 +348,7 @@ TEST_F(XkdSpurDumpRun, OnlyASpurAboveMinus30dBcIsDumped)
     {
         double dbc;
         bool dumped;
-    } cases[] = {{-29.5, true}, {-30.5, false}};
+    } cases[] = {{-29.95, true}, {-30.05, false}};
     for (const auto& c : cases) {
         vtsim::SimBench::instance().reset();
         QDir(QStringLiteral("badspur")).removeRecursively();
@@ -356,7 +356,7 @@ TEST_F(XkdSpurDumpRun, OnlyASpurAboveMinus30dBcIsDumped)
         SuiteRun run(DeviceName::XKD900A);
         const auto test = body(run, kSpurious, kXkd900A, {51});
         ASSERT_TRUE(run.run(test.get()));
-        EXPECT_NEAR(test->testPoints[0].actual_val, c.dbc, 0.3);
+        EXPECT_NEAR(test->testPoints[0].actual_val, c.dbc, 0.05) << test->testPoints[0].actual_val;
         EXPECT_EQ(QFile::exists(QStringLiteral("badspur/badspur_2605.csv")), c.dumped) << c.dbc;
     }
 }
