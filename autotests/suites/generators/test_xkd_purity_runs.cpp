@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -147,6 +148,13 @@ TEST_P(XkdPurityGoodUnit, PassesAndStoresEachPointAtItsPlace)
         EXPECT_DOUBLE_EQ(p.frequency, f);
         EXPECT_DOUBLE_EQ(p.max_val, test->limits.value(0));
         EXPECT_TRUE(p.uses_max && !p.uses_min);
+        // The image's worst offset lies below the carrier at a tone's distance; the spur lies
+        // in the swept band.
+        if (c.kind.kind == XkdKind::ImageResponseNarrow ||
+            c.kind.kind == XkdKind::ImageResponseFull)
+            EXPECT_TRUE(p.min_val < 0.0 && std::fmod(-p.min_val, 2.5e6) == 0.0) << p.min_val;
+        if (c.kind.kind == XkdKind::Spurious)
+            EXPECT_TRUE(p.min_val >= 2.4e9 && p.min_val <= 3.6e9) << p.min_val;
         EXPECT_EQ(doubleAt(file, section + 16 * c.only[j]), f);
         EXPECT_EQ(doubleAt(file, section + 16 * c.only[j] + 8), p.actual_val);
     }
@@ -340,7 +348,7 @@ TEST_F(XkdSpurDumpRun, OnlyASpurAboveMinus30dBcIsDumped)
     {
         double dbc;
         bool dumped;
-    } cases[] = {{-29.5, true}, {-30.5, false}};
+    } cases[] = {{-29.95, true}, {-30.05, false}};
     for (const auto& c : cases) {
         vtsim::SimBench::instance().reset();
         QDir(QStringLiteral("badspur")).removeRecursively();
@@ -348,7 +356,7 @@ TEST_F(XkdSpurDumpRun, OnlyASpurAboveMinus30dBcIsDumped)
         SuiteRun run(DeviceName::XKD900A);
         const auto test = body(run, kSpurious, kXkd900A, {51});
         ASSERT_TRUE(run.run(test.get()));
-        EXPECT_NEAR(test->testPoints[0].actual_val, c.dbc, 0.3);
+        EXPECT_NEAR(test->testPoints[0].actual_val, c.dbc, 0.05) << test->testPoints[0].actual_val;
         EXPECT_EQ(QFile::exists(QStringLiteral("badspur/badspur_2605.csv")), c.dumped) << c.dbc;
     }
 }
