@@ -1,11 +1,14 @@
 // Each fixture test class's full run on the default simulated bench, as Start runs it, with every
 // device wait at time scale 0: what the program itself spends (analyzer sweeps rendered, points
-// judged, output, record and file). Wall time per run. Run by hand, offscreen.
+// judged, output, record and file). Wall time per run, and the process's peak resident memory
+// after it (run one class alone, --benchmark_filter, for that class's own peak). Run by hand,
+// offscreen.
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
 #include "session/CalTest.h"
 
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +31,21 @@ const RunCase kRuns[] = {
     {"TestPort_TWX3/1", DeviceName::TWX3, "Port 1"},
     // Four fetches: VSWR, loss and both neighbours.
     {"TestPort_TWX3/5", DeviceName::TWX3, "Port 5"},
+    // The heaviest: 10 M samples of noise computed, played at three carriers through xkd_api.
+    {"TestAccuracy_PhaseNoiseTestSystem", DeviceName::PhaseNoiseTestSystem,
+     "Phase Noise Accuracy"},
+    {"TestSensitivity_PhaseNoiseTestSystem", DeviceName::PhaseNoiseTestSystem,
+     "Phase Noise Sensitivity"},
+    {"TestOutputPower_JDLT7", DeviceName::JDLT7, "Output Power"},
+    {"TestPhaseNoise_JDLT7", DeviceName::JDLT7, "Phase Noise"},
 };
+
+double peakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 const bool registered = [] {
     for (const RunCase& c : kRuns) {
@@ -42,6 +59,7 @@ const bool registered = [] {
         };
         registerSuiteRun("bench_fixture_runs", c.name, [c, steps](benchmark::State& state) {
             timeSuiteRun(state, c.kind, nullptr, steps);
+            state.counters["peakMB"] = peakResidentMb();
         });
     }
     return true;
