@@ -1,9 +1,14 @@
 #include "vnacal/IniSettings.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vnacal {
@@ -41,7 +46,40 @@ void readNumber(const QSettings& settings, const QString& key, T& value,
 
 } // namespace
 
-IniSettings::IniSettings(const QString& fileName) : m_settings(fileName, QSettings::IniFormat) {}
+IniSettings::IniSettings(const QString& fileName) : m_settings(fileName, QSettings::IniFormat)
+{
+    removeAbandonedLock(fileName);
+}
+
+IniSettings::~IniSettings()
+{
+    // The store writes what is left unsaved when it is destroyed.
+    removeAbandonedLock(m_settings.fileName());
+}
+
+void IniSettings::sync()
+{
+    removeAbandonedLock(m_settings.fileName());
+    m_settings.sync();
+}
+
+bool IniSettings::removeAbandonedLock(const QString& fileName)
+{
+    const QString lockName = fileName + QStringLiteral(".lock");
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QFileInfo lock(lockName);
+        if (!lock.exists() || lock.size() != 0)
+            return false;
+        // A lock dated ahead of the clock is as old as the time waited for it.
+        const qint64 age =
+            std::max(lock.lastModified().msecsTo(QDateTime::currentDateTime()), waited.elapsed());
+        if (age >= abandonedLockMs)
+            return QFile::remove(lockName);
+        QThread::msleep(std::clamp<unsigned long>(abandonedLockMs - age, 10, 100));
+    }
+}
 
 QString IniSettings::baseName() const
 {

@@ -21,7 +21,9 @@ public:
     // not drive unbounded reading.
     static constexpr int maxArrayEntries = 65536;
 
+    // A write lock left empty beside the file (see removeAbandonedLock) is removed first.
     explicit IniSettings(const QString& fileName);
+    ~IniSettings();
     IniSettings(const IniSettings&) = delete;
     IniSettings& operator=(const IniSettings&) = delete;
 
@@ -40,7 +42,7 @@ public:
     void setArrayIndex(int i) { m_settings.setArrayIndex(i); }
     void endArray() { m_settings.endArray(); }
     void clear() { m_settings.clear(); }
-    void sync() { m_settings.sync(); }
+    void sync();
     QSettings::Status status() const { return m_settings.status(); }
 
     bool contains(const QString& key) const { return m_settings.contains(key); }
@@ -70,6 +72,15 @@ public:
     // Values are rounded to single precision.
     void writeComplexVector(const QString& key, const Trace& v);
     void writeIntList(const QString& key, const QList<int>& list);
+
+    // The store guards each write with "<file>.lock" holding the writer's process id. A writer
+    // killed between creating the lock and writing its id leaves the lock empty, and the next
+    // write would wait 30 s for it. An empty lock older than abandonedLockMs is removed (one
+    // younger is waited for until it is that old, unless its writer fills or removes it first);
+    // true when one was removed. A lock that names a process no longer running the store takes
+    // over by itself.
+    static constexpr int abandonedLockMs = 1000;
+    static bool removeAbandonedLock(const QString& fileName);
 
 private:
     QSettings m_settings;

@@ -14,6 +14,7 @@
 #include "DefaultCalImage.h"
 #include "Fx3Image.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <cstring>
@@ -23,14 +24,21 @@ namespace FuzzReaders {
 
 namespace {
 
-// The settings store keeps what it read of a file by name: every input gets a name of its own.
-QString freshFile(const QString& folder, const QString& suffix, const QByteArray& bytes)
+// The settings store keeps what it read of a file by name and reads the file again only when its
+// size or modification time changed: every input is written under the same name with a
+// modification time of its own, a second after the last input's. (A name per input left one
+// cached file per input behind, so that libFuzzer ran its leak check after every input.)
+QString inputFile(const QString& suffix, const QByteArray& bytes)
 {
-    static int count = 0;
-    const QString path = folder + QStringLiteral("/input-%1%2").arg(++count).arg(suffix);
+    static qint64 stamp = 946684800; // 2000-01-01, seconds since the epoch
+    const QString path = scratchFolder() + QStringLiteral("/input") + suffix;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
+        file.flush();
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp, Qt::UTC),
+                         QFileDevice::FileModificationTime);
+    }
     return path;
 }
 
@@ -50,7 +58,6 @@ Verdict loadCalibration(const QString& path)
         ok = calibration.load(settings, &error) && settings.status() == QSettings::NoError;
         calibration.BuildCorrections(calibration.stimulus);
     }
-    QFile::remove(path);
     return verdictOf(ok);
 }
 
@@ -58,14 +65,14 @@ Verdict loadCalibration(const QString& path)
 
 Verdict readCalibrationFile(const QByteArray& bytes)
 {
-    return loadCalibration(freshFile(scratchFolder(), QStringLiteral(".cal"), bytes));
+    return loadCalibration(inputFile(QStringLiteral(".cal"), bytes));
 }
 
 // --- Calibration-kit file ------------------------------------------------------------------------
 
 Verdict readKitFile(const QByteArray& bytes)
 {
-    const QString path = freshFile(scratchFolder(), QStringLiteral(".skt"), bytes);
+    const QString path = inputFile(QStringLiteral(".skt"), bytes);
     bool ok = false;
     {
         vnacal::IniSettings settings(path);
@@ -74,7 +81,6 @@ Verdict readKitFile(const QByteArray& bytes)
         for (int c = 0; c < 4; ++c)
             kit.classStandards(c);
     }
-    QFile::remove(path);
     return verdictOf(ok);
 }
 
@@ -84,15 +90,12 @@ Verdict readTouchstoneFile(const QByteArray& bytes)
 {
     const bool onePortName = !bytes.isEmpty() && (bytes.at(0) & 1) != 0;
     const QString path =
-        freshFile(scratchFolder(), onePortName ? QStringLiteral(".s1p") : QStringLiteral(".s2p"),
-                  bytes.mid(1));
+        inputFile(onePortName ? QStringLiteral(".s1p") : QStringLiteral(".s2p"), bytes.mid(1));
     QVector<double> frequencies;
     vnacal::SParams sparams;
     bool onePort = false;
     QString error;
-    const bool ok = vnacal::readTouchstone(path, frequencies, sparams, onePort, error);
-    QFile::remove(path);
-    return verdictOf(ok);
+    return verdictOf(vnacal::readTouchstone(path, frequencies, sparams, onePort, error));
 }
 
 // --- The analyzer's factory calibration image: checked, unpacked, loaded ----------------------
@@ -103,17 +106,16 @@ Verdict readFactoryImage(const QByteArray& bytes)
     QByteArray file;
     if (vnacal::FactoryCalImage::decode(buffer, file) != vnacal::FactoryCalImage::Ok)
         return Verdict::Refused;
-    return loadCalibration(freshFile(scratchFolder(), QStringLiteral(".cal"), file));
+    return loadCalibration(inputFile(QStringLiteral(".cal"), file));
 }
 
 // --- The generator's USB controller firmware file: checked and given the unit's serial ------
 
 Verdict readFirmwareFile(const QByteArray& bytes)
 {
-    const QString path = freshFile(scratchFolder(), QStringLiteral(".img"), bytes);
+    const QString path = inputFile(QStringLiteral(".img"), bytes);
     std::vector<uint8_t> read = xkd::Fx3Image::readFileBytes(QFile::encodeName(path).constData(),
                                                              xkd::Fx3Image::flashBytes);
-    QFile::remove(path);
     xkd::Fx3Image image(std::move(read));
     if (!image.checksum(true))
         return Verdict::Refused;

@@ -15,6 +15,7 @@ enum class Verdict
 {
     Accepted, // the reader took the input
     Refused,  // the reader said it could not
+    Misread,  // the reader gave something other than what the input holds: always a fault
 };
 
 struct Reader

@@ -6,11 +6,15 @@
 #include "instruments/lab/CTestEquipment.h"
 #include "instruments/lab/Prowl.h"
 
+#include "ReplyFraming.h"
 #include "VisaFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace FuzzReaders {
 
@@ -82,11 +86,92 @@ Verdict readSwitchReply(const QByteArray& bytes)
     return status == kSwitchOk ? Verdict::Accepted : Verdict::Refused;
 }
 
+// --- Replies over a socket: the byte stream cut into the replies the drivers read -------------
+// An input is the termination (first byte: odd when enabled; second: the character), then steps
+// of two bytes and what follows them: an even first byte is an arrival of as many bytes as the
+// second says, an odd one a read of a buffer that size. The peer closes at the end, and what is
+// left is read out. Every byte that arrived must be read back once, in order, and each read must
+// end as its completion code says.
+
+// True when one read's reply agrees with its completion code.
+bool endsAsItSays(ViStatus status, const std::vector<unsigned char>& reply, size_t count,
+                  ReplyFraming::Termination termination)
+{
+    if (reply.size() > count)
+        return false;
+    const auto terminators = size_t(
+        std::count(reply.begin(), reply.end(), static_cast<unsigned char>(termination.character)));
+    switch (status) {
+    case VI_SUCCESS_TERM_CHAR:
+        return termination.enabled && terminators == 1 && reply.back() == termination.character;
+    case VI_SUCCESS_MAX_CNT:
+        return reply.size() == count && (!termination.enabled || terminators == 0);
+    case VI_SUCCESS:
+        return !reply.empty() && (!termination.enabled || terminators == 0);
+    default:
+        return false;
+    }
+}
+
+Verdict readSocketReplies(const QByteArray& bytes)
+{
+    ReplyFraming::Termination termination;
+    termination.enabled = bytes.size() > 0 && (bytes.at(0) & 1) != 0;
+    termination.character = bytes.size() > 1 ? static_cast<unsigned char>(bytes.at(1)) : '\n';
+    std::string received; // what arrived and was not read yet
+    std::string arrived;
+    std::string read;
+    bool agrees = true;
+    const auto readOne = [&](size_t count, bool closed) {
+        std::vector<unsigned char> buffer(count);
+        ViUInt32 got = 0;
+        std::optional<ViStatus> status =
+            ReplyFraming::nextReply(received, buffer.data(), count, termination, &got);
+        if (!status && closed && !received.empty()) {
+            // The peer closed: the read takes what is left (SocketSession::read).
+            ReplyFraming::take(received, buffer.data(), count, termination, &got);
+            status = VI_SUCCESS;
+        }
+        if (!status)
+            return;
+        if (got > count) {
+            agrees = false;
+            return;
+        }
+        buffer.resize(got);
+        if (count > 0)
+            agrees = agrees && endsAsItSays(*status, buffer, count, termination);
+        read.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    };
+
+    for (int at = 2; at + 1 < bytes.size();) {
+        const bool arrival = (bytes.at(at) & 1) == 0;
+        const int size = static_cast<unsigned char>(bytes.at(at + 1));
+        at += 2;
+        if (arrival) {
+            const QByteArray chunk = bytes.mid(at, size);
+            received.append(chunk.constData(), size_t(chunk.size()));
+            arrived.append(chunk.constData(), size_t(chunk.size()));
+            at += chunk.size();
+        } else {
+            readOne(size_t(size), false);
+        }
+    }
+    while (agrees && !received.empty())
+        readOne(64, true);
+    if (!agrees || read != arrived)
+        return Verdict::Misread;
+    return arrived.empty() ? Verdict::Refused : Verdict::Accepted;
+}
+
 } // namespace
 
 std::vector<Reader> replyReaders()
 {
-    return {{"visa", readVisaReply}, {"prowl", readProwlReply}, {"switch", readSwitchReply}};
+    return {{"visa", readVisaReply},
+            {"prowl", readProwlReply},
+            {"switch", readSwitchReply},
+            {"socket", readSocketReplies}};
 }
 
 } // namespace FuzzReaders

@@ -1,6 +1,6 @@
 // Every reader of outside data on every input its fuzzer was seeded with or found: no input may
-// crash or hang a reader, a past finding marked "refused-" must stay refused, and what the
-// program itself writes or ships must read back.
+// crash, hang or be misread by a reader, a past finding marked "refused-" must stay refused, and
+// what the program itself writes or ships must read back.
 #include "FuzzReaders.h"
 
 #include "core/DeviceName.h"
@@ -79,6 +79,7 @@ TEST_P(ReplayCorpus, EveryInputReadsInTimeAndEveryRefusedFindingStaysRefused)
         const double start = threadSeconds();
         const Verdict read = reader.read(bytes);
         EXPECT_LT(threadSeconds() - start, 1.0) << reader.name << "/" << name.toStdString();
+        EXPECT_NE(read, Verdict::Misread) << reader.name << "/" << name.toStdString();
         if (name.startsWith(QLatin1String("refused-"))) {
             EXPECT_EQ(read, Verdict::Refused) << reader.name << "/" << name.toStdString();
         }

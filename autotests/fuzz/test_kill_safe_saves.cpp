@@ -13,6 +13,8 @@
 #include "session/ModelSession.h"
 #include "session/SessionFile.h"
 #include "suites/fixtures/ChamberLossFiles.h"
+#include "vnacal/CalKit.h"
+#include "vnacal/IniSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,6 +157,41 @@ int lossFileGeneration(const QString&)
     return int(losses.front());
 }
 
+// --- A calibration-kit file: many standards, the generation in the description; written as the
+// kit editor writes it (the store emptied, the kit written, the store synced)
+
+constexpr int kKitStandards = 40;
+
+bool saveKitFile(const QString& path, int generation)
+{
+    vnacal::CalKit kit;
+    kit.Description = QStringLiteral("generation %1").arg(generation);
+    for (int id = 1; id <= kKitStandards; ++id) {
+        vnacal::CalStandard standard;
+        standard.ID = id;
+        standard.Description = QStringLiteral("standard %1").arg(id);
+        kit.standards.append(standard);
+        kit.Load.append(id);
+    }
+    vnacal::IniSettings settings(path);
+    settings.clear();
+    kit.write(settings);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+int kitFileGeneration(const QString& path)
+{
+    vnacal::IniSettings settings(path);
+    vnacal::CalKit kit;
+    if (!kit.read(settings) || kit.standards.size() != kKitStandards ||
+        kit.Load.size() != kKitStandards)
+        return -1;
+    bool ok = false;
+    const int generation = kit.Description.section(QLatin1Char(' '), 1).toInt(&ok);
+    return ok ? generation : -1;
+}
+
 // --- The child and its killer
 // ---------------------------------------------------------------------
 
@@ -287,4 +324,15 @@ TEST_F(KillSafeSaves, AChamberLineLossFileIsTheOldOrTheNewOneWhole)
                      {lossFileName(0, true)},
                      saveLossFile,
                      lossFileGeneration});
+}
+
+// A writer killed while it held the kit file's lock leaves the lock behind: the next save takes it
+// over rather than waiting for it (the child's first save is waited for 10 s).
+TEST_F(KillSafeSaves, ACalibrationKitFileIsTheOldOrTheNewOneWhole)
+{
+    killWhileSaving({QDir::homePath() + QStringLiteral("/kits"),
+                     QStringLiteral("Lab kit.skt"),
+                     {QStringLiteral("*.skt")},
+                     saveKitFile,
+                     kitFileGeneration});
 }

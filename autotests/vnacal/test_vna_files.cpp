@@ -7,8 +7,11 @@
 #include "vnacal/Calibration.h"
 #include "vnacal/IniSettings.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -563,6 +566,98 @@ TEST(CalibrationFileDamage, LoadsQuicklyInBoundedMemoryAndReportsEveryLostMap)
             EXPECT_FALSE(error.isEmpty()) << what;
         }
     }
+}
+
+// ---- The write lock of a writer killed while it wrote -------------------------------------------
+
+// An empty lock beside `path` dated `ageMs` back: what a writer killed between creating the lock
+// and writing its process id into it leaves.
+void leaveEmptyLock(const QString& path, qint64 ageMs)
+{
+    QFile lock(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs),
+                                 QFileDevice::FileModificationTime));
+}
+
+struct LockCase
+{
+    const char* what;
+    enum
+    {
+        None,
+        Empty,
+        Held
+    } lock;
+    qint64 ageMs; // of an empty lock; negative: dated ahead of the clock
+    bool removed;
+    bool waitsForAge; // an empty lock is waited for until it is abandonedLockMs old
+};
+
+void PrintTo(const LockCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class AbandonedLock : public ::testing::TestWithParam<LockCase>
+{
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("Lab kit.skt")); }
+    QTemporaryDir dir;
+};
+
+TEST_P(AbandonedLock, OnlyAnEmptyLockIsRemovedOnceItIsOldEnough)
+{
+    const LockCase c = GetParam();
+    QLockFile held(path() + QStringLiteral(".lock"));
+    if (c.lock == LockCase::Empty)
+        leaveEmptyLock(path(), c.ageMs);
+    if (c.lock == LockCase::Held)
+        ASSERT_TRUE(held.tryLock(0));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(IniSettings::removeAbandonedLock(path()), c.removed);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(QFileInfo::exists(path() + QStringLiteral(".lock")),
+              c.lock != LockCase::None && !c.removed);
+    if (c.waitsForAge) {
+        EXPECT_GE(elapsed, IniSettings::abandonedLockMs * 8 / 10);
+    }
+    EXPECT_LT(elapsed, IniSettings::abandonedLockMs * 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, AbandonedLock,
+    ::testing::Values(LockCase{"none", LockCase::None, 0, false, false},
+                      LockCase{"empty a minute old", LockCase::Empty, 60000, true, false},
+                      LockCase{"empty just made", LockCase::Empty, 0, true, true},
+                      LockCase{"empty dated ahead", LockCase::Empty, -60000, true, true},
+                      LockCase{"held by a running writer", LockCase::Held, 0, false, false}),
+    caseName<LockCase>);
+
+// A kit saved after a writer was killed holding the lock is written at once, not after the
+// 30 s a lock is otherwise trusted for.
+TEST_F(KitFile, ASaveTakesOverTheEmptyLockOfAKilledWriter)
+{
+    leaveEmptyLock(path(), 5000);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        IniSettings settings(path());
+        CalKit changed = kit;
+        changed.Description = QStringLiteral("after the kill");
+        settings.clear();
+        changed.write(settings);
+        settings.sync();
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".lock")));
+    IniSettings settings(path());
+    CalKit read;
+    ASSERT_TRUE(read.read(settings));
+    EXPECT_EQ(read.Description, QStringLiteral("after the kill"));
 }
 
 } // namespace

@@ -154,22 +154,14 @@ ViStatus SocketSession::read(unsigned char* buffer, size_t count, ViUInt32* got)
     if (got == nullptr)
         got = &taken;
     *got = 0;
-    if (count == 0)
-        return VI_SUCCESS_MAX_CNT;
 
     const bool infinite = timeoutMs() == VI_TMO_INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs());
     for (;;) {
         // Whatever is already here may end the read.
-        const bool ends = m_received.size() >= count ||
-                          (termCharEnabled() &&
-                           m_received.find(static_cast<char>(termChar())) != std::string::npos);
-        if (ends)
-            return take(m_received, buffer, count, got).value_or(VI_SUCCESS_MAX_CNT);
-        if (!termCharEnabled() && !m_received.empty()) {
-            take(m_received, buffer, count, got);
-            return VI_SUCCESS;
-        }
+        if (const auto status =
+                ReplyFraming::nextReply(m_received, buffer, count, termination(), got))
+            return *status;
 
         if (!waitFor(POLLIN, remainingMs(deadline, infinite))) {
             take(m_received, buffer, count, got);

@@ -1,6 +1,6 @@
 #include "VisaSession.h"
 
-#include <cstring>
+#include "ReplyFraming.h"
 
 ViStatus VisaSession::setAttribute(ViAttr attribute, ViAttrState value)
 {
@@ -26,20 +26,5 @@ ViStatus VisaSession::setAttribute(ViAttr attribute, ViAttrState value)
 std::optional<ViStatus> VisaSession::take(std::string& data, unsigned char* buffer, size_t count,
                                           ViUInt32* got) const
 {
-    size_t n = std::min(count, data.size());
-    std::optional<ViStatus> status;
-    if (termCharEnabled()) {
-        const size_t at = data.find(static_cast<char>(termChar()));
-        if (at != std::string::npos && at < n) {
-            n = at + 1;
-            status = VI_SUCCESS_TERM_CHAR;
-        }
-    }
-    if (!status && n == count && n < data.size())
-        status = VI_SUCCESS_MAX_CNT;
-    if (n > 0)
-        std::memcpy(buffer, data.data(), n);
-    data.erase(0, n);
-    *got = static_cast<ViUInt32>(n);
-    return status;
+    return ReplyFraming::take(data, buffer, count, termination(), got);
 }

@@ -2,6 +2,7 @@
 // does its own way (a TCP socket, a simulated instrument).
 #pragma once
 
+#include "ReplyFraming.h"
 #include "visa.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ protected:
     ViUInt32 timeoutMs() const { return m_timeoutMs.load(); }
     bool termCharEnabled() const { return m_termCharEnabled.load(); }
     unsigned char termChar() const { return m_termChar.load(); }
+    ReplyFraming::Termination termination() const { return {termCharEnabled(), termChar()}; }
 
     // Moves the front of a received message into the caller's buffer. Returns the completion
     // code when the read ends inside the data (termination character, or buffer full) and
