@@ -1,11 +1,12 @@
 // Each fixture test class's full run on the default simulated bench, as Start runs it, with every
 // device wait at time scale 0: what the program itself spends (analyzer sweeps rendered, points
 // judged, output, record and file). Wall time per run. Run by hand, offscreen.
+#include "FreqAdjOperator.h"
+#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
 #include "session/CalTest.h"
-
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,22 @@ const RunCase kRuns[] = {
     {"TestPort_TWX3/1", DeviceName::TWX3, "Port 1"},
     // Four fetches: VSWR, loss and both neighbours.
     {"TestPort_TWX3/5", DeviceName::TWX3, "Port 5"},
+    // An operator turns the screw down and up through ten steps, one per reading.
+    {"TestFrequency_JDLT7", DeviceName::JDLT7, "Frequency Range"},
+    {"TestSpectralPurity_JDLT7", DeviceName::JDLT7, "Spectral Purity"},
 };
+
+// The JDLT-7's adjustment dialog answered by an operator at the screw.
+void turnTheScrew(SuiteRun& run)
+{
+    static FreqAdjOperator hand;
+    hand = FreqAdjOperator{};
+    hand.offsetsHz = {0, -500, -1100, -1200, -1150, 0, 1100, 1200, 1150, 0};
+    auto* test = dynamic_cast<TestFrequency_JDLT7*>(run.test("TestFrequency_JDLT7"));
+    auto* prompts = dynamic_cast<ScriptedPrompts*>(&PromptService::instance());
+    if (test != nullptr && prompts != nullptr)
+        prompts->answerDialog(hand.answer(test));
+}
 
 const bool registered = [] {
     for (const RunCase& c : kRuns) {
@@ -40,6 +56,8 @@ const bool registered = [] {
             }
             return nullptr;
         };
+        if (c.kind == DeviceName::JDLT7 && QLatin1String(c.title) == "Frequency Range")
+            steps.beforeRun = turnTheScrew;
         registerSuiteRun("bench_fixture_runs", c.name, [c, steps](benchmark::State& state) {
             timeSuiteRun(state, c.kind, nullptr, steps);
         });
