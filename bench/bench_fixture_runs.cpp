@@ -3,6 +3,8 @@
 // judged, output, record and file). Wall time per run, and the process's peak resident memory
 // after it (run one class alone, --benchmark_filter, for that class's own peak). Run by hand,
 // offscreen.
+#include "FreqAdjOperator.h"
+#include "ScriptedPrompts.h"
 #include "SuiteRun.h"
 #include "SuiteRunApplication.h"
 
@@ -38,7 +40,22 @@ const RunCase kRuns[] = {
      "Phase Noise Sensitivity"},
     {"TestOutputPower_JDLT7", DeviceName::JDLT7, "Output Power"},
     {"TestPhaseNoise_JDLT7", DeviceName::JDLT7, "Phase Noise"},
+    // An operator turns the screw down and up through ten steps, one per reading.
+    {"TestFrequency_JDLT7", DeviceName::JDLT7, "Frequency Range"},
+    {"TestSpectralPurity_JDLT7", DeviceName::JDLT7, "Spectral Purity"},
 };
+
+// The JDLT-7's adjustment dialog answered by an operator at the screw.
+void turnTheScrew(SuiteRun& run)
+{
+    static FreqAdjOperator hand;
+    hand = FreqAdjOperator{};
+    hand.offsetsHz = {0, -500, -1100, -1200, -1150, 0, 1100, 1200, 1150, 0};
+    auto* test = dynamic_cast<TestFrequency_JDLT7*>(run.test("TestFrequency_JDLT7"));
+    auto* prompts = dynamic_cast<ScriptedPrompts*>(&PromptService::instance());
+    if (test != nullptr && prompts != nullptr)
+        prompts->answerDialog(hand.answer(test));
+}
 
 double peakResidentMb()
 {
@@ -57,6 +74,8 @@ const bool registered = [] {
             }
             return nullptr;
         };
+        if (c.kind == DeviceName::JDLT7 && QLatin1String(c.title) == "Frequency Range")
+            steps.beforeRun = turnTheScrew;
         registerSuiteRun("bench_fixture_runs", c.name, [c, steps](benchmark::State& state) {
             timeSuiteRun(state, c.kind, nullptr, steps);
             state.counters["peakMB"] = peakResidentMb();

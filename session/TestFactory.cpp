@@ -103,6 +103,8 @@
 #include "suites/fixtures/TestAccuracy_PhaseNoiseTestSystem.h"
 #include "suites/fixtures/TestOutputPower_JDLT7.h"
 #include "suites/fixtures/TestPhaseNoise_JDLT7.h"
+#include "suites/fixtures/TestFrequency_JDLT7.h"
+#include "suites/fixtures/TestSpectralPurity_JDLT7.h"
 #include "suites/fixtures/TestPort_TWX3.h"
 #include "suites/fixtures/TestPort_TWX70.h"
 #include "suites/fixtures/TestPort_ZD600.h"
@@ -247,6 +249,8 @@ const std::vector<RegisteredTest>& registeredTests()
         {"TestSensitivity_PhaseNoiseTestSystem", &makeTest<TestSensitivity_PhaseNoiseTestSystem>},
         {"TestOutputPower_JDLT7", &makeTest<TestOutputPower_JDLT7>},
         {"TestPhaseNoise_JDLT7", &makeTest<TestPhaseNoise_JDLT7>},
+        {"TestFrequency_JDLT7", &makeTest<TestFrequency_JDLT7>},
+        {"TestSpectralPurity_JDLT7", &makeTest<TestSpectralPurity_JDLT7>},
         {"TestPort_TWX70", &makeTest<TestPort_TWX70>},
         {"TestPort_TWX3", &makeTest<TestPort_TWX3>},
         {"TestLine_VORTA_Fwd", &makeTest<TestLine_VORTA_Fwd>},

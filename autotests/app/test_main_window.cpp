@@ -8,6 +8,7 @@
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/EquipmentEntry.h"
 #include "equipment/PassiveDialog.h"
+#include "instruments/Bench.h"
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
@@ -24,6 +25,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -479,6 +481,13 @@ TEST_P(UnsavedWork, IsOfferedForSavingBeforeThePageEnds)
         break;
     }
     case Work::RanATest: {
+        // The unit's serial typed and the lab analyzer connected; the frequency test's
+        // adjustment window is closed at once, which fails the run.
+        Bench& bench = page->session()->bench;
+        bench.jdltDevice.serial = 70007;
+        DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+        bench.mzDevice.setUsedAsSpectrumAnalyzer(true);
+        ASSERT_TRUE(bench.mzDevice.connectAsEquipment());
         CalTest* test = page->session()->tests.first();
         test->startTest();
         ASSERT_TRUE(waitUntil([test] { return test->testPerformed && !test->isRunning(); }));

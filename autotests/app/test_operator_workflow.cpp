@@ -2,11 +2,12 @@
 // menu, press Connect on the Equipment page, see the test tabs enable, run a test and print the
 // report.
 #include "app/MainWindow.h"
+#include "core/AppSettings.h"
+#include "instruments/Bench.h"
 #include "equipment/EquipmentEntry.h"
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
 #include "session/ModelSession.h"
-#include "session/UnavailableTest.h"
 #include "session/print_widget.h"
 
 #include "../equipment/EquipmentOperator.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QActionGroup>
+#include <QDate>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -78,17 +80,24 @@ TEST(OperatorWorkflow, PickConnectRunAndPrintOnTheSimulatedBench)
             << test->name;
     }
 
-    // A measurement this build cannot make says so and fails; it never passes the unit.
+    // With the MZ700 serving as spectrum analyzer, the frequency adjustment runs; closed before
+    // the screw was turned, it fails: it never passes the unit.
+    Bench& bench = page->session()->bench;
+    DueDateSettings().setValue(QStringLiteral("70342"), QDate::currentDate().addYears(1));
+    bench.mzDevice.setUsedAsSpectrumAnalyzer(true);
+    if (!bench.mzDevice.isOpen())
+        ASSERT_TRUE(bench.mzDevice.connectAsEquipment());
+    emit page->equipmentPage()->equipmentUpdated();
     CalTest* first = tests.first();
-    ASSERT_NE(dynamic_cast<UnavailableTest*>(first), nullptr);
-    EXPECT_TRUE(page->tabButton(first->tabId)->isEnabled());
+    EXPECT_TRUE(page->tabButton(first->tabId)->isEnabled())
+        << page->tabButton(first->tabId)->toolTip().toStdString();
     page->tabButton(first->tabId)->click();
     TestPage testPage{first->page};
     testPage.startButton()->click();
     ASSERT_TRUE(waitUntil([&] { return first->testPerformed && !first->isRunning(); }));
     EXPECT_FALSE(first->passed);
     EXPECT_EQ(testPage.status(), QStringLiteral("Failed"));
-    EXPECT_TRUE(testPage.output().contains(UnavailableTest::notAvailableText()));
+    EXPECT_TRUE(testPage.output().contains(QStringLiteral("Test not completed.")));
     EXPECT_EQ(page->tabButton(first->tabId)->objectName(), QStringLiteral("StatusFailed"));
 
     const QString pdf = TestEnvironment::current().root() + QStringLiteral("/jdlt7-report.pdf");

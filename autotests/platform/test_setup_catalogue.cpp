@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace vtsim;
 
@@ -168,6 +169,24 @@ TEST(SetupCatalogue, ABenchReadsOnlyThroughTheWiringOfTheSetupShown)
     EXPECT_NEAR(bench.powerAt("dut", 1e9, 1e6), -16.0, 0.01);
     // The power meter is not in the picture: it reads nothing.
     EXPECT_NEAR(bench.powerAt("powMet", 1e9, 1e6), floor, 0.01);
+    bench.reset();
+}
+
+// The DUT box and the receiver may stand on one bench port (a receiver that is also the default
+// DUT): their cable is kept, so a DUT cabled at its own port reaches the receiver.
+TEST(SetupCatalogue, TwoConnectorsOnOnePortKeepTheirCable)
+{
+    const BenchConfig config = defaultBench();
+    const vtsim::Setup* setup = setupOf(config, "dut-mz700");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_NEAR(lossBetween(*setup, "dut", "dut"), 0.3, 1e-9);
+
+    SimBench& bench = SimBench::instance();
+    bench.reset();
+    ASSERT_TRUE(bench.useSetup("dut-mz700", {{"dut", "@JDLT"}}));
+    const std::optional<double> loss = bench.pathLossDb("jdlt", "dut");
+    ASSERT_TRUE(loss.has_value());
+    EXPECT_NEAR(*loss, 0.3, 1e-9);
     bench.reset();
 }
 

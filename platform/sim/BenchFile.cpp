@@ -146,6 +146,8 @@ ReceiverModel readReceiver(const json& r, const std::string& where)
     m.amplitudeErrorDb = curve(r, "amplitudeErrorDb", m.amplitudeErrorDb, where);
     m.referenceLevelDbm = number(r, "referenceLevelDbm", m.referenceLevelDbm, where);
     m.hasAttenuator = flag(r, "hasAttenuator", m.hasAttenuator, where);
+    m.attenuationFollowsReference =
+        flag(r, "attenuationFollowsReference", m.attenuationFollowsReference, where);
     m.hasPreselector = flag(r, "hasPreselector", m.hasPreselector, where);
     m.preselectorLossDb = curve(r, "preselectorLossDb", m.preselectorLossDb, where);
     m.iip2Dbm = number(r, "iip2Dbm", m.iip2Dbm, where);

@@ -328,8 +328,10 @@ Setup SetupDescription::benchSetup(int step) const
                 continue;
             const auto end = benchPort.find(state.first);
             if (end != benchPort.end()) {
-                if (startPort >= end->second)
-                    continue; // each pair once, the same both ways
+                // Each pair once, the same both ways; two connectors on one bench port keep
+                // their cable, which a role's or the DUT's own port may move.
+                if (startPort > end->second || (startPort == end->second && start > state.first))
+                    continue;
                 Path path;
                 path.from = startPort;
                 path.to = end->second;

@@ -45,6 +45,7 @@ std::optional<DutUnit> SimAnalyzer::find(const std::string& family, const std::s
 SimAnalyzer::SimAnalyzer(DutUnit unit, double iqBaseRateHz)
     : unit_(std::move(unit)), id_(dutId(unit_.family, unit_.serial)), iqBaseRateHz_(iqBaseRateHz)
 {
+    settings_.automaticAttenuation = SimBench::instance().receiver(id_).attenuationFollowsReference;
 }
 
 int SimAnalyzer::enter(const char* function, int timeoutStatus, Sleep sleep)

@@ -37,6 +37,9 @@ struct ReceiverModel
     Curve amplitudeErrorDb = 0.0;   // what a tone reads above its true level
     double referenceLevelDbm = 0.0; // the unit's reference level when the caller names none
     bool hasAttenuator = true;
+    // Its attenuation follows the reference level until a caller sets it, as a unit that powers
+    // up in automatic attenuation does (SimAnalyzer::automaticAttenuationDb).
+    bool attenuationFollowsReference = false;
     bool hasPreselector = false;
     Curve preselectorLossDb = 0.0; // with the preselector in, already corrected by the unit
     double iip2Dbm = 45.0;

@@ -304,6 +304,13 @@ TEST_F(ReceiverBench, VsgRatioValueEqualToItsLimitFails)
                 bench["measurementNoiseDb"] = 0.0;
                 for (auto& i : bench["instruments"])
                     i["noiseDb"] = 0.0;
+                // Nor a floor that differs from sweep to sweep under the lines.
+                for (auto& [family, units] : bench["duts"].items()) {
+                    for (auto& u : units) {
+                        if (u.contains("receiver"))
+                            u["receiver"]["noiseJitterDb"] = 0.0;
+                    }
+                }
             });
         CalTest* test = run->test(className);
         ASSERT_TRUE(run->run(test));
