@@ -34,8 +34,7 @@ const RunCase kRuns[] = {
     // Four fetches: VSWR, loss and both neighbours.
     {"TestPort_TWX3/5", DeviceName::TWX3, "Port 5"},
     // The heaviest: 10 M samples of noise computed, played at three carriers through xkd_api.
-    {"TestAccuracy_PhaseNoiseTestSystem", DeviceName::PhaseNoiseTestSystem,
-     "Phase Noise Accuracy"},
+    {"TestAccuracy_PhaseNoiseTestSystem", DeviceName::PhaseNoiseTestSystem, "Phase Noise Accuracy"},
     {"TestSensitivity_PhaseNoiseTestSystem", DeviceName::PhaseNoiseTestSystem,
      "Phase Noise Sensitivity"},
     {"TestOutputPower_JDLT7", DeviceName::JDLT7, "Output Power"},

@@ -143,10 +143,10 @@ TEST_F(XkdUsbTest, OutputGoesWithTheLastCloseAndWithABenchReset)
     link.close();
     EXPECT_FALSE(strongest(kXkd900).has_value());
 
-    // With nothing more sent, the output goes a second after the last transfer ended.
+    // With nothing more sent, the output goes three seconds after the last transfer ended.
     ASSERT_TRUE(link.openBySerial(kXkd900));
     play(link, words);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     EXPECT_FALSE(strongest(kXkd900).has_value());
     link.close();
 

@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t kCalibrationPage = 512;
 constexpr std::size_t kPageReadBytes = 8192;
 // How long the bench still sees the output after the last transfer ended (real time): long
-// enough that a streaming thread held up by a loaded machine does not blink the output.
-constexpr auto kOutputHold = std::chrono::milliseconds(1000);
+// enough that a streaming thread held up by a loaded machine does not blink the output, also
+// while the host prepares the next copy of a 10 M-sample pattern.
+constexpr auto kOutputHold = std::chrono::milliseconds(3000);
 // Where a "spur" fault puts its line, above the strongest line.
 constexpr double kSpurOffsetHz = 10e6;
 
