@@ -6,7 +6,7 @@
 // plays onto the bench as one source "XKD:<serial>": its lines after the unit's true modulator,
 // at the LO plus their offset, at the true level of its front-end setting, shifted by its trim
 // DAC. The source goes with RF off, a failed transfer, the last USB close, a reset of the bench,
-// or 250 ms (real time) after the last transfer ended.
+// or 3 s (real time) after the last transfer ended.
 //
 // A played block whose lines hold less than half its power (a modulated waveform) is one QAM
 // carrier at its power-weighted mean frequency, spread over its -3 dB width, with the unit's
