@@ -361,8 +361,11 @@ void FacilityEntry::readFacilityJson(const QJsonObject& facility)
     bool ok = false;
     qint64 julianDay = 0;
     if (due.isDouble()) {
-        julianDay = static_cast<qint64>(due.toDouble());
-        ok = true;
+        // A number beyond what a day count holds is no date (and converting it is undefined).
+        const double day = due.toDouble();
+        ok = day > -9.2e18 && day < 9.2e18;
+        if (ok)
+            julianDay = static_cast<qint64>(day);
     } else if (due.isString()) {
         julianDay = due.toString().toLongLong(&ok);
     }

@@ -112,6 +112,9 @@ TEST(FacilityEntryPage, ReadingMissingOrMistypedKeys)
         {QJsonValue(double(QDate(2029, 7, 8).toJulianDay())), QDate(2029, 7, 8)},
         {QJsonValue(QString()), QDate(2029, 7, 8)},              // empty: kept
         {QJsonValue(QStringLiteral("soon")), QDate(2029, 7, 8)}, // not a number: kept
+        {QJsonValue(5.55556e81), QDate(2029, 7, 8)},             // beyond any day count: kept
+        {QJsonValue(-1e300), QDate(2029, 7, 8)},
+        {QJsonValue(QStringLiteral("99999999999999999999")), QDate(2029, 7, 8)},
     };
     for (const auto& d : dues) {
         page.readFacilityJson(QJsonObject{{QStringLiteral("cal_due"), d.value}});
