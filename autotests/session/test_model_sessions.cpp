@@ -214,13 +214,12 @@ TEST(UnavailableMeasurement, RunSaysSoAndFailsWithoutAPoint)
 {
     Preferences prefs;
     std::unique_ptr<ModelSession> session = build(DeviceName::XKD900A, &prefs);
-    // The session's first test that this build does not measure.
-    CalTest* test = nullptr;
-    for (CalTest* t : session->tests) {
-        if (test == nullptr && dynamic_cast<UnavailableTest*>(t) != nullptr)
-            test = t;
-    }
-    ASSERT_NE(test, nullptr);
+    // The stand-in the factory makes for a catalogue entry whose class this build lacks.
+    const std::vector<SessionTestEntry> entries =
+        SessionCatalogue::testEntries(DeviceName::XKD900A);
+    ASSERT_FALSE(entries.empty());
+    UnavailableTest stand(&session->bench, &prefs, entries.front(), DeviceName::XKD900A);
+    CalTest* test = &stand;
     test->testPoints.append(TestPoint{});
     QSignalSpy finished(test, &CalTest::testJustFinished);
     QSignalSpy status(test, &CalTest::updateButtonStatus);
