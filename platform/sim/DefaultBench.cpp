@@ -68,7 +68,6 @@ const char* BenchFile::builtInText()
     "MZ":     [
                 { "model": "MZ700A", "serial": 70342, "type": 0, "firmware": "5.3.0",
                   "receiver": { "danlDbmHz": [[1e6, -155], [10e6, -160], [20e9, -158]],
-                                "attenuationFollowsReference": true,
                                 "amplitudeErrorDb": [[1e6, 0.1], [1e9, 0.0], [20e9, 0.15]],
                                 "hasPreselector": true, "imageOffsetHz": 78e6, "loLeakageDbm": -110,
                                 "phaseNoiseDbcHz": [[10, -80], [100, -95], [1e3, -105], [1e4, -112],
