@@ -195,6 +195,8 @@ TEST_F(SimBenchTest, BadBenchTextIsReportedAndTheBenchStaysAsItWas)
          "two instruments"},
         {R"({"paths": [ {"from": "a"} ]})", "\"to\""},
         {R"({"faults": [ {"target": "KR"} ]})", "\"name\""},
+        {R"({"seed": 1444444444444444444444444444448888888444})", "/seed"},
+        {R"({"seed": -1})", "/seed"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -498,7 +498,11 @@ bool BenchFile::read(const std::string& source, BenchConfig& config, nlohmann::j
         {"faults", readFaults},
     };
     try {
-        result.seed = static_cast<unsigned long long>(number(root, "seed", 1, ""));
+        const double seed = number(root, "seed", 1, "");
+        // Held by a 64-bit word: a seed beyond it (or below 0) cannot be converted.
+        if (!(seed >= 0.0 && seed < 18446744073709551616.0))
+            fail(at("", "seed"), "must be a number from 0 to 18446744073709551615");
+        result.seed = static_cast<unsigned long long>(seed);
         result.measurementNoiseDb =
             number(root, "measurementNoiseDb", result.measurementNoiseDb, "");
         result.defaultNoiseFloorDbmHz =
