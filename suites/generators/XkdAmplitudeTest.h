@@ -15,7 +15,7 @@ class XkdAmplitudeTest : public XkdGeneratorTest
     Q_OBJECT
 
 public:
-    // 0.85 x the spec member, whatever the limits file holds.
+    // 0.85 x specTolerance, whatever the limits file holds.
     double deriveTestLimit(double fileLimit) override;
     void writeReport(ReportDocument* document) override;
     void run() override;
