@@ -203,3 +203,37 @@ TEST(SimAnalyzerAttenuation, AutomaticFollowsTheReferenceLevel)
         EXPECT_DOUBLE_EQ(SimAnalyzer::automaticAttenuationDb(c.referenceDbm), c.attenuationDb)
             << c.referenceDbm;
 }
+
+// MZ, NV and QDX units take an attenuator index: 0-6 in 5 dB steps; -1 hands the attenuator
+// back to the unit, which then follows the reference level; an index past the last is 0 dB. The
+// attenuation shows as the rise of the noise floor over the floor at 0 dB.
+TEST_F(SimAnalyzerTest, AttenuatorIndexMinusOneIsAutomatic)
+{
+    SimAnalyzer mz = unit("MZ");
+    mz.setCentreSpan(1e9, 2e6);
+    mz.setCoupling(10e3, 10e3);
+    const auto floorDbm = [&mz] {
+        std::vector<float> min(static_cast<size_t>(mz.sweepGeometry().points));
+        std::vector<float> max(min.size());
+        bool overflow = false;
+        EXPECT_TRUE(mz.sweep(min.data(), max.data(), &overflow));
+        double sum = 0.0;
+        for (const float v : max)
+            sum += v;
+        return sum / static_cast<double>(max.size());
+    };
+    mz.setReferenceLevel(15.0);
+    mz.setAttenuator(0);
+    const double atZero = floorDbm();
+    const struct
+    {
+        int index;
+        double attenuationDb;
+    } cases[] = {{3, 15.0}, {-1, 30.0}, {6, 30.0}, {7, 0.0}, {-1, 30.0}};
+    for (const auto& c : cases) {
+        mz.setAttenuator(c.index);
+        EXPECT_NEAR(floorDbm() - atZero, c.attenuationDb, 1.0) << c.index;
+    }
+    mz.setReferenceLevel(0.0); // still automatic: the attenuation moves with the reference
+    EXPECT_NEAR(floorDbm() - atZero, 10.0, 1.0);
+}

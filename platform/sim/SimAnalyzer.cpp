@@ -119,9 +119,11 @@ void SimAnalyzer::setDetector(int code)
 void SimAnalyzer::setAttenuator(int index, double stepDb, int lastIndex)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool stepped = index >= 0 && index <= lastIndex;
+    // A negative index hands the attenuator back to the unit: it follows the reference level.
+    const bool automatic = index < 0;
+    const bool stepped = !automatic && index <= lastIndex;
     settings_.attenuationDb = stepped ? stepDb * index : 0.0;
-    settings_.automaticAttenuation = false;
+    settings_.automaticAttenuation = automatic;
     settings_.state.attenuationIndex = stepped ? index : -1;
 }
 

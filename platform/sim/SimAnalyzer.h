@@ -50,8 +50,9 @@ public:
     void setCoupling(double rbwHz, double vbwHz);
     void setReferenceLevel(double dbm);
     void setDetector(int code);
-    // Attenuation index 0-lastIndex in steps of stepDb (default 0-6 in 5 dB steps); -1
-    // (automatic) and anything else: 0 dB. Faults limited to an attenuation name the index.
+    // Attenuation index 0-lastIndex in steps of stepDb (default 0-6 in 5 dB steps); below 0:
+    // automatic, as setAttenuationDb; above lastIndex: 0 dB. Faults limited to an attenuation
+    // name the index.
     void setAttenuator(int index, double stepDb = 5.0, int lastIndex = 6);
     // Attenuation in dB (the KR and LT libraries); below 0: automatic, the unit's choice for the
     // reference level at the time of the sweep (automaticAttenuationDb).
