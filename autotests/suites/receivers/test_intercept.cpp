@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                           128,
                           51e6,
                           20201e6,
-                          45.0,
+                          55.0, // 45 at its mixer, behind the 10 dB its automatic attenuation
+                                // takes at the sweeps' 0 dBm reference level
                           kIp2Box,
                           46,
                           "2sig-gens-mz700_coupler#2",
