@@ -120,3 +120,9 @@ void writeInterceptReport(const CalTest& test, ReportDocument* document)
                                 number2(p.min_val), resultText(p)};
                     });
 }
+
+void writeOutOfSpecificationNote(ReportDocument* document, bool passed)
+{
+    if (!passed)
+        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+}

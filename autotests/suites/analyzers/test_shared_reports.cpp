@@ -134,6 +134,21 @@ TEST(SharedReports, PhaseNoiseNoteAndOffsetUnits)
         EXPECT_EQ(offsetText(hz, 0), QString::fromLatin1(text)) << hz;
 }
 
+// The line that names what "*" marks: under a test that did not pass only, word for word.
+TEST(SharedReports, OutOfSpecificationNoteOnlyWhenTheTestFailed)
+{
+    const QString note = QStringLiteral("* Indicates an out of specification reading");
+    for (const bool passed : {true, false}) {
+        ReportDocument document;
+        writeOutOfSpecificationNote(&document, passed);
+        const QString text = document.document()->toPlainText();
+        if (passed)
+            EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
+        else
+            EXPECT_EQ(text.trimmed(), note);
+    }
+}
+
 struct RuleCase
 {
     const char* name;
