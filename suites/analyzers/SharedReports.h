@@ -15,6 +15,10 @@ void writeTimebaseReport(const CalTest& test, ReportDocument* document);
 // The timebase table of the classes with a fixed 1 ppm tolerance: "+/- 1.00" on every row.
 void writeFixedTimebaseReport(const CalTest& test, ReportDocument* document);
 void writeInterceptReport(const CalTest& test, ReportDocument* document);
+// The spur table: the tested frequency under the class's own heading ("Freq\n(MHz)"), where the
+// worst spur lay (min_val), its level in dBc, the limit and the result.
+void writeSpurReport(const CalTest& test, ReportDocument* document,
+                     const QString& frequencyHeading);
 // The line under a table of a test that did not pass, naming what its "*" marks.
 void writeOutOfSpecificationNote(ReportDocument* document, bool passed);
 

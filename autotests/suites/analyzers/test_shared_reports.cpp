@@ -96,6 +96,13 @@ TEST(SharedReports, EachWriterOneRowPerPointInItsColumns)
          {"Frequency" + sep + "(MHz)", "Amplitude" + sep + "(dBm)", "Test Limit" + sep + "(dBm)",
           "Result"},
          {"1500.00", "-101.23", "12.50", "Fail"}},
+        // Where the spur lay is the point's min_val, in MHz.
+        {[](const CalTest& test, ReportDocument* document) {
+             writeSpurReport(test, document, QStringLiteral("Input Freq\n(MHz)"));
+         },
+         {"Input Freq" + sep + "(MHz)", "Spur Freq" + sep + "(MHz)", "Spur Ampl" + sep + "(dBc)",
+          "Test Limit" + sep + "(dBc)", "Result"},
+         {"1500.00", "0.00", "-101.23", "-95.00", "Fail"}},
     };
     for (const WriterCase& c : cases) {
         SharedTest test(nullptr, c.writer);
