@@ -1,6 +1,7 @@
 #include "suites/analyzers/AnalyzerLevelTest.h"
 
 #include "report/ReportDocument.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,5 @@ void AnalyzerLevelTest::writeReport(ReportDocument* document)
         }
     }
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

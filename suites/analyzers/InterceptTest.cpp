@@ -65,17 +65,20 @@ void InterceptTest::PauseForDirectionalCoupler()
         cableSetupStep(2);
 }
 
-bool InterceptTest::windowLevel(const Trace& trace, double frequencyHz, double& level) const
+bool InterceptTest::windowLevel(const Trace& trace, double frequencyHz, double& level)
 {
     const int n = trace.size();
-    if (n == 0)
-        return false;
+    const double bin = trace.binSize();
     const double start = trace.startFrequency();
-    const double stop = start + (n - 1) * trace.binSize();
-    if (frequencyHz - kInterceptWindowHz / 2 < start || frequencyHz + kInterceptWindowHz / 2 > stop)
+    // The window's search answers -1 dBm for a window it cannot place: such a trace reads
+    // nothing rather than that.
+    if (n == 0 || !(bin > 0.0) || !std::isfinite(bin) || !std::isfinite(start))
         return false;
-    level = traceMaxInWindow(trace.max.data(), n, start, trace.binSize(), frequencyHz,
-                             kInterceptWindowHz);
+    const double stop = start + (n - 1) * bin;
+    if (!(frequencyHz - kInterceptWindowHz / 2 >= start &&
+          frequencyHz + kInterceptWindowHz / 2 <= stop))
+        return false;
+    level = traceMaxInWindow(trace.max.data(), n, start, bin, frequencyHz, kInterceptWindowHz);
     return level > -500.0 && isLevelReading(level);
 }
 

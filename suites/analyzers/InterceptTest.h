@@ -27,6 +27,10 @@ public:
     static std::vector<double> centres(CouplerPrompt::Order order);
     // The IP2 limit's index for a centre: 1 for products from 30 to 130 MHz, else 0.
     static int ip2LimitIndex(double centreHz);
+    // A level read in the 100 kHz window around a frequency of a trace, as every intercept run
+    // reads its tones and products; false when the trace has no sound bin size or start, the
+    // window is not wholly inside the trace, or it holds no level.
+    static bool windowLevel(const Trace& trace, double frequencyHz, double& level);
 
 public slots:
     void PauseForDirectionalCoupler();
@@ -36,9 +40,6 @@ protected:
                   CouplerPrompt::Order order);
 
 private:
-    // A level read in the 100 kHz window around a frequency of the last sweep; false when the
-    // window is not wholly inside the sweep or holds no level.
-    bool windowLevel(const Trace& trace, double frequencyHz, double& level) const;
     // Sets a tone at its planned level corrected by what the DUT read above the target; false
     // when the reading is none or the correction goes beyond 10 dB (set at that bound).
     bool levelTone(StandardType role, double frequencyHz, double plannedDbm, bool read,

@@ -1,6 +1,7 @@
 #include "suites/analyzers/LtIfResponseTest.h"
 
 #include "report/ReportDocument.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <QtGlobal>
 
@@ -153,6 +154,5 @@ void LtIfResponseTest::writeReport(ReportDocument* document)
                         {QString::number(offsetOf(plan.spansHz.front(), step) / 1e3, 'g', 10)},
                         step, kLtIfSteps, int(plan.spansHz.size()));
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

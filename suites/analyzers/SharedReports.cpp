@@ -120,3 +120,23 @@ void writeInterceptReport(const CalTest& test, ReportDocument* document)
                                 number2(p.min_val), resultText(p)};
                     });
 }
+
+void writeSpurReport(const CalTest& test, ReportDocument* document, const QString& frequencyHeading)
+{
+    writePointTable(test, document,
+                    {{frequencyHeading, 20.0f},
+                     {QStringLiteral("Spur Freq\n(MHz)"), 20.0f},
+                     {QStringLiteral("Spur Ampl\n(dBc)"), 20.0f},
+                     {QStringLiteral("Test Limit\n(dBc)"), 20.0f},
+                     {QStringLiteral("Result"), 20.0f}},
+                    [](const TestPoint& p) -> QVector<QVariant> {
+                        return {number2(p.frequency / 1e6), number2(p.min_val / 1e6),
+                                number2(p.actual_val), number2(p.max_val), resultText(p)};
+                    });
+}
+
+void writeOutOfSpecificationNote(ReportDocument* document, bool passed)
+{
+    if (!passed)
+        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+}

@@ -1,6 +1,7 @@
 #include "suites/generators/AmplitudeGridReport.h"
 
 #include "report/ReportDocument.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <cmath>
 
@@ -151,6 +152,5 @@ void writeAmplitudeGridReport(ReportDocument* document, const TrackingAmplitudeP
     for (int i = 0; i < plan.lastRowLevelCount; ++i)
         writer.gridRow(plan.gridPoint(last, 0) + i, last, i, plan.levelOf(last, i));
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

@@ -4,6 +4,7 @@
 #include "instruments/Bench.h"
 #include "report/ReportDocument.h"
 #include "suites/analyzers/ProductionLimits.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <iterator>
 
@@ -78,6 +79,5 @@ void TestAmplitude_XKD37A::writeReport(ReportDocument* document)
         document->addRow(cells);
     }
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

@@ -1,8 +1,8 @@
 #include "suites/generators/TestSpurious_YLM700.h"
 
 #include "instruments/dut/Trace.h"
-#include "report/ReportDocument.h"
 #include "session/RizovOziData.h"
+#include "suites/analyzers/SharedReports.h"
 #include "suites/generators/SpurSearch.h"
 #include "suites/generators/YlmSourceSpectrum.h"
 
@@ -103,18 +103,5 @@ void TestSpurious_YLM700::run()
 
 void TestSpurious_YLM700::writeReport(ReportDocument* document)
 {
-    document->beginTable({{QStringLiteral("Freq\n(MHz)"), 20.0f},
-                          {QStringLiteral("Spur Freq\n(MHz)"), 20.0f},
-                          {QStringLiteral("Spur Ampl\n(dBc)"), 20.0f},
-                          {QStringLiteral("Test Limit\n(dBc)"), 20.0f},
-                          {QStringLiteral("Result"), 20.0f}},
-                         true, true);
-    for (const TestPoint& p : testPoints) {
-        document->addRow({QString::asprintf("%.2f", p.frequency / 1e6),
-                          QString::asprintf("%.2f", p.min_val / 1e6),
-                          QString::asprintf("%.2f", p.actual_val),
-                          QString::asprintf("%.2f", p.max_val),
-                          p.pass ? QStringLiteral("Pass") : QStringLiteral("Fail")});
-    }
-    document->endTable();
+    writeSpurReport(*this, document, QStringLiteral("Freq\n(MHz)"));
 }

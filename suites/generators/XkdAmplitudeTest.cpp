@@ -5,6 +5,7 @@
 #include "instruments/dut/XKDDevice.h"
 #include "report/ReportDocument.h"
 #include "suites/analyzers/ProductionLimits.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <cmath>
 #include <iterator>
@@ -162,6 +163,5 @@ void XkdAmplitudeTest::writeReport(ReportDocument* document)
         document->addRow(row);
     }
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

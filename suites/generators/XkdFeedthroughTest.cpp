@@ -9,11 +9,6 @@ namespace {
 
 constexpr double kXkdFeedthroughLevelDbm = 0.0;
 
-XkdSweep xkdFeedthroughSweep(double centreHz)
-{
-    return {centreHz, 1e6, 1e3, 1e3, 5.0};
-}
-
 } // namespace
 
 XkdFeedthroughTest::XkdFeedthroughTest(Bench* bench, Preferences* prefs, RizovOziData* results,
@@ -42,10 +37,10 @@ void XkdFeedthroughTest::run()
             return;
         const double f = pointFrequency(k);
         xkd.outputCw(f, kXkdFeedthroughLevelDbm);
-        const auto [carrier, carrierHz] = sweepPeak(xkdFeedthroughSweep(f));
+        const auto [carrier, carrierHz] = sweepPeak(narrowSweep(f));
         xkd.abort();
         xkd.outputZeroIq(f, kXkdFeedthroughLevelDbm);
-        const double leak = sweepLevelAtCentre(xkdFeedthroughSweep(carrierHz));
+        const double leak = sweepLevelAtCentre(narrowSweep(carrierHz));
         xkd.abort();
         // A leak that could not be read is no leak far below the carrier.
         const bool measured = isLevelReading(carrier) && isLevelReading(leak);

@@ -18,11 +18,6 @@ constexpr double kXkdHarmonicsTopHz = 20e9; // the same bound for both models
 constexpr double kXkdHarmonicsLevelDbm = 0.0;
 constexpr double kXkdNoHarmonicDbc = -1000.0;
 
-XkdSweep xkdHarmonicSweep(double centreHz)
-{
-    return {centreHz, 1e6, 1e3, 1e3, 5.0};
-}
-
 } // namespace
 
 XkdHarmonicsTest::XkdHarmonicsTest(Bench* bench, Preferences* prefs, RizovOziData* results,
@@ -69,11 +64,11 @@ void XkdHarmonicsTest::run()
             return;
         const double f = list[size_t(i)];
         xkd.outputCw(f, kXkdHarmonicsLevelDbm);
-        const double fundamental = sweepPeak(xkdHarmonicSweep(f)).first;
+        const double fundamental = sweepPeak(narrowSweep(f)).first;
         bool measured = isLevelReading(fundamental);
         double worst = kXkdNoHarmonicDbc;
         for (int h : orders(f)) {
-            const double harmonic = sweepPeak(xkdHarmonicSweep(h * f)).first;
+            const double harmonic = sweepPeak(narrowSweep(h * f)).first;
             // A harmonic that could not be read is no harmonic far below the carrier.
             const bool read = isLevelReading(fundamental) && isLevelReading(harmonic);
             measured = measured && read;

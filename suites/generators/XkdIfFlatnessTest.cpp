@@ -3,6 +3,7 @@
 #include "core/MeasurementHelpers.h"
 #include "instruments/dut/XKDDevice.h"
 #include "report/ReportDocument.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <cmath>
 
@@ -87,6 +88,5 @@ void XkdIfFlatnessTest::writeReport(ReportDocument* document)
                           QString::asprintf("%.2f", limit - std::fabs(p.actual_val))});
     }
     document->endTable();
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }

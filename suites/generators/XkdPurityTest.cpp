@@ -21,6 +21,11 @@ const XkdModel& XkdPurityTest::planOf(const char* className)
     return *model;
 }
 
+XkdSweep XkdPurityTest::narrowSweep(double centreHz)
+{
+    return {centreHz, 1e6, 1e3, 1e3, 5.0};
+}
+
 std::vector<int> XkdPurityTest::indicesToMeasure(int count) const
 {
     if (!only.empty()) {

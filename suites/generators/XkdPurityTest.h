@@ -35,6 +35,10 @@ protected:
     // The model row of a class name of the suites (fatal for any other name).
     static const XkdModel& planOf(const char* className);
 
+    // The narrow MZ sweep that reads one line: 1 MHz around it, 1 kHz resolution and video
+    // bandwidths, reference +5 dBm.
+    static XkdSweep narrowSweep(double centreHz);
+
     // The indices of a list of count entries that the run measures.
     std::vector<int> indicesToMeasure(int count) const;
 

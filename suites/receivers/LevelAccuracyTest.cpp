@@ -7,6 +7,7 @@
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "report/ReportDocument.h"
 #include "suites/analyzers/ProductionLimits.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,8 +219,7 @@ void LevelAccuracyTest::writeReport(ReportDocument* document)
     } else {
         writeTable(document, frequencyCount, 0, plan.speeds);
     }
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }
 
 void LevelAccuracyTest::writeTable(ReportDocument* document, int rows, int firstSpeed,

@@ -6,6 +6,7 @@
 #include "instruments/dut/QDXDevice.h"
 #include "instruments/lab/CUSBPowerSensor.h"
 #include "report/ReportDocument.h"
+#include "suites/analyzers/SharedReports.h"
 
 namespace {
 
@@ -143,8 +144,7 @@ void QdxVsgTest::writeReport(ReportDocument* document)
         writeAmplitudeReport(document);
     else
         writeRatioReport(document);
-    if (!passed)
-        document->addText(QStringLiteral("* Indicates an out of specification reading\n"));
+    writeOutOfSpecificationNote(document, passed);
 }
 
 void QdxVsgTest::writeAmplitudeReport(ReportDocument* document)

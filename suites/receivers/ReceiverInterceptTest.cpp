@@ -7,6 +7,7 @@
 #include "instruments/dut/MZDevice.h"
 #include "instruments/lab/CSignalGenerator.h"
 #include "suites/analyzers/CouplerPrompt.h"
+#include "suites/analyzers/InterceptTest.h"
 #include "suites/analyzers/ProductionLimits.h"
 #include "suites/analyzers/SharedReports.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kRxIpWindowHz = 100e3;
 constexpr double kRxIpSettleBelowHz = 500e6;
 constexpr double kRxIpSettleMs = 500.0;
 constexpr double kRxIpRepeatMs = 1000.0;
@@ -27,22 +27,6 @@ struct RxIpEquipment
     StandardType role;
     const char* shown;
 };
-
-// A level read in the 100 kHz window around a frequency of a trace; false when the window is
-// not wholly inside the trace or holds no level.
-bool rxIpWindowLevel(const Trace& trace, double frequencyHz, double& level)
-{
-    const int n = trace.size();
-    if (n == 0 || !(trace.binSize() > 0.0))
-        return false;
-    const double start = trace.startFrequency();
-    const double stop = start + (n - 1) * trace.binSize();
-    if (frequencyHz - kRxIpWindowHz / 2 < start || frequencyHz + kRxIpWindowHz / 2 > stop)
-        return false;
-    level =
-        traceMaxInWindow(trace.max.data(), n, start, trace.binSize(), frequencyHz, kRxIpWindowHz);
-    return level > -500.0 && isLevelReading(level);
-}
 
 bool isRxIpSwapFrequency(double hz)
 {
@@ -205,11 +189,12 @@ void ReceiverInterceptTest::readProducts(double f, const Trace& tones,
         sweep.centre = 2.0 * f;
         sweep.rbw = 1e3;
         sweep.vbw = 1e3;
-        r.valid = rxIpWindowLevel(dut.sweepTrace(sweep), 2.0 * f + 1e6, r.low) && r.valid;
+        r.valid =
+            InterceptTest::windowLevel(dut.sweepTrace(sweep), 2.0 * f + 1e6, r.low) && r.valid;
         return;
     }
-    r.valid = rxIpWindowLevel(tones, f - 4e6, r.low) && r.valid;
-    r.valid = rxIpWindowLevel(tones, f + 5e6, r.high) && r.valid;
+    r.valid = InterceptTest::windowLevel(tones, f - 4e6, r.low) && r.valid;
+    r.valid = InterceptTest::windowLevel(tones, f + 5e6, r.high) && r.valid;
 }
 
 bool ReceiverInterceptTest::measureLevelled(double f, Readings& r)
@@ -227,8 +212,8 @@ bool ReceiverInterceptTest::measureLevelled(double f, Readings& r)
     double p1 = 0.0;
     double p2 = 0.0;
     const Trace& levelling = dut.sweepTrace(sweep);
-    const bool read1 = rxIpWindowLevel(levelling, f1, p1);
-    const bool read2 = rxIpWindowLevel(levelling, f2, p2);
+    const bool read1 = InterceptTest::windowLevel(levelling, f1, p1);
+    const bool read2 = InterceptTest::windowLevel(levelling, f2, p2);
     r.valid = levelTone(StandardType::SigGen, f1, plan.tone1Dbm, read1, p1);
     r.valid = levelTone(StandardType::SigGen2, f2, plan.tone2Dbm, read2, p2) && r.valid;
 
@@ -237,8 +222,8 @@ bool ReceiverInterceptTest::measureLevelled(double f, Readings& r)
         sweep.vbw = 1e3;
     }
     const Trace& tones = dut.sweepTrace(sweep);
-    r.valid = rxIpWindowLevel(tones, f1, r.p1) && r.valid;
-    r.valid = rxIpWindowLevel(tones, f2, r.p2) && r.valid;
+    r.valid = InterceptTest::windowLevel(tones, f1, r.p1) && r.valid;
+    r.valid = InterceptTest::windowLevel(tones, f2, r.p2) && r.valid;
     readProducts(f, tones, sweep, r);
     return true;
 }
@@ -256,8 +241,8 @@ bool ReceiverInterceptTest::measureRunning(double f, bool firstPoint, Readings& 
     const AnalyzerDevice::SweepRequest sweep =
         second ? sweepRequest(f, 20e6, 100e3, -10.0) : sweepRequest(f, 40e6, 1e3, -10.0);
     const Trace* tones = &dut.sweepTrace(sweep);
-    bool read1 = rxIpWindowLevel(*tones, f1, r.p1);
-    bool read2 = rxIpWindowLevel(*tones, f2, r.p2);
+    bool read1 = InterceptTest::windowLevel(*tones, f1, r.p1);
+    bool read2 = InterceptTest::windowLevel(*tones, f2, r.p2);
     r.valid = correct(correction1, read1, r.p1);
     r.valid = correct(correction2, read2, r.p2) && r.valid;
 
@@ -268,8 +253,8 @@ bool ReceiverInterceptTest::measureRunning(double f, bool firstPoint, Readings& 
         if (!waitMs(kRxIpRepeatMs))
             return false;
         tones = &dut.sweepTrace(sweep);
-        read1 = rxIpWindowLevel(*tones, f1, r.p1);
-        read2 = rxIpWindowLevel(*tones, f2, r.p2);
+        read1 = InterceptTest::windowLevel(*tones, f1, r.p1);
+        read2 = InterceptTest::windowLevel(*tones, f2, r.p2);
         r.valid = correct(correction1, read1, r.p1);
         r.valid = correct(correction2, read2, r.p2) && r.valid;
     }

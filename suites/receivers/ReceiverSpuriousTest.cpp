@@ -3,8 +3,8 @@
 #include "core/Preferences.h"
 #include "instruments/Bench.h"
 #include "instruments/lab/CSignalGenerator.h"
-#include "report/ReportDocument.h"
 #include "suites/analyzers/ProductionLimits.h"
+#include "suites/analyzers/SharedReports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -486,18 +486,5 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureMz860(double f, Evalu
 
 void ReceiverSpuriousTest::writeReport(ReportDocument* document)
 {
-    document->beginTable({{QStringLiteral("Input Freq\n(MHz)"), 20.0f},
-                          {QStringLiteral("Spur Freq\n(MHz)"), 20.0f},
-                          {QStringLiteral("Spur Ampl\n(dBc)"), 20.0f},
-                          {QStringLiteral("Test Limit\n(dBc)"), 20.0f},
-                          {QStringLiteral("Result"), 20.0f}},
-                         true, true);
-    for (const TestPoint& p : testPoints) {
-        document->addRow({QString::asprintf("%.2f", p.frequency / 1e6),
-                          QString::asprintf("%.2f", p.min_val / 1e6),
-                          QString::asprintf("%.2f", p.actual_val),
-                          QString::asprintf("%.2f", p.max_val),
-                          p.pass ? QStringLiteral("Pass") : QStringLiteral("Fail")});
-    }
-    document->endTable();
+    writeSpurReport(*this, document, QStringLiteral("Input Freq\n(MHz)"));
 }

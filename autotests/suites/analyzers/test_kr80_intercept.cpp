@@ -8,6 +8,7 @@
 #include "TestLimitsFolder.h"
 #include "Wait.h"
 
+#include "instruments/dut/Trace.h"
 #include "session/CalTest.h"
 #include "suites/analyzers/CouplerPrompt.h"
 #include "suites/analyzers/InterceptTest.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,52 @@ TEST(KrInterceptPlan, CentresAndTheIp2LimitBand)
     } cases[] = {{11e6, 0}, {15e6, 1}, {60e6, 1}, {65e6, 0}, {400e6, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(InterceptTest::ip2LimitIndex(c.centre), c.index) << c.centre;
+}
+
+// The window read of the intercept runs (the KR80D's and the receivers'): the strongest bin within
+// 50 kHz of the frequency, and no level at all from a trace it cannot place the window in, an
+// empty one, or one without a level.
+TEST(KrInterceptPlan, WindowLevelReadsOnlyAWindowWhollyInsideASoundTrace)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        int bins;
+        double binHz;
+        double startHz;
+        double floorDbm;
+        double toneDbm; // in bin 10: 1.1 MHz on the 10 kHz bins from 1 MHz
+        double atHz;
+        bool read;
+    } cases[] = {
+        {"tone", 21, 10e3, 1e6, -90.0, -12.0, 1.1e6, true},
+        {"window at the trace's start", 21, 10e3, 1e6, -90.0, -12.0, 1.05e6, true},
+        {"window past the start", 21, 10e3, 1e6, -90.0, -12.0, 1.04e6, false},
+        {"window past the stop", 21, 10e3, 1e6, -90.0, -12.0, 1.16e6, false},
+        {"empty trace", 0, 10e3, 1e6, -90.0, -12.0, 1.1e6, false},
+        {"no bin size", 21, 0.0, 1e6, -90.0, -12.0, 1.1e6, false},
+        {"NaN bin size", 21, nan, 1e6, -90.0, -12.0, 1.1e6, false},
+        {"infinite bin size", 21, inf, 1e6, -90.0, -12.0, 1.1e6, false},
+        {"NaN start", 21, 10e3, nan, -90.0, -12.0, 1.1e6, false},
+        {"NaN frequency", 21, 10e3, 1e6, -90.0, -12.0, nan, false},
+        {"failed sweep", 21, 10e3, 1e6, -1000.0, -1000.0, 1.1e6, false},
+        {"NaN bins", 21, 10e3, 1e6, nan, nan, 1.1e6, false},
+    };
+    for (const Case& c : cases) {
+        Trace trace;
+        trace.resize(c.bins);
+        std::fill(trace.max.begin(), trace.max.end(), c.floorDbm);
+        if (c.bins > 10)
+            trace.max[10] = c.toneDbm;
+        trace.setBinSize(c.binHz);
+        trace.setStartFrequency(c.startHz);
+        double level = 5.0;
+        EXPECT_EQ(InterceptTest::windowLevel(trace, c.atHz, level), c.read) << c.what;
+        if (c.read)
+            EXPECT_DOUBLE_EQ(level, -12.0) << c.what;
+    }
 }
 
 // Intercepts 13 dB lower fail every IP3 point.

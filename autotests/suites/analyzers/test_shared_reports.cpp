@@ -96,6 +96,13 @@ TEST(SharedReports, EachWriterOneRowPerPointInItsColumns)
          {"Frequency" + sep + "(MHz)", "Amplitude" + sep + "(dBm)", "Test Limit" + sep + "(dBm)",
           "Result"},
          {"1500.00", "-101.23", "12.50", "Fail"}},
+        // Where the spur lay is the point's min_val, in MHz.
+        {[](const CalTest& test, ReportDocument* document) {
+             writeSpurReport(test, document, QStringLiteral("Input Freq\n(MHz)"));
+         },
+         {"Input Freq" + sep + "(MHz)", "Spur Freq" + sep + "(MHz)", "Spur Ampl" + sep + "(dBc)",
+          "Test Limit" + sep + "(dBc)", "Result"},
+         {"1500.00", "0.00", "-101.23", "-95.00", "Fail"}},
     };
     for (const WriterCase& c : cases) {
         SharedTest test(nullptr, c.writer);
@@ -132,6 +139,21 @@ TEST(SharedReports, PhaseNoiseNoteAndOffsetUnits)
         {999.6, "1000 Hz"}, {10, "10 Hz"}, {3e9, "3 GHz"}};
     for (const auto& [hz, text] : whole)
         EXPECT_EQ(offsetText(hz, 0), QString::fromLatin1(text)) << hz;
+}
+
+// The line that names what "*" marks: under a test that did not pass only, word for word.
+TEST(SharedReports, OutOfSpecificationNoteOnlyWhenTheTestFailed)
+{
+    const QString note = QStringLiteral("* Indicates an out of specification reading");
+    for (const bool passed : {true, false}) {
+        ReportDocument document;
+        writeOutOfSpecificationNote(&document, passed);
+        const QString text = document.document()->toPlainText();
+        if (passed)
+            EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
+        else
+            EXPECT_EQ(text.trimmed(), note);
+    }
 }
 
 struct RuleCase

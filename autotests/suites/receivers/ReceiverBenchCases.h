@@ -1,6 +1,6 @@
-// What the tests of the terminated-input and timebase suites share: a fixture at time scale 0 on
-// the default bench (or a variant of it), the raw results file's doubles, the failed points of a
-// run, and whether a unit is back at its automatic attenuation.
+// What the tests of the receiver suites share: a fixture at time scale 0 on the default bench (or
+// a variant of it), the raw results file's doubles, the failed points of a run, whether a unit is
+// back at its automatic attenuation, and what an aborted run must keep.
 #pragma once
 
 #include "ScriptedPrompts.h"
@@ -125,8 +125,54 @@ protected:
             EXPECT_EQ(p.pass, p.actual_val < highest);
     }
 
+    // What a run left for the operator: its points and verdict, the results record and file, and
+    // how many lines it showed.
+    struct KeptRun
+    {
+        QVector<TestPoint> points;
+        bool passed = false;
+        QByteArray record;
+        QByteArray file;
+        int lines = 0;
+    };
+
+    static KeptRun keptRun(SuiteRun& run, CalTest* test)
+    {
+        return {test->testPoints, test->passed, run.record().bytes(), run.resultsFile(),
+                int(run.output(test).size())};
+    }
+
+    // Runs the test again and presses Abort once that run has shown `lines` lines: it ends
+    // without finishing, and the points, verdict, record and file of `kept` stay as they were.
+    static void expectAbortKeeps(SuiteRun& run, CalTest* test, const KeptRun& kept, int lines)
+    {
+        bool finished = false;
+        const QMetaObject::Connection seen =
+            QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
+        EXPECT_TRUE(
+            run.abortWhen(test, [&] { return run.output(test).size() >= kept.lines + lines; }));
+        QObject::disconnect(seen);
+        EXPECT_FALSE(finished) << test->name.toStdString();
+        EXPECT_FALSE(test->isRunning());
+        EXPECT_EQ(test->passed, kept.passed);
+        ASSERT_EQ(test->testPoints.size(), kept.points.size());
+        for (int i = 0; i < kept.points.size(); ++i)
+            EXPECT_EQ(test->testPoints[i].actual_val, kept.points[i].actual_val) << i;
+        EXPECT_EQ(run.record().bytes(), kept.record);
+        EXPECT_EQ(run.resultsFile(), kept.file);
+    }
+
     TestLimitsFolder limitsFolder;
     ScriptedPrompts prompts;
+};
+
+// A table of cases over sessions built with nothing connected: the catalogue's facts and the
+// missing lists.
+template <class Case>
+class BareSessionCases : public ::testing::TestWithParam<Case>
+{
+protected:
+    TestLimitsFolder limitsFolder;
 };
 
 // A table of cases over the fixture.

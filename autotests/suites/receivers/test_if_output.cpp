@@ -102,11 +102,7 @@ struct IfFactsCase
     const char* title;
 };
 
-class IfOutputFacts : public ::testing::TestWithParam<IfFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using IfOutputFacts = BareSessionCases<IfFactsCase>;
 
 TEST_P(IfOutputFacts, CatalogueTitleAndMissingList)
 {

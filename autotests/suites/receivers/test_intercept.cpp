@@ -78,22 +78,16 @@ struct InterceptFactsCase
     const char* missing;
 };
 
-class InterceptFacts : public ::testing::TestWithParam<InterceptFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using InterceptFacts = BareSessionCases<InterceptFactsCase>;
 
 TEST_P(InterceptFacts, CatalogueTitleAndMissingList)
 {
     const InterceptFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className, c.nth);
     ASSERT_NE(dynamic_cast<ReceiverInterceptTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className, c.nth), QString::fromLatin1(c.missing));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -649,25 +643,14 @@ TEST_P(InterceptAborts, KeepTheLastRunAndTakeThePreselectorOut)
     const auto run = suite(c.kind);
     CalTest* test = run->test(c.className);
     ASSERT_TRUE(run->run(test));
-    const QVector<TestPoint> points = test->testPoints;
-    const QByteArray record = run->record().bytes();
-    const QByteArray file = run->resultsFile();
+    EXPECT_TRUE(test->passed);
+    const KeptRun kept = keptRun(*run, test);
     // A second run that would fail everywhere, were its points kept.
     for (const char* target : {"QDX", "MZ", "NV"}) {
         SimBench::instance().setFault("iip2", target, -40.0);
         SimBench::instance().setFault("iip3", target, -30.0);
     }
-
-    const int linesBefore = run->output(test).size();
-    bool finished = false;
-    QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
-    EXPECT_TRUE(run->abortWhen(test, [&] { return run->output(test).size() >= linesBefore + 60; }));
-    EXPECT_FALSE(finished) << c.className;
-    EXPECT_EQ(test->testPoints.size(), points.size());
-    EXPECT_EQ(test->testPoints.last().actual_val, points.last().actual_val);
-    EXPECT_TRUE(test->passed);
-    EXPECT_EQ(run->record().bytes(), record);
-    EXPECT_EQ(run->resultsFile(), file);
+    expectAbortKeeps(*run, test, kept, 60);
     if (c.preselector) {
         EXPECT_FALSE(interceptPreselectorIn(*run)) << c.className;
     }

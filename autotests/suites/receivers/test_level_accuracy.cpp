@@ -48,33 +48,10 @@ void gainFault(double db, double minHz, double maxHz, int attenuation = -1, int 
     SimBench::instance().setFault(f);
 }
 
-class LevelAccuracy : public SuiteBenchTest
-{
-protected:
-    std::unique_ptr<SuiteRun> suite(DeviceName kind, bool production = false)
-    {
-        // The shipped bench holds a unit of every model; the run plugs in the session's own.
-        SimBench::instance().reset();
-        return std::make_unique<SuiteRun>(kind, production);
-    }
+using LevelAccuracy = ReceiverBench;
 
-    static double recordDouble(const QByteArray& bytes, int offset)
-    {
-        const quint64 bits = qFromLittleEndian<quint64>(bytes.constData() + offset);
-        double value = 0.0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-    TestLimitsFolder limitsFolder;
-    ScriptedPrompts prompts;
-};
-
-// A table of cases over the fixture.
 template <class Case>
-class LevelAccuracyCases : public LevelAccuracy, public ::testing::WithParamInterface<Case>
-{
-};
+using LevelAccuracyCases = ReceiverBenchCases<Case>;
 
 // --- Facts and equipment checks
 
@@ -88,11 +65,7 @@ struct FactsCase
     int nth = 0;         // the session's nth test of the class (QDX7800: the channel)
 };
 
-class LevelAccuracyFacts : public ::testing::TestWithParam<FactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using LevelAccuracyFacts = BareSessionCases<FactsCase>;
 
 TEST_P(LevelAccuracyFacts, CatalogueTitleAndMissingList)
 {
@@ -534,20 +507,12 @@ TEST_P(LevelAccuracyAborts, KeepTheLastRunAndLeaveTheUnitAsFound)
     const auto run = suite(c.kind);
     CalTest* test = run->test(c.className);
     ASSERT_TRUE(run->run(test));
-    const QVector<TestPoint> points = test->testPoints;
-    const QByteArray record = run->record().bytes();
-    const QByteArray file = run->resultsFile();
-    const int linesBefore = run->output(test).size();
+    EXPECT_TRUE(test->passed);
+    const KeptRun kept = keptRun(*run, test);
 
     // The source's settling keeps the run going while the abort arrives.
     vtos::setTimeScale(0.05);
-    const int abortAt = linesBefore + c.linesBeforeAbort;
-    EXPECT_TRUE(run->abortWhen(test, [&] { return run->output(test).size() >= abortAt; }));
-    EXPECT_FALSE(test->isRunning());
-    EXPECT_EQ(test->testPoints.size(), points.size());
-    EXPECT_EQ(run->record().bytes(), record);
-    EXPECT_EQ(run->resultsFile(), file);
-    EXPECT_TRUE(test->passed);
+    expectAbortKeeps(*run, test, kept, c.linesBeforeAbort);
 
     // Automatic attenuation and the preselector off: a fault at any stepped setting or with
     // the preselector in leaves a reading of the tone still on the DUT unchanged.

@@ -45,23 +45,17 @@ struct LoFactsCase
     int nth = 0;
 };
 
-class LoLeakageFacts : public ::testing::TestWithParam<LoFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using LoLeakageFacts = BareSessionCases<LoFactsCase>;
 
 TEST_P(LoLeakageFacts, CatalogueTitleLimitsAndMissingList)
 {
     const LoFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(c.kind, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className, c.nth);
+    const BareSession bare(c.kind);
+    CalTest* found = bare.test(c.className, c.nth);
     ASSERT_NE(dynamic_cast<ReceiverLoLeakageTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
     EXPECT_EQ(found->nLimits, c.limits);
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(kLoMissing));
+    EXPECT_EQ(bare.missing(c.className, c.nth), QString::fromLatin1(kLoMissing));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,20 +396,7 @@ TEST_P(LoLeakageAborts, KeepTheLastRunAndLeaveTheUnitStopped)
     const auto run = suite(c.kind);
     CalTest* test = run->test(c.className);
     ASSERT_TRUE(run->run(test));
-    const QVector<TestPoint> points = test->testPoints;
-    const QByteArray record = run->record().bytes();
-    const QByteArray file = run->resultsFile();
-    const int linesBefore = run->output(test).size();
-
-    bool finished = false;
-    QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
-    EXPECT_TRUE(
-        run->abortWhen(test, [&] { return run->output(test).size() >= linesBefore + 20; }));
-    EXPECT_FALSE(finished);
-    ASSERT_EQ(test->testPoints.size(), points.size());
-    EXPECT_EQ(test->testPoints.first().actual_val, points.first().actual_val);
-    EXPECT_EQ(run->record().bytes(), record);
-    EXPECT_EQ(run->resultsFile(), file);
+    expectAbortKeeps(*run, test, keptRun(*run, test), 20);
     if (c.kind == DeviceName::QDX7800) {
         const std::vector<std::string> sent = SimBench::instance().commands(kQdxUnit);
         ASSERT_FALSE(sent.empty());

@@ -32,11 +32,7 @@ struct SpurFactsCase
     int nth = 0;
 };
 
-class SpuriousFacts : public ::testing::TestWithParam<SpurFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using SpuriousFacts = BareSessionCases<SpurFactsCase>;
 
 TEST_P(SpuriousFacts, CatalogueTitleLimitsAndMissingList)
 {
@@ -473,21 +469,9 @@ TEST_P(SpuriousAborts, KeepTheLastRunAndLeaveTheUnitStopped)
     });
     CalTest* test = run->test(c.className);
     ASSERT_TRUE(run->run(test));
-    const QVector<TestPoint> points = test->testPoints;
-    const QByteArray record = run->record().bytes();
-    const QByteArray file = run->resultsFile();
-    const int linesBefore = run->output(test).size();
+    const KeptRun kept = keptRun(*run, test);
     SimBench::instance().clearCommands();
-
-    bool finished = false;
-    QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
-    EXPECT_TRUE(
-        run->abortWhen(test, [&] { return run->output(test).size() >= linesBefore + 20; }));
-    EXPECT_FALSE(finished);
-    ASSERT_EQ(test->testPoints.size(), points.size());
-    EXPECT_EQ(test->testPoints.first().actual_val, points.first().actual_val);
-    EXPECT_EQ(run->record().bytes(), record);
-    EXPECT_EQ(run->resultsFile(), file);
+    expectAbortKeeps(*run, test, kept, 20);
     if (c.kind == DeviceName::QDX7800)
         EXPECT_EQ(SimBench::instance().commands("QDX:78001"), std::vector<std::string>{"qdxAbort"});
     if (c.kind == DeviceName::MZ700A)

@@ -32,11 +32,7 @@ struct ReceiverFactsCase
     int nth = 0;
 };
 
-class ReceiverFacts : public ::testing::TestWithParam<ReceiverFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using ReceiverFacts = BareSessionCases<ReceiverFactsCase>;
 
 TEST_P(ReceiverFacts, CatalogueTitleAndMissingList)
 {
@@ -505,20 +501,7 @@ TEST_P(TerminatedAborts, KeepTheLastRun)
     const auto run = suite(c.kind);
     CalTest* test = run->test(c.className);
     ASSERT_TRUE(run->run(test));
-    const QVector<TestPoint> points = test->testPoints;
-    const QByteArray record = run->record().bytes();
-    const QByteArray file = run->resultsFile();
-    const int linesBefore = run->output(test).size();
-
-    bool finished = false;
-    QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
-    const int abortAt = linesBefore + c.linesBeforeAbort;
-    EXPECT_TRUE(run->abortWhen(test, [&] { return run->output(test).size() >= abortAt; }));
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(test->testPoints.size(), points.size());
-    EXPECT_EQ(test->testPoints.first().actual_val, points.first().actual_val);
-    EXPECT_EQ(run->record().bytes(), record);
-    EXPECT_EQ(run->resultsFile(), file);
+    expectAbortKeeps(*run, test, keptRun(*run, test), c.linesBeforeAbort);
     expectAutomaticAttenuation(*run, c.family, c.unitId);
 }
 

@@ -83,22 +83,16 @@ struct VsgFactsCase
     const char* missing;
 };
 
-class VsgFacts : public ::testing::TestWithParam<VsgFactsCase>
-{
-protected:
-    TestLimitsFolder limitsFolder;
-};
+using VsgFacts = BareSessionCases<VsgFactsCase>;
 
 TEST_P(VsgFacts, CatalogueTitleAndMissingList)
 {
     const VsgFactsCase& c = GetParam();
-    Preferences prefs;
-    const std::unique_ptr<ModelSession> session = ModelSession::build(DeviceName::QDX7800, &prefs);
-    CalTest* found = SuiteRun::find(*session, c.className);
+    const BareSession bare(DeviceName::QDX7800);
+    CalTest* found = bare.test(c.className);
     ASSERT_NE(dynamic_cast<QdxVsgTest*>(found), nullptr) << c.className;
     EXPECT_EQ(found->name, QString::fromLatin1(c.title));
-    EXPECT_FALSE(found->checkEquipment(false));
-    EXPECT_EQ(found->missingText, QString::fromLatin1(c.missing));
+    EXPECT_EQ(bare.missing(c.className), QString::fromLatin1(c.missing));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -475,25 +469,13 @@ TEST_F(ReceiverBench, VsgAbortKeepsPointsRecordAndFile)
         const auto run = suite(DeviceName::QDX7800);
         CalTest* test = run->test(className);
         ASSERT_TRUE(run->run(test));
-        const QVector<TestPoint> points = test->testPoints;
-        const QByteArray record = run->record().bytes();
-        const QByteArray file = run->resultsFile();
+        EXPECT_TRUE(test->passed) << className;
+        const KeptRun kept = keptRun(*run, test);
         SimBench::instance().setFault(vsgFault("gainError", 5.0));
-
-        const int linesBefore = run->output(test).size();
-        bool finished = false;
-        QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
         // The generator's settling keeps the run going while the abort arrives.
         vtos::setTimeScale(0.05);
-        EXPECT_TRUE(
-            run->abortWhen(test, [&] { return run->output(test).size() >= linesBefore + 10; }));
+        expectAbortKeeps(*run, test, kept, 10);
         vtos::setTimeScale(0.0);
-        EXPECT_FALSE(finished) << className;
-        EXPECT_EQ(test->testPoints.size(), points.size());
-        EXPECT_EQ(test->testPoints.first().actual_val, points.first().actual_val);
-        EXPECT_TRUE(test->passed);
-        EXPECT_EQ(run->record().bytes(), record);
-        EXPECT_EQ(run->resultsFile(), file);
         // The generator is off.
         EXPECT_FALSE(SimBench::instance().source(SimBench::vsgSourceId(kQdxUnit)).has_value());
     }
