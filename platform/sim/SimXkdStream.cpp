@@ -91,12 +91,21 @@ std::vector<uint32_t> SimXkdStream::recentSamples() const
     return out;
 }
 
-void SimXkdStream::sample(uint32_t word)
+void SimXkdStream::keepSamples(const uint32_t* words, std::size_t count)
 {
-    m_history[m_next] = word;
-    m_next = (m_next + 1) % kHistory;
-    m_historyCount = std::min(m_historyCount + 1, kHistory);
-    ++m_counters.sampleWords;
+    m_counters.sampleWords += static_cast<long long>(count);
+    // Only the last kHistory of them can be kept.
+    const std::size_t kept = std::min(count, kHistory);
+    words += count - kept;
+    for (std::size_t done = 0; done < kept;) {
+        const std::size_t run = std::min(kept - done, kHistory - m_next);
+        uint32_t* to = m_history.data() + m_next;
+        for (std::size_t k = 0; k < run; ++k)
+            to[k] = words[done + k] & ~1u;
+        m_next = (m_next + run) % kHistory;
+        done += run;
+    }
+    m_historyCount = std::min(m_historyCount + kept, kHistory);
 }
 
 void SimXkdStream::writeClockRegister(uint16_t address, uint16_t value)
@@ -147,16 +156,22 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
     double sampleCycles = 0.0; // at the sample clock
     long long samples = 0;     // at the stream clock
     for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t w = words[i];
-        ++m_counters.words;
         if (m_blockLeft > 0) {
-            --m_blockLeft;
-            sample(w & ~1u);
-            if (m_journal != nullptr)
-                m_journal->push_back({SimXkdEvent::Sample, w & ~1u});
-            ++samples;
+            // The rest of the block, or of the transfer, at once.
+            const std::size_t run = std::min(std::size_t(m_blockLeft), count - i);
+            keepSamples(words + i, run);
+            if (m_journal != nullptr) {
+                for (std::size_t k = 0; k < run; ++k)
+                    m_journal->push_back({SimXkdEvent::Sample, words[i + k] & ~1u});
+            }
+            m_counters.words += static_cast<long long>(run);
+            m_blockLeft -= static_cast<int>(run);
+            samples += static_cast<long long>(run);
+            i += run - 1;
             continue;
         }
+        const uint32_t w = words[i];
+        ++m_counters.words;
         const int low = w & 0xFF;
         if ((low & 1) == 0) {
             ++m_counters.strayWords;

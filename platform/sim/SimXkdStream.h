@@ -76,7 +76,8 @@ public:
 
 private:
     void controlWord(uint32_t word, bool armed);
-    void sample(uint32_t word);
+    // Sample words of a block, in order.
+    void keepSamples(const uint32_t* words, std::size_t count);
 
     bool m_xkd900;
     double m_sampleClockHz = 100e6;
