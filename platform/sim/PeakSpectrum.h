@@ -25,8 +25,8 @@ public:
     static double directMagnitudeAt(const std::vector<std::complex<double>>& samples,
                                     double cycles);
 
-    static constexpr int kSegments = 16;
-    static constexpr int kTerms = 12;
+    static constexpr int kSegments = 64;
+    static constexpr int kTerms = 8;
 
 private:
     struct Segment
