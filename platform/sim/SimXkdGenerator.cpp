@@ -304,9 +304,11 @@ SimXkdGenerator::Transfer SimXkdGenerator::bulkOut(const uint8_t* data, std::siz
         t.end = Clock::now();
         return t;
     }
-    std::vector<uint32_t> words(length / 4);
-    std::memcpy(words.data(), data, words.size() * 4);
-    const double seconds = m_stream.play(words.data(), words.size());
+    const std::size_t count = length / 4;
+    if (m_transferWords.size() < count)
+        m_transferWords.resize(count);
+    std::memcpy(m_transferWords.data(), data, count * 4);
+    const double seconds = m_stream.play(m_transferWords.data(), count);
     const Clock::time_point now = Clock::now();
     const auto playTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(seconds * vtos::timeScale()));

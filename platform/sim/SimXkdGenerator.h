@@ -146,6 +146,7 @@ private:
     std::vector<uint8_t> m_flash;
     std::vector<uint8_t> m_bulkIn;
     SimXkdStream m_stream;
+    std::vector<uint32_t> m_transferWords; // the last transfer's words, aligned
     bool m_played = false; // a transfer has played since the output last went
     Clock::time_point m_busyUntil{};
     long long m_transfers = 0;

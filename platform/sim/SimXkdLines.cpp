@@ -1,6 +1,7 @@
 #include "SimXkdLines.h"
 
 #include "Fft.h"
+#include "PeakSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,21 +21,6 @@ std::vector<double> window(std::size_t n)
             0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     }
     return w;
-}
-
-// |sum w[i] x[i] e^(-j 2 pi nu i)|: the windowed spectrum at any frequency.
-double magnitudeAt(const std::vector<std::complex<double>>& weighted, double nu)
-{
-    const std::complex<double> step = std::polar(1.0, -2.0 * kPi * nu);
-    std::complex<double> turn(1.0, 0.0);
-    std::complex<double> sum;
-    for (std::size_t i = 0; i < weighted.size(); ++i) {
-        sum += weighted[i] * turn;
-        turn *= step;
-        if ((i & 1023) == 1023) // keep the rotation on the unit circle
-            turn = std::polar(1.0, -2.0 * kPi * nu * double(i + 1));
-    }
-    return std::abs(sum);
 }
 
 // The spread of a windowed, zero-padded power spectrum whose peaks (with their main lobes)
@@ -176,29 +162,32 @@ SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     for (const std::size_t k : peaks) {
         const double centre = double(k) * bin;
+        // The search stays within a bin of the peak, a quarter of a resolution cell.
+        const PeakSpectrum spectrum(weighted, centre);
+        const auto magnitudeAt = [&spectrum](double nu) { return spectrum.magnitudeAt(nu); };
         double a = centre - bin;
         double b = centre + bin;
         double c = b - g * (b - a);
         double d = a + g * (b - a);
-        double fc = magnitudeAt(weighted, c);
-        double fd = magnitudeAt(weighted, d);
+        double fc = magnitudeAt(c);
+        double fd = magnitudeAt(d);
         while (b - a > 1e-12) {
             if (fc > fd) {
                 b = d;
                 d = c;
                 fd = fc;
                 c = b - g * (b - a);
-                fc = magnitudeAt(weighted, c);
+                fc = magnitudeAt(c);
             } else {
                 a = c;
                 c = d;
                 fc = fd;
                 d = a + g * (b - a);
-                fd = magnitudeAt(weighted, d);
+                fd = magnitudeAt(d);
             }
         }
         double nu = (a + b) / 2.0;
-        const double amplitude = magnitudeAt(weighted, nu) / windowSum;
+        const double amplitude = magnitudeAt(nu) / windowSum;
         nu -= std::floor(nu + 0.5);
         lines.push_back({nu, amplitude});
     }

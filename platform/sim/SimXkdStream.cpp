@@ -91,12 +91,31 @@ std::vector<uint32_t> SimXkdStream::recentSamples() const
     return out;
 }
 
-void SimXkdStream::sample(uint32_t word)
+void SimXkdStream::keepSamples(const std::vector<std::pair<const uint32_t*, std::size_t>>& runs)
 {
-    m_history[m_next] = word;
-    m_next = (m_next + 1) % kHistory;
-    m_historyCount = std::min(m_historyCount + 1, kHistory);
-    ++m_counters.sampleWords;
+    std::size_t total = 0;
+    for (const auto& run : runs)
+        total += run.second;
+    // Only the last kHistory of them can be kept.
+    std::size_t skip = total > kHistory ? total - kHistory : 0;
+    for (const auto& [from, count] : runs) {
+        if (skip >= count) {
+            skip -= count;
+            continue;
+        }
+        const uint32_t* words = from + skip;
+        const std::size_t kept = count - skip;
+        skip = 0;
+        for (std::size_t done = 0; done < kept;) {
+            const std::size_t n = std::min(kept - done, kHistory - m_next);
+            uint32_t* to = m_history.data() + m_next;
+            for (std::size_t k = 0; k < n; ++k)
+                to[k] = words[done + k] & ~1u;
+            m_next = (m_next + n) % kHistory;
+            done += n;
+        }
+    }
+    m_historyCount = std::min(m_historyCount + std::min(total, kHistory), kHistory);
 }
 
 void SimXkdStream::writeClockRegister(uint16_t address, uint16_t value)
@@ -146,17 +165,25 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
 {
     double sampleCycles = 0.0; // at the sample clock
     long long samples = 0;     // at the stream clock
+    m_runs.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t w = words[i];
-        ++m_counters.words;
         if (m_blockLeft > 0) {
-            --m_blockLeft;
-            sample(w & ~1u);
-            if (m_journal != nullptr)
-                m_journal->push_back({SimXkdEvent::Sample, w & ~1u});
-            ++samples;
+            // The rest of the block, or of the transfer, at once.
+            const std::size_t run = std::min(std::size_t(m_blockLeft), count - i);
+            m_runs.emplace_back(words + i, run);
+            m_counters.sampleWords += static_cast<long long>(run);
+            if (m_journal != nullptr) {
+                for (std::size_t k = 0; k < run; ++k)
+                    m_journal->push_back({SimXkdEvent::Sample, words[i + k] & ~1u});
+            }
+            m_counters.words += static_cast<long long>(run);
+            m_blockLeft -= static_cast<int>(run);
+            samples += static_cast<long long>(run);
+            i += run - 1;
             continue;
         }
+        const uint32_t w = words[i];
+        ++m_counters.words;
         const int low = w & 0xFF;
         if ((low & 1) == 0) {
             ++m_counters.strayWords;
@@ -214,6 +241,7 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
         }
         m_previousWord = w;
     }
+    keepSamples(m_runs);
     ++m_generation;
     return double(samples) / streamClockHz() + sampleCycles / m_sampleClockHz;
 }

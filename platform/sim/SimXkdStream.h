@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vtsim {
@@ -76,7 +77,8 @@ public:
 
 private:
     void controlWord(uint32_t word, bool armed);
-    void sample(uint32_t word);
+    // The sample words of one transfer's blocks, as runs in order: the last ones into the history.
+    void keepSamples(const std::vector<std::pair<const uint32_t*, std::size_t>>& runs);
 
     bool m_xkd900;
     double m_sampleClockHz = 100e6;
@@ -99,6 +101,7 @@ private:
     uint64_t m_generation = 0;
     Counters m_counters;
     std::vector<SimXkdEvent>* m_journal = nullptr;
+    std::vector<std::pair<const uint32_t*, std::size_t>> m_runs; // of the transfer being played
 };
 
 } // namespace vtsim
