@@ -194,5 +194,5 @@ void AnalyzerLevelTest::writeReport(ReportDocument* document)
         }
     }
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

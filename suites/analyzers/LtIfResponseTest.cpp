@@ -154,5 +154,5 @@ void LtIfResponseTest::writeReport(ReportDocument* document)
                         {QString::number(offsetOf(plan.spansHz.front(), step) / 1e3, 'g', 10)},
                         step, kLtIfSteps, int(plan.spansHz.size()));
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

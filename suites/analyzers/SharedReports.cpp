@@ -135,7 +135,7 @@ void writeSpurReport(const CalTest& test, ReportDocument* document, const QStrin
                     });
 }
 
-void writeOutOfSpecificationNote(ReportDocument* document, bool passed)
+void writeFailedReadingFootnote(ReportDocument* document, bool passed)
 {
     if (!passed)
         document->addText(QStringLiteral("* Indicates an out of specification reading\n"));

@@ -20,7 +20,7 @@ void writeInterceptReport(const CalTest& test, ReportDocument* document);
 void writeSpurReport(const CalTest& test, ReportDocument* document,
                      const QString& frequencyHeading);
 // The line under a table of a test that did not pass, naming what its "*" marks.
-void writeOutOfSpecificationNote(ReportDocument* document, bool passed);
+void writeFailedReadingFootnote(ReportDocument* document, bool passed);
 
 // An offset as the phase-noise tables show it: "-1.00 kHz", "100.00 Hz" (2 decimals), "10 kHz"
 // (0); the unit is chosen before the value is rounded, so 999.999 Hz reads "1000.00 Hz".

@@ -152,5 +152,5 @@ void writeAmplitudeGridReport(ReportDocument* document, const TrackingAmplitudeP
     for (int i = 0; i < plan.lastRowLevelCount; ++i)
         writer.gridRow(plan.gridPoint(last, 0) + i, last, i, plan.levelOf(last, i));
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

@@ -79,5 +79,5 @@ void TestAmplitude_XKD37A::writeReport(ReportDocument* document)
         document->addRow(cells);
     }
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

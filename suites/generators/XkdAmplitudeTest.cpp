@@ -163,5 +163,5 @@ void XkdAmplitudeTest::writeReport(ReportDocument* document)
         document->addRow(row);
     }
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

@@ -88,5 +88,5 @@ void XkdIfFlatnessTest::writeReport(ReportDocument* document)
                           QString::asprintf("%.2f", limit - std::fabs(p.actual_val))});
     }
     document->endTable();
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }

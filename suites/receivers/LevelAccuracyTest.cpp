@@ -219,7 +219,7 @@ void LevelAccuracyTest::writeReport(ReportDocument* document)
     } else {
         writeTable(document, frequencyCount, 0, plan.speeds);
     }
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }
 
 void LevelAccuracyTest::writeTable(ReportDocument* document, int rows, int firstSpeed,

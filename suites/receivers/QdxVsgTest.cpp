@@ -144,7 +144,7 @@ void QdxVsgTest::writeReport(ReportDocument* document)
         writeAmplitudeReport(document);
     else
         writeRatioReport(document);
-    writeOutOfSpecificationNote(document, passed);
+    writeFailedReadingFootnote(document, passed);
 }
 
 void QdxVsgTest::writeAmplitudeReport(ReportDocument* document)

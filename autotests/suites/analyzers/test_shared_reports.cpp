@@ -142,12 +142,12 @@ TEST(SharedReports, PhaseNoiseNoteAndOffsetUnits)
 }
 
 // The line that names what "*" marks: under a test that did not pass only, word for word.
-TEST(SharedReports, OutOfSpecificationNoteOnlyWhenTheTestFailed)
+TEST(SharedReports, FailedReadingFootnoteOnlyWhenTheTestFailed)
 {
     const QString note = QStringLiteral("* Indicates an out of specification reading");
     for (const bool passed : {true, false}) {
         ReportDocument document;
-        writeOutOfSpecificationNote(&document, passed);
+        writeFailedReadingFootnote(&document, passed);
         const QString text = document.document()->toPlainText();
         if (passed)
             EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
