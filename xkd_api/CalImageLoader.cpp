@@ -55,46 +55,48 @@ template <class Image> void readDacHistory(UsbLink& link, Image& image)
 
 template <class Image> void loadImage(UsbLink& link, Image& target, int serial, bool xkd900)
 {
-    auto image = std::make_unique<Image>();
-    fillDefaultImage(*image);
     uint8_t first[pageBytes];
     if (link.readFlashPage(firstImagePage, first) != xkdNoError) {
-        target = *image;
+        fillDefaultImage(target);
         return;
     }
     if (std::all_of(first, first + pageBytes, [](uint8_t b) { return b == 0xFF; })) {
-        readDacHistory(link, *image);
-        target = *image;
+        fillDefaultImage(target);
+        readDacHistory(link, target);
         return;
     }
     int32_t flashDate = 0;
     std::memcpy(&flashDate, first, sizeof flashDate);
     const std::string name = cacheFileName(serial, xkd900);
-    auto cached = std::make_unique<Image>();
-    if (CalImageLoader::readCache(name, cached.get(), sizeof(Image)) &&
-        static_cast<uint32_t>(flashDate) <= static_cast<uint32_t>(cached->calDate)) {
-        target = *cached;
+    // Whatever a stale or short cache leaves in the image is overwritten from flash, or by the
+    // defaults when that read fails.
+    if (CalImageLoader::readCache(name, &target, sizeof(Image)) &&
+        static_cast<uint32_t>(flashDate) <= static_cast<uint32_t>(target.calDate))
         return;
-    }
-    auto* bytes = reinterpret_cast<uint8_t*>(image.get());
+    auto* bytes = reinterpret_cast<uint8_t*>(&target);
     std::memcpy(bytes, first, pageBytes);
     if (!readPages(link, bytes, 1, sizeof(Image) / pageBytes - 1)) {
         fillDefaultImage(target);
         return;
     }
     if (!name.empty())
-        CalImageLoader::writeCache(name, image.get(), sizeof(Image));
-    target = *image;
+        CalImageLoader::writeCache(name, &target, sizeof(Image));
 }
 
 } // namespace
 
 void CalImageLoader::load(UsbLink& link, CalTables& tables, int serial)
 {
-    if (tables.isXkd900())
-        loadImage(link, tables.xkd900Image(), serial, true);
-    else
-        loadImage(link, tables.xkd80Image(), serial, false);
+    // Read into an image of its own, which nothing but the read or the defaults fills.
+    if (tables.isXkd900()) {
+        std::unique_ptr<Xkd900CalData> image(new Xkd900CalData);
+        loadImage(link, *image, serial, true);
+        tables.install(std::move(image));
+    } else {
+        std::unique_ptr<Xkd80CalData> image(new Xkd80CalData);
+        loadImage(link, *image, serial, false);
+        tables.install(std::move(image));
+    }
 }
 
 bool CalImageLoader::readCache(const std::string& name, void* image, std::size_t size)

@@ -57,13 +57,20 @@ int16_t truncateToSample(float value)
 
 } // namespace
 
-CalTables::CalTables()
-    : m_xkd80(std::make_unique<Xkd80CalData>()), m_xkd900(std::make_unique<Xkd900CalData>()),
-      m_gainSteps(&gainSteps()), m_grid(&frequencyGrid(false))
+CalTables::CalTables() : m_gainSteps(&gainSteps()), m_grid(&frequencyGrid(false)) {}
+
+template <class Image> Image& CalTables::image(std::unique_ptr<Image>& held)
 {
-    fillDefaultImage(*m_xkd80);
-    fillDefaultImage(*m_xkd900);
+    if (!held) {
+        // Not value-initialised: the defaults fill every byte.
+        held.reset(new Image);
+        fillDefaultImage(*held);
+    }
+    return *held;
 }
+
+template Xkd80CalData& CalTables::image(std::unique_ptr<Xkd80CalData>&);
+template Xkd900CalData& CalTables::image(std::unique_ptr<Xkd900CalData>&);
 
 void CalTables::setDeviceType(int type)
 {

@@ -51,10 +51,15 @@ public:
     bool isXkd900() const { return m_isXkd900; }
     const FrequencyGrid& grid() const { return *m_grid; }
 
-    Xkd80CalData& xkd80Image() { return *m_xkd80; }
-    const Xkd80CalData& xkd80Image() const { return *m_xkd80; }
-    Xkd900CalData& xkd900Image() { return *m_xkd900; }
-    const Xkd900CalData& xkd900Image() const { return *m_xkd900; }
+    // An image is made (with the defaults) when it is first asked for: a unit uses only its
+    // model's, and 5 MB of defaults are not written for nothing.
+    Xkd80CalData& xkd80Image() { return image(m_xkd80); }
+    const Xkd80CalData& xkd80Image() const { return image(m_xkd80); }
+    Xkd900CalData& xkd900Image() { return image(m_xkd900); }
+    const Xkd900CalData& xkd900Image() const { return image(m_xkd900); }
+    // Replaces an image whole, with one read from the unit or its cache.
+    void install(std::unique_ptr<Xkd80CalData> image) { m_xkd80 = std::move(image); }
+    void install(std::unique_ptr<Xkd900CalData> image) { m_xkd900 = std::move(image); }
 
     // Temperature: storing it recomputes the block and fraction unless adjust mode pins them.
     void setTemperature(float degreesC);
@@ -107,14 +112,17 @@ private:
 
     template <class Read> auto readImage(Read read) const
     {
-        return m_isXkd900 ? read(*m_xkd900) : read(*m_xkd80);
+        return m_isXkd900 ? read(xkd900Image()) : read(xkd80Image());
     }
     // The clamped cell, as stored, of the table that pick selects in the model's image.
     template <class Pick> float readCell(Pick pick, int block, int point, int index) const;
 
+    template <class Image> static Image& image(std::unique_ptr<Image>& held);
+
     bool m_isXkd900 = false;
-    std::unique_ptr<Xkd80CalData> m_xkd80;
-    std::unique_ptr<Xkd900CalData> m_xkd900;
+    // Made on first use (see xkd80Image); the tables belong to the caller's thread.
+    mutable std::unique_ptr<Xkd80CalData> m_xkd80;
+    mutable std::unique_ptr<Xkd900CalData> m_xkd900;
     const std::array<GainStep, gainStepCount>* m_gainSteps;
     const FrequencyGrid* m_grid;
     bool m_adjustMode = false;

@@ -3,6 +3,7 @@
 #include <FirDesign.h>
 
 #include <cmath>
+#include <new>
 
 namespace xkd {
 
@@ -28,8 +29,12 @@ std::vector<float> designInterpTaps(int count, double cutoff)
     return std::vector<float>(taps.begin(), taps.end());
 }
 
-InterpChain::InterpChain(const RatePlan& plan) : m_scratch(scratchSamples)
+InterpChain::InterpChain(const RatePlan& plan)
+    : m_scratch(static_cast<std::complex<float>*>(
+          vtdsp::alignedMalloc(scratchSamples * sizeof(std::complex<float>))))
 {
+    if (!m_scratch)
+        throw std::bad_alloc();
     configure(plan);
 }
 
@@ -49,12 +54,17 @@ void InterpChain::configure(const RatePlan& plan)
     }
 }
 
+int InterpChain::tileInput() const
+{
+    return m_stages.empty() ? tileOutput : std::max(1, tileOutput / m_stages.back()->factor());
+}
+
 const std::complex<float>* InterpChain::runLeadingStages(const std::complex<float>* in, int n,
                                                          float gain, int& length)
 {
     // The two halves of the scratch take turns as a stage's input and output; a block of at most
     // maxBlockOutput outputs fits every stage but the last (at least a factor of 2) in a half.
-    std::complex<float>* halves[2] = {m_scratch.data(), m_scratch.data() + scratchSamples / 2};
+    std::complex<float>* halves[2] = {m_scratch.get(), m_scratch.get() + scratchSamples / 2};
     int current = 0;
     for (int i = 0; i < n; ++i)
         halves[current][i] = in[i] * gain;

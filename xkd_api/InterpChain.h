@@ -46,7 +46,14 @@ public:
     bool process(const std::complex<float>* in, int n, float gain, std::complex<float>* out,
                  Finish finish);
 
+    // Calls tile(first, count) for the stretches of output that process() would hand back for
+    // n input samples, in the same order, without computing anything.
+    template <class Tile> void forEachTile(int n, Tile tile) const;
+
 private:
+    // Input samples of one stretch of the last stage's output (or of the output, with no stage).
+    int tileInput() const;
+
     // Runs every stage but the last over the whole block; returns the last stage's input and its
     // length.
     const std::complex<float>* runLeadingStages(const std::complex<float>* in, int n, float gain,
@@ -55,7 +62,12 @@ private:
     int m_interpolation = 1;
     int m_filterDelay = 0;
     std::vector<std::unique_ptr<vtdsp::PolyphaseInterpolator>> m_stages; // in the order applied
-    vtdsp::AlignedBuffer<std::complex<float>> m_scratch;
+    // Written before it is read, so never cleared: only the part a block uses is ever touched.
+    struct Free
+    {
+        void operator()(std::complex<float>* p) const { vtdsp::alignedFree(p); }
+    };
+    std::unique_ptr<std::complex<float>[], Free> m_scratch;
 };
 
 template <class Finish>
@@ -79,13 +91,25 @@ bool InterpChain::process(const std::complex<float>* in, int n, float gain,
     const std::complex<float>* last = runLeadingStages(in, n, gain, length);
     vtdsp::PolyphaseInterpolator& stage = *m_stages.back();
     const int factor = stage.factor();
-    const int chunk = std::max(1, tileOutput / factor);
+    const int chunk = tileInput();
     for (int done = 0; done < length; done += chunk) {
         const int count = std::min(chunk, length - done);
         stage.process(last + done, out + done * factor, count);
         finish(done * factor, count * factor);
     }
     return true;
+}
+
+template <class Tile> void InterpChain::forEachTile(int n, Tile tile) const
+{
+    if (n <= 0 || n > maxBlockOutput / m_interpolation)
+        return;
+    // The last stage's input: the block interpolated by every stage before it.
+    const int factor = m_stages.empty() ? 1 : m_stages.back()->factor();
+    const int length = n * (m_interpolation / factor);
+    const int chunk = tileInput();
+    for (int done = 0; done < length; done += chunk)
+        tile(done * factor, std::min(chunk, length - done) * factor);
 }
 
 } // namespace xkd

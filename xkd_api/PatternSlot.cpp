@@ -11,6 +11,13 @@ namespace {
 // How long a start waits for the unit to acknowledge the new pattern (real time).
 constexpr auto acknowledgeWait = std::chrono::milliseconds(1000);
 constexpr auto acknowledgePoll = std::chrono::milliseconds(1);
+// How many I/Q blocks (1 ms of output each) a pattern keeps queued ahead of the stream before it
+// submits its next copy: enough that the stream never waits for one, few enough that an abort
+// has little to drop.
+constexpr int blocksAhead = 4;
+// How long the pattern thread waits for the stream at a time before it looks whether it was
+// stopped (real time).
+constexpr double takenWaitMs = 1.0;
 
 } // namespace
 
@@ -39,9 +46,11 @@ XkdStatus PatternSlot::start(XkdGenerator& device)
         return xkdPatternActive;
     const bool bit = device.togglePatternBit();
     m_active = true;
+    device.link().awaitAcknowledge(bit);
     try {
         m_thread = std::thread(&PatternSlot::run, this, &device);
     } catch (const std::system_error&) {
+        device.link().endAcknowledgeWait();
         m_active = false;
         return xkdInvalidOperation;
     }
@@ -50,6 +59,7 @@ XkdStatus PatternSlot::start(XkdGenerator& device)
     while (device.link().acknowledge() != bit && !device.link().stickyError() &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(acknowledgePoll);
+    device.link().endAcknowledgeWait();
     return xkdNoError;
 }
 
@@ -72,17 +82,37 @@ void PatternSlot::run(XkdGenerator* device)
         // At least 10 ms of output per submission, in whole copies of the pattern.
         const auto minimum =
             static_cast<std::size_t>(static_cast<int>(device->sampleRate() / 100.0));
-        while (!m_samples.empty() && m_samples.size() < minimum) {
+        m_copyAt = 0;
+        if (m_samples.empty())
+            return;
+        while (m_samples.size() < minimum) {
             const std::size_t n = m_samples.size();
             m_samples.resize(2 * n);
             std::copy_n(m_samples.begin(), n, m_samples.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        while (m_active.load()) {
-            const XkdStatus status =
-                device->submitIq(m_samples.data(), static_cast<int>(m_samples.size()));
+        for (;;) {
+            // A failed link ends the pattern with what its next submission would report, also
+            // when the pattern is stopped while it waits for the stream.
+            if (device->link().stickyError()) {
+                m_lastStatus = xkdUsbTransferError;
+                return;
+            }
+            if (!m_active.load())
+                return;
+            // Only a few blocks ahead of the stream: what an abort drops is never computed.
+            if (device->queuedBlocks() > blocksAhead) {
+                device->waitForBlockTaken(takenWaitMs);
+                continue;
+            }
+            // A copy goes in block by block, cut where the device cuts it, so that a stop never
+            // waits for the rest of a copy.
+            const int count = static_cast<int>(m_samples.size());
+            const int n = std::min(device->blockInputs(), count - m_copyAt);
+            const XkdStatus status = device->submitIq(m_samples.data() + m_copyAt, n);
             m_lastStatus = status;
             if (status != xkdNoError)
                 return;
+            m_copyAt = m_copyAt + n == count ? 0 : m_copyAt + n;
         }
     } catch (const std::bad_alloc&) {
         m_lastStatus = xkdMemoryError;

@@ -49,6 +49,7 @@ private:
     std::vector<std::complex<float>> m_samples;
     std::atomic<bool> m_active{false};
     std::atomic<int> m_lastStatus{xkdNoError};
+    int m_copyAt = 0; // where in the samples the pattern thread submits next
     std::thread m_thread;
 };
 

@@ -2,37 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <new>
 #include <thread>
 
-#include <sys/mman.h>
-
 namespace xkd {
-namespace {
-
-// The ring's storage, zeroed. It is taken in whole 2 MB pages and offered to the system as huge
-// pages, so that the first round of a ring costs a few page faults instead of one per 4 KB, and
-// it is zeroed here, when the unit opens, instead of page by page while a pattern starts and its
-// acknowledge is awaited.
-std::complex<float>* ringStorage(int capacity)
-{
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    const std::size_t bytes =
-        std::max<std::size_t>(std::size_t(std::max(capacity, 1)) * sizeof(std::complex<float>), 1);
-    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* p = std::aligned_alloc(hugePage, rounded);
-    if (p == nullptr)
-        return nullptr;
-    (void)::madvise(p, rounded, MADV_HUGEPAGE); // a hint: where it is refused, nothing changes
-    std::memset(p, 0, rounded);
-    return static_cast<std::complex<float>*>(p);
-}
-
-} // namespace
 
 SampleRing::SampleRing(int capacity)
-    : m_capacity(capacity), m_storage(ringStorage(capacity)), m_free(capacity)
+    : m_capacity(capacity),
+      m_storage(static_cast<std::complex<float>*>(
+          std::calloc(static_cast<std::size_t>(std::max(capacity, 1)), sizeof(std::complex<float>)))),
+      m_free(capacity)
 {
     if (!m_storage)
         throw std::bad_alloc();
@@ -43,6 +22,12 @@ SampleRing::Block SampleRing::reserve(int n)
     if (n <= 0 || n > m_capacity)
         return {};
     int position = m_position.load();
+    if (m_free.load() == m_capacity && position != 0) {
+        // Nothing is out: start again at the front, where the pages are already in use and
+        // likely in cache, instead of touching new ones.
+        position = 0;
+        m_position.store(0);
+    }
     int skipped = 0;
     if (m_capacity - position < n) {
         skipped = m_capacity - position;

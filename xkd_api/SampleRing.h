@@ -27,8 +27,9 @@ public:
         std::complex<float>* samples = nullptr;
         int release = 0; // what the block gives back: its samples and any tail skipped for it
     };
-    // Reserves n contiguous samples, sleeping in 1 ms steps while the ring is too full. A block
-    // of no samples or of more than the capacity is refused (null samples).
+    // Reserves n contiguous samples, sleeping in 1 ms steps while the ring is too full; a ring
+    // with nothing out starts again at its front. A block of no samples or of more than the
+    // capacity is refused (null samples).
     Block reserve(int n);
     void release(int count);
 

@@ -30,8 +30,7 @@ bool SignalChain::process(const std::complex<float>* in, int n, std::complex<flo
 {
     // The factor product gives back the amplitude that interpolation spreads over the new samples.
     const float gain = static_cast<float>(m_scale * m_chain.interpolation());
-    // A fraction of exactly 0 or 1 is no shift at all.
-    const bool shift = m_ncoFraction != 0.0 && m_ncoFraction != 1.0;
+    const bool shift = shifts();
     return m_chain.process(in, n, gain, out, [&](int first, int count) {
         const int finished = std::min(first + count, m) - first;
         if (finished <= 0)
@@ -39,6 +38,17 @@ bool SignalChain::process(const std::complex<float>* in, int n, std::complex<flo
         if (shift)
             m_nco.mix(out + first, finished);
         m_correction.process(out + first, finished);
+    });
+}
+
+void SignalChain::skip(int n, int m)
+{
+    if (!shifts())
+        return;
+    m_chain.forEachTile(n, [&](int first, int count) {
+        const int finished = std::min(first + count, m) - first;
+        if (finished > 0)
+            m_nco.skip(finished);
     });
 }
 

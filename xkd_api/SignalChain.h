@@ -42,8 +42,14 @@ public:
     // interpolated. Returns false, leaving everything as it was, for a block of more than
     // InterpChain::maxBlockOutput output samples. Allocates nothing; out must not overlap in.
     bool process(const std::complex<float>* in, int n, std::complex<float>* out, int m);
+    // A block that is dropped unsent (an abort): nothing is computed, but the NCO phase runs on
+    // as process(in, n, out, m) would have moved it, so that what follows is shifted the same.
+    void skip(int n, int m);
 
 private:
+    // A fraction of exactly 0 or 1 is no shift at all.
+    bool shifts() const { return m_ncoFraction != 0.0 && m_ncoFraction != 1.0; }
+
     double m_scale = 0.5;
     double m_ncoFraction = 0.0;
     vtdsp::Tone m_nco;

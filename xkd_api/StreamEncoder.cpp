@@ -48,7 +48,8 @@ FrontEndState frontEnd(const DeviceCommand& command, const StreamSettings& setti
 
 } // namespace
 
-StreamEncoder::StreamEncoder(StreamSink& sink) : m_sink(sink), m_buffer(new uint32_t[bufferWords])
+StreamEncoder::StreamEncoder(StreamSink& sink, bool toggleBit)
+    : m_sink(sink), m_buffer(new uint32_t[bufferWords]), m_lastToggle(toggleBit)
 {
 }
 
@@ -180,6 +181,22 @@ void StreamEncoder::applyImpairments(std::complex<float>* samples, int n,
     apply(impairments.additive, m_additiveAt, false);
 }
 
+void StreamEncoder::skipImpairments(int n, const Impairments& impairments)
+{
+    // Applying restarts a position at or past the end before each element and steps it after:
+    // after n >= 1 elements from a it stands at ((a' + n - 1) mod size) + 1, a' being a
+    // restarted.
+    const auto skip = [n](const std::vector<std::complex<float>>& vector, std::size_t& at) {
+        if (vector.empty() || n <= 0)
+            return;
+        const std::size_t size = vector.size();
+        const std::size_t from = at >= size ? 0 : at;
+        at = (from + static_cast<std::size_t>(n) - 1) % size + 1;
+    };
+    skip(impairments.multiplicative, m_multiplicativeAt);
+    skip(impairments.additive, m_additiveAt);
+}
+
 void StreamEncoder::iqBlock(const DeviceCommand& command, const StreamSettings& settings)
 {
     std::complex<float>* samples = command.output;
@@ -190,10 +207,15 @@ void StreamEncoder::iqBlock(const DeviceCommand& command, const StreamSettings& 
         m_multiplicativeAt = 0;
         m_additiveAt = 0;
     }
+    if (settings.aborting) {
+        // Nothing of the block is written (the processing thread did not even compute it), but
+        // the impairment vectors run on as if it had been.
+        if (m_impairments && remaining > 0)
+            skipImpairments(remaining, *m_impairments);
+        return;
+    }
     if (m_impairments && remaining > 0)
         applyImpairments(samples, remaining, *m_impairments);
-    if (settings.aborting)
-        return;
     const int16_t offI = offsetI(settings);
     const int16_t offQ = offsetQ(settings);
     while (remaining > 0) {
@@ -220,7 +242,9 @@ void StreamEncoder::iqBlock(const DeviceCommand& command, const StreamSettings& 
             m_buffer[m_count++] = header;
             packSampleWords(samples, m_buffer.get() + m_count, count, offI, offQ);
             m_count += count;
-            if (freeSpace() <= 1)
+            const bool newPattern = settings.toggleBit != m_lastToggle;
+            m_lastToggle = settings.toggleBit;
+            if (freeSpace() <= 1 || newPattern)
                 send();
         }
         samples += c;

@@ -1,7 +1,8 @@
 // Turns device commands into the generator's stream of 32-bit words: retune and level groups
 // with their waits, I/Q sample blocks with the trigger gate, the samples dropped after each
 // change, idle words after a drain. Words are gathered in a 1 MB buffer and handed to the sink
-// in whole sends; the words of one command never straddle two sends.
+// in whole sends; the words of one command never straddle two sends. The first block of a new
+// pattern (its header's pattern bit flipped) is sent as soon as it is written.
 //
 // Threads: owned and used by the stream thread alone; it reads the device through the
 // StreamSettings the thread takes for each command.
@@ -62,7 +63,8 @@ public:
     static constexpr int maxBlockSamples = 16383;
     static constexpr int discardAfterDelay = 7; // samples beyond the filter delay dropped
 
-    explicit StreamEncoder(StreamSink& sink);
+    // toggleBit: the pattern bit the device's blocks carry when the stream starts.
+    explicit StreamEncoder(StreamSink& sink, bool toggleBit = false);
 
     void encode(const DeviceCommand& command, const StreamSettings& settings);
     // No command came for a while: the words gathered go out.
@@ -81,6 +83,8 @@ private:
     void appendGroup(const DeviceCommand& command, const StreamSettings& settings, bool retune);
     void iqBlock(const DeviceCommand& command, const StreamSettings& settings);
     void applyImpairments(std::complex<float>* samples, int n, const Impairments& impairments);
+    // Moves the impairment read positions on as applying them to n samples would.
+    void skipImpairments(int n, const Impairments& impairments);
     void advance(int count, const StreamSettings& settings);
     int16_t offsetI(const StreamSettings& settings) const;
     int16_t offsetQ(const StreamSettings& settings) const;
@@ -92,6 +96,10 @@ private:
     int m_retuneCount = 0;
     int m_discardCount = 0;
     bool m_firstCommand = true;
+    // The pattern bit of the last block header written: the first header of a new pattern goes
+    // out at once in a send of its own, so that the unit can acknowledge the pattern without
+    // waiting for a whole buffer of it.
+    bool m_lastToggle = false;
     struct TriggerState
     {
         bool pending = false;

@@ -92,13 +92,8 @@ void UsbLink::sendWords(const uint32_t* words, int count)
     BulkSlot& slot = m_slots[m_nextSlot];
     if (slot.pending() && !slot.wait())
         transferFailed();
-    if (m_nextSlot == 2 && m_status.pending()) {
-        DeviceStatus status;
-        if (m_status.finish(status))
-            storeStatus(status);
-        else
-            m_stickyError = true;
-    }
+    if (m_nextSlot == 2)
+        finishStatus();
     if (m_nextSlot == 0 && !m_status.pending() && !m_status.begin())
         m_stickyError = true;
     uint8_t* buffer = slot.buffer();
@@ -109,6 +104,29 @@ void UsbLink::sendWords(const uint32_t* words, int count)
     if (!slot.begin(padded))
         m_stickyError = true;
     m_nextSlot = (m_nextSlot + 1) % slotCount;
+    const int awaited = m_awaited.load();
+    if (awaited >= 0 && !m_stickyError) {
+        // The read begun with this round's first transfer left the unit before this transfer:
+        // collect it, then ask again.
+        finishStatus();
+        if (!m_stickyError && !m_status.begin())
+            m_stickyError = true;
+        finishStatus();
+        int expected = awaited; // a wait for another bit, begun meanwhile, stays
+        if (m_acknowledge.load() == (awaited == 1))
+            m_awaited.compare_exchange_strong(expected, -1);
+    }
+}
+
+void UsbLink::finishStatus()
+{
+    if (!m_status.pending())
+        return;
+    DeviceStatus status;
+    if (m_status.finish(status))
+        storeStatus(status);
+    else
+        m_stickyError = true;
 }
 
 void UsbLink::drain()
@@ -147,13 +165,7 @@ void UsbLink::drainSlots(double realMs)
         if (!ok)
             transferFailed();
     }
-    if (m_status.pending()) {
-        DeviceStatus status;
-        if (m_status.finish(status))
-            storeStatus(status);
-        else
-            m_stickyError = true;
-    }
+    finishStatus();
     m_nextSlot = 0;
 }
 

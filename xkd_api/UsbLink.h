@@ -1,8 +1,9 @@
 // The USB side of one open generator: opens it by serial, keeps its serial in the process-wide
 // record of open serials, sends stream words through a ring of 16 bulk-out transfers of whole
 // 32 KB blocks, reads the device status with a read that rides on the bulk traffic (begun with
-// every transfer through slot 0, collected two transfers later), and performs the vendor
-// requests for registers, flash and reset.
+// every transfer through slot 0, collected two transfers later; after every transfer while a
+// pattern start awaits its acknowledge), and performs the vendor requests for registers, flash
+// and reset.
 //
 // Threads: the stream thread calls sendWords and drain while the stream runs; the caller's
 // thread calls the requests, sendWords and drain only while the stream is drained or idle. The
@@ -73,6 +74,12 @@ public:
     bool acknowledge() const { return m_acknowledge.load(); }
     bool statusBit15() const { return m_bit15.load(); }
 
+    // A pattern start waits for the unit to report its new pattern bit: until that bit comes
+    // (or the wait is ended), every send is followed by a status read of its own, instead of
+    // one per round of the slots. Any thread.
+    void awaitAcknowledge(bool bit) { m_awaited = bit ? 1 : 0; }
+    void endAcknowledgeWait() { m_awaited = -1; }
+
     // Vendor requests, each followed by its wait on the time scale; -5 when the sticky error is
     // set afterwards, else 0.
     XkdStatus writeRegister(uint16_t address, uint16_t value); // 0xB2, 10 ms
@@ -103,6 +110,8 @@ private:
     // A bulk transfer failed: sets the sticky error and aborts the others in flight.
     void transferFailed();
     XkdStatus result() const;
+    // Collects a pending status read; a failure sets the sticky error.
+    void finishStatus();
 
     bool m_open = false;
     int m_serial = 0;
@@ -115,6 +124,7 @@ private:
     std::atomic<float> m_temperature{0.0f};
     std::atomic<bool> m_acknowledge{false};
     std::atomic<bool> m_bit15{false};
+    std::atomic<int> m_awaited{-1}; // the pattern bit a start waits for, or -1
 };
 
 } // namespace xkd

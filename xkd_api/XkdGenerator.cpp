@@ -72,6 +72,8 @@ void XkdGenerator::sendControlWords(bool rfOff, bool lowClock)
 void XkdGenerator::queue(const DeviceCommand& command)
 {
     ++m_inFlight;
+    if (command.type == commandIqBlock)
+        ++m_queuedBlocks;
     m_toProcessing.push(command);
     m_workEvent.set();
 }
@@ -135,6 +137,7 @@ void XkdGenerator::stopThreads()
     m_inputRing.reset();
     m_outputRing.reset();
     m_inFlight = 0;
+    m_queuedBlocks = 0;
     m_streamHolding = false;
     m_pendingRetunes = 0;
     m_abort = false;
@@ -145,7 +148,7 @@ void XkdGenerator::stopThreads()
 void XkdGenerator::resetEvents()
 {
     for (AutoResetEvent* e :
-         {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded})
+         {&m_workEvent, &m_streamEvent, &m_drainDone, &m_abortDone, &m_streamEnded, &m_blockTaken})
         e->reset();
 }
 
@@ -313,12 +316,16 @@ bool XkdGenerator::reserveIqBlock(int n, DeviceCommand& command)
     return true;
 }
 
+int XkdGenerator::blockInputs() const
+{
+    return static_cast<int>(std::floor(m_plan.streamClock / 1000.0 / m_plan.interpolation()));
+}
+
 XkdStatus XkdGenerator::submitIq(const std::complex<float>* samples, int count)
 {
     if (count > 0 && samples == nullptr)
         return xkdNullPointer;
-    const int factor = m_plan.interpolation();
-    const int block = static_cast<int>(std::floor(m_plan.streamClock / 1000.0 / factor));
+    const int block = blockInputs();
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, block);
         DeviceCommand command;

@@ -46,12 +46,24 @@ public:
     // Both queues empty, no command in hand, no stream word held back and no bulk slot pending.
     bool isIdle() const;
 
+    // I/Q blocks queued and not yet taken by the stream thread.
+    int queuedBlocks() const { return m_queuedBlocks.load(); }
+    // Waits until the stream thread takes an I/Q block, at most timeoutMs of real time; false
+    // when none was taken meanwhile.
+    bool waitForBlockTaken(double timeoutMs) { return m_blockTaken.waitFor(timeoutMs); }
+    // For diagnostics and tests: I/Q blocks the processing thread computed, and those it dropped
+    // uncomputed because an abort was under way, since the device was made.
+    long long blocksProcessed() const { return m_blocksProcessed.load(); }
+    long long blocksSkipped() const { return m_blocksSkipped.load(); }
+
     XkdStatus setRfOutput(bool on);
     XkdStatus tune(double hz);
     XkdStatus setSampleRate(double rate, bool force);
     XkdStatus setLevel(double dBm);
     XkdStatus setGainAtten(int gain, int step, double scale);
     XkdStatus submitIq(const std::complex<float>* samples, int count);
+    // Input samples of the blocks submitIq cuts: 1 ms of output at the current rate.
+    int blockInputs() const;
     XkdStatus flush();
     XkdStatus flushAndWait();
     XkdStatus writeTimebaseDac(uint16_t word);
@@ -137,6 +149,10 @@ private:
     // Commands queued and not yet handled by the stream thread, and whether its buffer holds
     // words not yet sent: the idle check reads both.
     std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_queuedBlocks{0};
+    AutoResetEvent m_blockTaken;
+    std::atomic<long long> m_blocksProcessed{0};
+    std::atomic<long long> m_blocksSkipped{0};
     std::atomic<bool> m_streamHolding{false};
     bool m_xkd900 = false;
     uint32_t m_firmware = 0;

@@ -69,7 +69,7 @@ void XkdGenerator::streamThreadMain()
 {
     raiseToTimeCritical();
     LinkSink sink(m_link);
-    StreamEncoder encoder(sink);
+    StreamEncoder encoder(sink, m_toggleBit.load());
     while (m_open) {
         DeviceCommand command;
         if (!m_toStream.pop(command)) {
@@ -86,6 +86,8 @@ void XkdGenerator::streamThreadMain()
         if (command.type == commandIqBlock) {
             m_inputRing.release(command.inputRelease);
             m_outputRing.release(command.outputRelease);
+            --m_queuedBlocks;
+            m_blockTaken.set();
         }
         --m_inFlight;
         if (command.type == commandDrain) {
@@ -127,7 +129,17 @@ void XkdGenerator::dspThreadMain()
             chain.setScale(command.scale);
             break;
         case commandIqBlock:
-            chain.process(command.input, command.inputCount, command.output, command.outputCount);
+            // A block queued before an abort is dropped unsent: computing it is wasted work, and
+            // the abort waits for it. The abort flag stays raised until the stream thread takes
+            // the abort's drain, which comes after every such block, so the stream drops them.
+            if (m_abort.load()) {
+                chain.skip(command.inputCount, command.outputCount);
+                ++m_blocksSkipped;
+            } else {
+                chain.process(command.input, command.inputCount, command.output,
+                              command.outputCount);
+                ++m_blocksProcessed;
+            }
             break;
         default:
             break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -93,6 +94,84 @@ TEST(SimXkdStream, TheJournalHoldsEverySampleAndWordInOrder)
     EXPECT_EQ(samples, played);
     EXPECT_EQ(headers, 3u);
     EXPECT_EQ(journal.size(), played.size() + 3); // padding is left out
+}
+
+} // namespace
+
+namespace {
+
+// One transfer of a rotating tone: blocks of up to 16,383 samples of amplitude (in LSB) and
+// frequency (cycles per sample), from sample `first` of the tone on, with the pattern bit.
+std::vector<uint32_t> toneTransfer(long long first, int count, double amplitude, double cycles,
+                                   bool bit = false)
+{
+    std::vector<uint32_t> words;
+    for (int done = 0; done < count;) {
+        const int c = std::min(count - done, 16383);
+        words.push_back((uint32_t(c) << 16) | 0x0Bu | (bit ? 0x10u : 0u));
+        for (int k = done; k < done + c; ++k) {
+            const double phase = 2 * 3.14159265358979323846 * cycles * double(first + k);
+            const auto i = static_cast<int16_t>(std::lround(amplitude * std::cos(phase)));
+            const auto q = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
+            words.push_back((uint32_t(uint16_t(i)) | uint32_t(uint16_t(q)) << 16) & ~1u);
+        }
+        done += c;
+    }
+    return words;
+}
+
+TEST(SimXkdStream, AnOutputThatPlaysOnUnchangedKeepsItsGeneration)
+{
+    // The generation moves with every transfer until the history holds only the tone, then
+    // stands while the tone plays on, and moves again with whatever changes the output.
+    constexpr int kTransfer = 20000;
+    const auto playTone = [](SimXkdStream& stream, long long& at, double amplitude, double cycles,
+                             bool bit = false) {
+        const std::vector<uint32_t> w = toneTransfer(at, kTransfer, amplitude, cycles, bit);
+        stream.play(w.data(), w.size());
+        at += kTransfer;
+        return stream.generation();
+    };
+    SimXkdStream stream(false);
+    long long at = 0;
+    uint64_t last = stream.generation();
+    for (int k = 0; k < 4; ++k) { // 80,000 samples: the history is full of the tone
+        const uint64_t g = playTone(stream, at, 12000, 0.0123);
+        EXPECT_NE(g, last) << k;
+        last = g;
+    }
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(playTone(stream, at, 12000, 0.0123), last) << k;
+
+    const struct
+    {
+        const char* what;
+        double amplitude;
+        double cycles;
+        bool bit;
+        std::vector<uint32_t> before; // words played ahead of the tone's transfer
+    } changes[] = {
+        {"a level 0.01 dB lower", 12000 * 0.99885, 0.0123, false, {}},
+        {"a frequency 1e-4 cycles off", 12000, 0.0124, false, {}},
+        {"a new pattern bit", 12000, 0.0123, true, {}},
+        {"a control word", 12000, 0.0123, true, {0x0000042Fu}},
+        {"the idle words of a new start", 12000, 0.0123, true, {0xC350001Fu, 0xC350001Fu}},
+    };
+    double amplitude = 12000;
+    double cycles = 0.0123;
+    bool bit = false;
+    for (const auto& c : changes) {
+        // Settled on the previous output first.
+        for (int k = 0; k < 5; ++k)
+            last = playTone(stream, at, amplitude, cycles, bit);
+        ASSERT_EQ(playTone(stream, at, amplitude, cycles, bit), last) << c.what;
+        if (!c.before.empty())
+            stream.play(c.before.data(), c.before.size());
+        EXPECT_NE(playTone(stream, at, c.amplitude, c.cycles, c.bit), last) << c.what;
+        amplitude = c.amplitude;
+        cycles = c.cycles;
+        bit = c.bit;
+    }
 }
 
 } // namespace

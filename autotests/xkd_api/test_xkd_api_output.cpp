@@ -153,6 +153,50 @@ TEST_F(XkdApiTest, SettingRestartIsAcknowledgedWellWithinASecond)
     EXPECT_EQ(xkdAbort(h), xkdNoError);
 }
 
+// Stream words (samples included) the unit received between the first block of the pattern
+// with the given bit and the first status read after it, which reports that bit: -1 when there
+// is no such block or read.
+long long wordsBeforeAcknowledge(const std::vector<vtsim::SimXkdEvent>& events, bool bit)
+{
+    long long words = -1;
+    for (const vtsim::SimXkdEvent& e : events) {
+        if (words < 0) {
+            if (e.kind == vtsim::SimXkdEvent::Word && (e.value & 0xCF) == 0x0B &&
+                bool(e.value & 0x10) == bit)
+                words = 0;
+        } else if (e.kind == vtsim::SimXkdEvent::Request) {
+            if ((e.value >> 16) == 0xB1)
+                return words;
+        } else {
+            ++words;
+        }
+    }
+    return -1;
+}
+
+TEST_F(XkdApiTest, PatternStartIsAcknowledgedWithinAFewSends)
+{
+    // A start waits for the unit to report the new pattern bit: the unit must be asked for its
+    // status while the first blocks of the pattern are on their way, not after a round of the
+    // sixteen 1 MB transfers. Counted in words sent, not in time: fewer than two sends' worth.
+    constexpr long long kTwoSends = 2 * 262144;
+    for (const int serial : {kUnit900, kUnit80}) {
+        const int h = openUnit(serial);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(xkdSetFrequency(h, 1e9 + round * 1e8), xkdNoError);
+            simUnit(serial)->setJournal(true);
+            const bool bit = !unit(serial).toggleBit;
+            ASSERT_EQ(xkdOutputCW(h), xkdNoError);
+            EXPECT_EQ(unit(serial).toggleBit, bit);
+            ASSERT_EQ(xkdAbort(h), xkdNoError);
+            const long long words = wordsBeforeAcknowledge(simUnit(serial)->journal(), bit);
+            simUnit(serial)->setJournal(false);
+            EXPECT_GE(words, 0) << serial << " round " << round;
+            EXPECT_LT(words, kTwoSends) << serial << " round " << round;
+        }
+    }
+}
+
 TEST_F(XkdApiTest, CarrierIsOneSampleRepeated)
 {
     const int h = openUnit(kUnit80);

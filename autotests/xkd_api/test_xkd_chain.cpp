@@ -189,6 +189,32 @@ TEST(XkdSignalChain, ABlockPastTheLimitIsRefusedUntouched)
     EXPECT_TRUE(chain.process(in.data(), most, out.data(), most * plan.interpolation()));
 }
 
+TEST(XkdSignalChain, ASkippedBlockMovesTheShiftOnAsProcessingIt)
+{
+    // What follows a block dropped at an abort is shifted exactly as if the block had been
+    // computed: the same oscillator phase, to the last bit, at every plan and for a flush whose
+    // output is cut short.
+    xkd::CalTables tables;
+    for (const double rate : xkdtest::bandTopRates()) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        const xkd::RatePlan plan = *xkd::makeRatePlan(rate);
+        const xkdtest::CorrectionPair taps = xkdtest::designFor(tables, plan.streamClock);
+        const int block = xkdtest::blockInputs(plan);
+        const int outputs = block * plan.interpolation();
+        const std::vector<std::complex<float>> in = xkdtest::randomIq(block, 3);
+        std::vector<std::complex<float>> out(static_cast<std::size_t>(outputs));
+        xkd::SignalChain computed(plan, taps.taps1, taps.taps2);
+        xkd::SignalChain skipped(plan, taps.taps1, taps.taps2);
+        for (xkd::SignalChain* chain : {&computed, &skipped})
+            chain->retune(0.5, taps.taps1, taps.taps2, 0.1234567);
+        for (const int used : {outputs, outputs / 3 + 1}) {
+            ASSERT_TRUE(computed.process(in.data(), block, out.data(), used));
+            skipped.skip(block, used);
+            EXPECT_EQ(skipped.ncoPhase(), computed.ncoPhase()) << used;
+        }
+    }
+}
+
 // The distance between two phases in cycles, across the wrap.
 double cycleDistance(double a, double b)
 {

@@ -10,6 +10,7 @@
 #include "XkdUsbFixture.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -557,6 +558,33 @@ TEST_F(XkdDeviceTest, CloseWithFullRingsIsQuickAndTurnsTheRfOff)
     EXPECT_TRUE(g.close());
     EXPECT_LT(secondsSince(start), kQuickClose);
     EXPECT_FALSE(unit(kXkd900).rfOn);
+}
+
+TEST_F(XkdDeviceTest, AbortComputesNoBlockQueuedBeforeIt)
+{
+    // At the lowest rate every millisecond block is a dozen input samples interpolated to 50,000
+    // output samples: queued in a moment, computed over tens of milliseconds. The abort drops
+    // what is still queued without computing it, and every ring span comes back.
+    XkdGenerator g;
+    ASSERT_TRUE(g.open(kXkd900));
+    ASSERT_EQ(g.setSampleRate(12500, false), xkdNoError);
+    const int block = int(std::floor(g.ratePlan().streamClock / 1000.0 / g.ratePlan().interpolation()));
+    const auto samples = tone(200 * block, 0.01);
+    const long long before = g.blocksProcessed() + g.blocksSkipped();
+    ASSERT_EQ(g.submitIq(samples.data(), int(samples.size())), xkdNoError);
+    const long long computedBefore = g.blocksProcessed();
+    ASSERT_EQ(g.abort(), xkdNoError);
+    // At most the block in hand when the abort came, and one more across the two reads.
+    EXPECT_LE(g.blocksProcessed() - computedBefore, 2);
+    EXPECT_GT(g.blocksSkipped(), 0);
+    EXPECT_EQ(g.blocksProcessed() + g.blocksSkipped() - before, 200);
+    EXPECT_TRUE(g.isIdle());
+    EXPECT_EQ(g.queuedBlocks(), 0);
+    // The stream goes on from there: the next samples are computed and sent.
+    const long long sent = unit(kXkd900).words.sampleWords;
+    ASSERT_EQ(g.submitIq(samples.data(), block), xkdNoError);
+    ASSERT_EQ(g.flushAndWait(), xkdNoError);
+    EXPECT_GT(unit(kXkd900).words.sampleWords, sent);
 }
 
 // Opens, streams, aborts and closes, two units streaming at once on two threads (opening and

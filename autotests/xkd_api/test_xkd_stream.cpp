@@ -353,6 +353,62 @@ TEST(XkdStreamEncoder, AbortKeepsSettingsAndDropsSamples)
     EXPECT_EQ(sink.drains, 1);
 }
 
+TEST(XkdStreamEncoder, AnAbortedBlockMovesTheImpairmentsOnAsAnAppliedOne)
+{
+    // Vectors of 2 and 3 elements, blocks of lengths that leave both positions in every place;
+    // the block after an aborted one meets the same elements as after a written one.
+    auto imp = std::make_shared<xkd::Impairments>();
+    imp->multiplicative = {{2.0f, 0.0f}, {0.5f, 0.0f}};
+    imp->additive = {{0.01f, 0.0f}, {0.02f, 0.0f}, {0.03f, 0.0f}};
+    for (const int first : {1, 2, 3, 5, 6, 7}) {
+        std::vector<std::vector<uint32_t>> after;
+        for (const bool abort : {false, true}) {
+            RecordingSink sink;
+            StreamEncoder encoder(sink);
+            StreamSettings s;
+            s.impairments = imp;
+            std::vector<std::complex<float>> dropped(std::size_t(first), {0.1f, 0.0f});
+            s.aborting = abort;
+            encoder.encode(iq(dropped), s);
+            s.aborting = false;
+            std::vector<std::complex<float>> samples(12, {0.1f, 0.0f});
+            encoder.encode(iq(samples), s);
+            encoder.idle();
+            const auto b = blocks(sink.all());
+            ASSERT_FALSE(b.empty()) << first;
+            after.push_back(b.back().samples);
+        }
+        EXPECT_EQ(after[0], after[1]) << first;
+    }
+}
+
+TEST(XkdStreamEncoder, TheFirstBlockOfANewPatternGoesOutAtOnce)
+{
+    // The unit acknowledges a pattern from the blocks it plays: the first block with the flipped
+    // pattern bit is sent as soon as it is written, not when the buffer is full. Blocks of an
+    // unchanged bit wait for a full buffer or the idle time.
+    RecordingSink sink;
+    StreamEncoder encoder(sink);
+    StreamSettings s;
+    auto samples = ramp(1000);
+    encoder.encode(iq(samples), s);
+    EXPECT_TRUE(sink.sends.empty());
+    s.toggleBit = true;
+    encoder.encode(iq(samples), s);
+    ASSERT_EQ(sink.sends.size(), 1u);
+    const auto b = blocks(sink.sends[0]);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_FALSE(b[0].toggle);
+    EXPECT_TRUE(b[1].toggle);
+    encoder.encode(iq(samples), s);
+    EXPECT_EQ(sink.sends.size(), 1u);
+    // An encoder that starts where the device's bit stands sends nothing early for it.
+    RecordingSink second;
+    StreamEncoder started(second, true);
+    started.encode(iq(samples), s);
+    EXPECT_TRUE(second.sends.empty());
+}
+
 TEST(XkdStreamEncoder, OffsetsSaturateOnSamplesAndClampOnTheDcWord)
 {
     RecordingSink sink;
@@ -399,21 +455,28 @@ TEST(XkdStreamEncoder, ImpairmentsApplyInTurnAndWrapPerVector)
 TEST(XkdSampleRing, ReservesSkipTheTailAndGiveItBack)
 {
     xkd::SampleRing ring(100);
-    const auto a = ring.reserve(60);
-    EXPECT_EQ(a.release, 60);
-    EXPECT_EQ(ring.freeCount(), 40);
+    const auto a = ring.reserve(50); // 0..49
+    EXPECT_EQ(a.release, 50);
+    const auto b = ring.reserve(30); // 50..79
+    EXPECT_EQ(b.samples, a.samples + 50);
+    EXPECT_EQ(ring.freeCount(), 20);
     ring.release(a.release);
-    const auto b = ring.reserve(30); // 60..89
-    EXPECT_EQ(b.release, 30);
-    const auto c = ring.reserve(20); // the 10 left at the end are skipped
+    const auto c = ring.reserve(30); // the 20 left at the end are skipped
     EXPECT_EQ(c.samples, a.samples);
-    EXPECT_EQ(c.release, 30);
-    EXPECT_EQ(ring.freeCount(), 40);
-    const auto d = ring.reserve(80 - 40 + 20 - 20); // fills 20..59 exactly
-    EXPECT_EQ(d.samples, a.samples + 20);
+    EXPECT_EQ(c.release, 50);
+    EXPECT_EQ(ring.freeCount(), 20);
+    const auto d = ring.reserve(20); // fills 30..49 exactly
+    EXPECT_EQ(d.samples, a.samples + 30);
     EXPECT_EQ(ring.freeCount(), 0);
     EXPECT_EQ(ring.reserve(0).samples, nullptr);
     EXPECT_EQ(ring.reserve(101).samples, nullptr);
+    // With nothing out the ring starts again at its front.
+    for (const auto& block : {b, c, d})
+        ring.release(block.release);
+    EXPECT_EQ(ring.freeCount(), 100);
+    const auto e = ring.reserve(10);
+    EXPECT_EQ(e.samples, a.samples);
+    EXPECT_EQ(e.release, 10);
 }
 
 TEST(XkdSampleRing, ReserveWaitsForRelease)

@@ -86,6 +86,39 @@ TEST_F(XkdUsbTest, StatusReadStartsAtSlotZeroAndIsCollectedAtSlotTwo)
     EXPECT_FALSE(link.stickyError());
 }
 
+TEST_F(XkdUsbTest, AwaitedAcknowledgeIsReadAfterEverySendUntilItComes)
+{
+    UsbLink link;
+    ASSERT_TRUE(link.openBySerial(kXkd80));
+    std::vector<uint32_t> words;
+    appendSamples(words, 100, 0.3, 0.0); // blocks with pattern bit 0
+    link.sendWords(words.data(), int(words.size())); // slot 0 begins the round's read
+    link.drain();
+    ASSERT_FALSE(link.acknowledge());
+    // A start waits for bit 1: every send is followed by a read of its own, mid-round too.
+    link.awaitAcknowledge(true);
+    long long reads = unit(kXkd80).requests[0xB1];
+    link.sendWords(words.data(), int(words.size())); // slot 0, bit 0 still
+    EXPECT_EQ(unit(kXkd80).requests[0xB1] - reads, 2); // the round's read and its own
+    EXPECT_FALSE(link.statusPending());
+    EXPECT_FALSE(link.acknowledge());
+    reads = unit(kXkd80).requests[0xB1];
+    for (uint32_t& w : words) {
+        if ((w & 0xCF) == 0x0B)
+            w |= 0x10; // the new pattern's bit
+    }
+    link.sendWords(words.data(), int(words.size())); // slot 1
+    EXPECT_EQ(unit(kXkd80).requests[0xB1] - reads, 1);
+    EXPECT_TRUE(link.acknowledge());
+    // Acknowledged: back to one read per round of the slots.
+    reads = unit(kXkd80).requests[0xB1];
+    for (int k = 0; k < 4; ++k)
+        link.sendWords(words.data(), int(words.size())); // slots 2-5
+    EXPECT_EQ(unit(kXkd80).requests[0xB1], reads);
+    link.drain();
+    EXPECT_FALSE(link.stickyError());
+}
+
 TEST_F(XkdUsbTest, RequestWhileTheStatusReadIsPendingIsRefused)
 {
     UsbLink link;

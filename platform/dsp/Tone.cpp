@@ -98,4 +98,14 @@ void Tone::mix(std::complex<float>* data, int n)
     }
 }
 
+void Tone::skip(int n)
+{
+    // The same spans as mix, so that the phase is rounded the same way.
+    while (n > 0) {
+        const int c = std::min(n, kSpan);
+        phase_ = wrap(phase_ + c * frequency_);
+        n -= c;
+    }
+}
+
 } // namespace vtdsp

@@ -27,6 +27,9 @@ public:
     // data[k] *= e^(j 2 pi (phase + k frequency)) for k < n; the phase then moves on by
     // n x frequency. n <= 0 does nothing.
     void mix(std::complex<float>* data, int n);
+    // The phase moves on exactly as mix(data, n) moves it, without touching any sample: for
+    // samples that are dropped instead of shifted.
+    void skip(int n);
 
 private:
     double frequency_ = 0.0;

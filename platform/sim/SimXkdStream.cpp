@@ -78,7 +78,18 @@ void SimXkdStream::reset()
     m_counters = Counters{};
     std::fill(m_history.begin(), m_history.end(), 0u);
     m_historyCount = 0;
+    m_steadySamples = 0;
     ++m_generation;
+}
+
+bool SimXkdStream::Fingerprint::near(const Fingerprint& other) const
+{
+    // Far above the rounding of the samples to whole LSBs, far below any change of level (0.01 dB
+    // is 2.3e-3) or frequency a setting makes.
+    constexpr double tolerance = 1e-4;
+    const double scale = std::max(power, other.power) * tolerance;
+    return std::fabs(power - other.power) <= scale && std::fabs(lagRe - other.lagRe) <= scale &&
+           std::fabs(lagIm - other.lagIm) <= scale;
 }
 
 std::vector<uint32_t> SimXkdStream::recentSamples() const
@@ -118,6 +129,54 @@ void SimXkdStream::keepSamples(const std::vector<std::pair<const uint32_t*, std:
     m_historyCount = std::min(m_historyCount + std::min(total, kHistory), kHistory);
 }
 
+SimXkdStream::Fingerprint SimXkdStream::newestFingerprint(std::size_t count) const
+{
+    Fingerprint print;
+    count = std::min(count, m_historyCount);
+    if (count == 0)
+        return print;
+    const std::size_t first = (m_next + kHistory - count) % kHistory;
+    double previousI = 0.0;
+    double previousQ = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const uint32_t w = m_history[(first + k) % kHistory];
+        const double i = static_cast<int16_t>(w & 0xFFFF);
+        const double q = static_cast<int16_t>(w >> 16);
+        print.power += i * i + q * q;
+        if (k > 0) {
+            print.lagRe += i * previousI + q * previousQ;
+            print.lagIm += q * previousI - i * previousQ;
+        }
+        previousI = i;
+        previousQ = q;
+    }
+    print.power /= double(count);
+    if (count > 1) {
+        print.lagRe /= double(count - 1);
+        print.lagIm /= double(count - 1);
+    }
+    return print;
+}
+
+void SimXkdStream::followOutput(bool changed, std::size_t samplesAfterChange, std::size_t total)
+{
+    const bool settled = !changed && m_steadySamples >= kHistory;
+    m_steadySamples = changed ? samplesAfterChange : m_steadySamples + total;
+    if (changed && total == 0) {
+        ++m_generation; // a setting with no samples after it
+        return;
+    }
+    if (total == 0)
+        return;
+    // Until the history holds only samples played since the output last changed, every transfer
+    // changes what an analysis sees; after that only samples unlike those analysed do.
+    const Fingerprint print = newestFingerprint(std::min(total, kFingerprintSamples));
+    if (!settled || !print.near(m_reference)) {
+        m_reference = print;
+        ++m_generation;
+    }
+}
+
 void SimXkdStream::writeClockRegister(uint16_t address, uint16_t value)
 {
     m_clockRegisters[address] = value;
@@ -134,6 +193,7 @@ void SimXkdStream::writeClockRegister(uint16_t address, uint16_t value)
         return;
     const double n = reg(30) + (reg(32) * 65536.0 + reg(31)) / denominator;
     m_sampleClockHz = 80e6 * n / (a * b);
+    m_steadySamples = 0;
     ++m_generation;
 }
 
@@ -165,6 +225,8 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
 {
     double sampleCycles = 0.0; // at the sample clock
     long long samples = 0;     // at the stream clock
+    bool changed = false;
+    std::size_t samplesAfterChange = 0;
     m_runs.clear();
     for (std::size_t i = 0; i < count; ++i) {
         if (m_blockLeft > 0) {
@@ -179,6 +241,7 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
             m_counters.words += static_cast<long long>(run);
             m_blockLeft -= static_cast<int>(run);
             samples += static_cast<long long>(run);
+            samplesAfterChange += run;
             i += run - 1;
             continue;
         }
@@ -192,6 +255,13 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
         if (m_journal != nullptr && w != 0x0000001Fu)
             m_journal->push_back({SimXkdEvent::Word, w});
         const int opcode = (low & 0xCF) == 0x0B ? 0x0B : low;
+        // Every word but a block header of the same pattern and padding changes what the unit
+        // plays, or marks a new start of its stream.
+        if ((opcode == 0x0B && bool((w >> 4) & 1u) != m_toggle) ||
+            (opcode != 0x0B && w != 0x0000001Fu)) {
+            changed = true;
+            samplesAfterChange = 0;
+        }
         ++m_counters.byOpcode[opcode];
         switch (opcode) {
         case 0x0B:
@@ -242,7 +312,7 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
         m_previousWord = w;
     }
     keepSamples(m_runs);
-    ++m_generation;
+    followOutput(changed, samplesAfterChange, static_cast<std::size_t>(samples));
     return double(samples) / streamClockHz() + sampleCycles / m_sampleClockHz;
 }
 

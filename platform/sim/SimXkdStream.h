@@ -57,12 +57,18 @@ public:
     int16_t offsetQ() const { return m_offsetQ; }
     uint32_t lastControlWord() const { return m_lastControl; }
     uint16_t loRegister(int address) const { return m_lo[address & 0xFF]; }
-    // Changes with everything that changes the output, so that an analysis can be kept.
+    // Changes with everything that changes the output, so that an analysis can be kept: a
+    // setting, a new pattern bit, a clock change, and the samples until the history holds only
+    // samples played since the last of those; then only when the samples themselves change
+    // (their power or their lag-one correlation moves), not with every transfer of a pattern
+    // that plays on unchanged.
     uint64_t generation() const { return m_generation; }
     // The last played samples (at most kHistory), oldest first, as their raw words.
     std::vector<uint32_t> recentSamples() const;
 
     static constexpr std::size_t kHistory = 65536;
+    // The newest samples of a transfer whose fingerprint tells whether they changed.
+    static constexpr std::size_t kFingerprintSamples = 8192;
 
     struct Counters
     {
@@ -79,6 +85,21 @@ private:
     void controlWord(uint32_t word, bool armed);
     // The sample words of one transfer's blocks, as runs in order: the last ones into the history.
     void keepSamples(const std::vector<std::pair<const uint32_t*, std::size_t>>& runs);
+
+    // What a stretch of samples looks like, for telling a pattern that plays on unchanged from a
+    // new one: mean power and mean lag-one product, in LSB^2.
+    struct Fingerprint
+    {
+        double power = 0.0;
+        double lagRe = 0.0;
+        double lagIm = 0.0;
+        bool near(const Fingerprint& other) const;
+    };
+    // Of the newest count samples in the history (at most all of it).
+    Fingerprint newestFingerprint(std::size_t count) const;
+    // After a transfer: whether it changed the output (and how many samples followed the last
+    // change), and how many samples it played; moves the generation on where that matters.
+    void followOutput(bool changed, std::size_t samplesAfterChange, std::size_t total);
 
     bool m_xkd900;
     double m_sampleClockHz = 100e6;
@@ -99,6 +120,10 @@ private:
     std::size_t m_next = 0;
     std::size_t m_historyCount = 0;
     uint64_t m_generation = 0;
+    // Samples kept since the output last changed, and the fingerprint of the samples the last
+    // generation was given for.
+    std::size_t m_steadySamples = 0;
+    Fingerprint m_reference;
     Counters m_counters;
     std::vector<SimXkdEvent>* m_journal = nullptr;
     std::vector<std::pair<const uint32_t*, std::size_t>> m_runs; // of the transfer being played
