@@ -90,8 +90,9 @@ TEST_F(XkdUsbTest, AwaitedAcknowledgeIsReadAfterEverySendUntilItComes)
 {
     UsbLink link;
     ASSERT_TRUE(link.openBySerial(kXkd80));
+    // Blocks with pattern bit 0, enough that the unit's output is theirs once they are played.
     std::vector<uint32_t> words;
-    appendSamples(words, 100, 0.3, 0.0); // blocks with pattern bit 0
+    appendSamples(words, 70000, 0.3, 0.0);
     link.sendWords(words.data(), int(words.size())); // slot 0 begins the round's read
     link.drain();
     ASSERT_FALSE(link.acknowledge());

@@ -190,7 +190,7 @@ uint16_t SimXkdGenerator::statusWordLocked() const
     uint16_t word = magnitude;
     if (t < 0.0)
         word |= 1u << 12;
-    if (m_stream.toggleBit())
+    if (m_stream.outputToggleBit())
         word |= 1u << 14;
     return word;
 }

@@ -6,7 +6,8 @@
 // plays onto the bench as one source "XKD:<serial>": its lines after the unit's true modulator,
 // at the LO plus their offset, at the true level of its front-end setting, shifted by its trim
 // DAC. The source goes with RF off, a failed transfer, the last USB close, a reset of the bench,
-// or 3 s (real time) after the last transfer ended.
+// or 3 s (real time) after the last transfer ended. Its status reports a new pattern bit once
+// the samples it puts out (the last 65,536 played) are all of the new pattern.
 //
 // A played block whose lines hold less than half its power (a modulated waveform) is one QAM
 // carrier at its power-weighted mean frequency, spread over its -3 dB width, with the unit's

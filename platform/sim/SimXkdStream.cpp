@@ -79,6 +79,7 @@ void SimXkdStream::reset()
     std::fill(m_history.begin(), m_history.end(), 0u);
     m_historyCount = 0;
     m_steadySamples = 0;
+    m_outputToggle = m_toggle;
     ++m_generation;
 }
 
@@ -162,6 +163,8 @@ void SimXkdStream::followOutput(bool changed, std::size_t samplesAfterChange, st
 {
     const bool settled = !changed && m_steadySamples >= kHistory;
     m_steadySamples = changed ? samplesAfterChange : m_steadySamples + total;
+    if (m_steadySamples >= kHistory)
+        m_outputToggle = m_toggle;
     if (changed && total == 0) {
         ++m_generation; // a setting with no samples after it
         return;

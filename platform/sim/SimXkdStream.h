@@ -52,6 +52,9 @@ public:
     bool lowClock() const { return m_lowClock; }
     int attenuation() const { return m_attenuation; } // (2 - gain index) x 11 + step
     bool toggleBit() const { return m_toggle; }
+    // The pattern bit of what the unit puts out: the bench sees the analysis of the last kHistory
+    // samples, so a new pattern is out (and acknowledged) once they are all its own.
+    bool outputToggleBit() const { return m_outputToggle; }
     uint16_t trimDacWord() const { return m_trimWord; }
     int16_t offsetI() const { return m_offsetI; }
     int16_t offsetQ() const { return m_offsetQ; }
@@ -110,6 +113,7 @@ private:
     int m_attenuation = 11;
     int m_bandCode = 0;
     bool m_toggle = false;
+    bool m_outputToggle = false;
     uint16_t m_trimWord = 42654;
     int16_t m_offsetI = 0;
     int16_t m_offsetQ = 0;

@@ -244,7 +244,7 @@ TEST_F(XkdEvmProwl, AModeProwlDoesNotTakeIsShownAndTheRunGoesOn)
     prompts.clear();
     auto test = bodyOnPoints<XkdEvmTest>(run, "TestEVM_XKD80A", {0});
     ASSERT_TRUE(run.run(test.get()));
-    EXPECT_TRUE(test->passed);
+    EXPECT_TRUE(test->passed) << run.output(test.get()).join('\n').toStdString();
     EXPECT_EQ(test->testPoints.size(), 3);
     ASSERT_EQ(prompts.count(), 2);
     EXPECT_EQ(prompts.asked()[1].title, QStringLiteral("Error"));
