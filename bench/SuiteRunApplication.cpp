@@ -1,5 +1,7 @@
 #include "SuiteRunApplication.h"
 
+#include <algorithm>
+
 #include "ScriptedPrompts.h"
 #include "SuiteRun.h"
 
@@ -59,8 +61,15 @@ void timeSuiteRun(benchmark::State& state, DeviceName kind, const char* classNam
         state.ResumeTiming();
         const bool finished = test != nullptr && run.run(test, steps.timeoutMs);
         if (!finished || !test->passed) {
-            const QString why =
-                test != nullptr ? test->missingText + run.output(test).value(0) : QString();
+            QString why = test != nullptr ? test->missingText : QString();
+            if (test != nullptr) {
+                // The first line that failed says most; else the first line.
+                const QStringList lines = run.output(test);
+                const auto failed = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+                    return l.contains(QLatin1String("FAIL"));
+                });
+                why += failed != lines.end() ? *failed : lines.value(0);
+            }
             state.SkipWithError(("the run did not pass: " + why.toStdString()).c_str());
             break;
         }

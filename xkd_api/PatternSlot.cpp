@@ -90,7 +90,9 @@ void PatternSlot::run(XkdGenerator* device)
             m_samples.resize(2 * n);
             std::copy_n(m_samples.begin(), n, m_samples.begin() + static_cast<std::ptrdiff_t>(n));
         }
+        bool steppedBack = false;
         for (;;) {
+            followTimeScale(steppedBack);
             // A failed link ends the pattern with what its next submission would report, also
             // when the pattern is stopped while it waits for the stream.
             if (device->link().stickyError()) {

@@ -30,6 +30,11 @@
 
 namespace xkd {
 
+// Sets the calling worker thread's priority for the time scale: behind the caller's threads
+// below time scale 1 (the unit plays faster than real time), normal otherwise. steppedBack holds
+// what the thread has now, starting false.
+void followTimeScale(bool& steppedBack);
+
 class XkdGenerator
 {
 public:

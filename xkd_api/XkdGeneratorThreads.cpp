@@ -3,6 +3,8 @@
 #include "SignalChain.h"
 #include "XkdGenerator.h"
 
+#include <vt_os.h>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,7 +25,23 @@ void raiseToTimeCritical()
     (void)::setpriority(PRIO_PROCESS, tid, -20);
 }
 
+// Below the caller's threads while the unit plays faster than real time (a time scale below 1:
+// the simulated bench, never a unit in the lab), normal otherwise. There the stream has no
+// deadline to keep and would take every cycle it is given, at time scale 0 without end, from
+// the caller that measures it.
+constexpr int steppedBackNice = 10;
+
 } // namespace
+
+void followTimeScale(bool& steppedBack)
+{
+    const bool behind = vtos::timeScale() < 1.0;
+    if (behind == steppedBack)
+        return;
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    (void)::setpriority(PRIO_PROCESS, tid, behind ? steppedBackNice : 0);
+    steppedBack = behind;
+}
 
 void XkdGenerator::setPowerSavingCpuMode(bool on)
 {
@@ -105,7 +123,9 @@ void XkdGenerator::dspThreadMain()
     // The correction taps come with the reconfigure and retune that open queues before samples.
     const CorrectionTaps none{};
     SignalChain chain(m_plan, none, none);
+    bool steppedBack = false;
     while (m_open) {
+        followTimeScale(steppedBack);
         DeviceCommand command;
         if (!m_toProcessing.pop(command)) {
             if (powerSavingCpuMode()) {
