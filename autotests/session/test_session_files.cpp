@@ -531,7 +531,9 @@ TEST_P(LoaderChecks, AskOrRefuseAsTheFileSays)
     } else {
         ASSERT_EQ(asked.count(), 1);
         EXPECT_EQ(asked.last().title, QString::fromUtf8(c.title));
-        EXPECT_EQ(asked.last().text, QString::fromUtf8(c.text).arg(path("check.json")));
+        // Only the refusals name the file.
+        EXPECT_EQ(asked.last().text,
+                  QString::fromUtf8(c.text).replace(QStringLiteral("%1"), path("check.json")));
         if (c.answer != QMessageBox::NoButton) {
             EXPECT_EQ(asked.last().buttons, QMessageBox::Yes | QMessageBox::No);
             EXPECT_EQ(asked.last().defaultButton, QMessageBox::Yes);
