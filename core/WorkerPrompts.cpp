@@ -1,5 +1,6 @@
 #include "core/WorkerPrompts.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 
 #include <QApplication>
@@ -32,5 +33,5 @@ void WorkerPrompts::warning(const QString& title, const QString& text)
         asker(title, text);
         return;
     }
-    qWarning().noquote() << title << ":" << text;
+    qCWarning(lcCore).noquote() << title << ":" << text;
 }

@@ -1,5 +1,6 @@
 #include "equipment/EquipmentEntry.h"
 
+#include "core/LogCategories.h"
 #include "core/Paths.h"
 #include "core/Preferences.h"
 #include "core/PromptService.h"
@@ -231,7 +232,9 @@ EquipmentEntry::~EquipmentEntry()
     if (isTestRunning()) {
         // Freeing what a worker still uses would crash it; the session page should have
         // stopped its tests first, so this only guards against a slip.
-        qCritical("Equipment page destroyed while a test runs; its lab equipment stays allocated.");
+        qCCritical(
+            lcEquipment,
+            "Equipment page destroyed while a test runs; its lab equipment stays allocated.");
         for (auto& driver : ownedEquipment)
             static_cast<void>(driver.release());
         for (auto& item : ownedPassiveDevices)
@@ -481,12 +484,15 @@ void EquipmentEntry::connectFixture()
     if ((deviceName == DeviceName::Agilent8769MMZ860 ||
          deviceName == DeviceName::Agilent8769MMZ700) &&
         !bench->ag8769mSwitch.ready) {
-        // The switch works without its path-loss tables, but readings through it would go
-        // uncorrected.
+        // The switch loads the station's path-loss tables but no test reads them: the line
+        // works without them, and the operator learns that a station which keeps them has lost
+        // them.
         prompts().warning(this, QStringLiteral("AG8769M Path Loss"),
                           bench->ag8769mSwitch.errorText + QStringLiteral(" in ") +
                               QDir::current().absoluteFilePath(QStringLiteral("AG8769MPathLoss")) +
-                              QStringLiteral("."));
+                              QStringLiteral(". The switch is connected: no test of this line "
+                                             "reads these tables, and every test runs without "
+                                             "them."));
     }
 }
 

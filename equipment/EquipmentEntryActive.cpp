@@ -2,6 +2,7 @@
 // the DUT-family device that serves the role, and the operator's changes to them.
 #include "equipment/EquipmentEntry.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "equipment/ActiveEquipmentEntry.h"
 #include "equipment/EquipmentStatusTexts.h"
@@ -265,7 +266,8 @@ bool EquipmentEntry::connectUsbPowerSensor(StandardType role, const QString& ser
     }
     // A sensor whose zeroing failed is still used; the operator finds its readings checked.
     if (!sensor->zeroAndCalibrate())
-        qWarning(first ? "USB Power Sensor 1 cal failed." : "USB Power Sensor 2 cal failed.");
+        qCWarning(lcEquipment,
+                  first ? "USB Power Sensor 1 cal failed." : "USB Power Sensor 2 cal failed.");
     adoptEquipment(role, std::move(sensor));
     return true;
 }

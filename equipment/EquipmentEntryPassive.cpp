@@ -2,6 +2,7 @@
 // choice of the item in use per role.
 #include "equipment/EquipmentEntry.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "equipment/PassiveDeviceFile.h"
 #include "equipment/PassiveDialog.h"
@@ -49,13 +50,14 @@ void EquipmentEntry::loadPassiveDevices()
     const PassiveDeviceFile::ReadResult stored = PassiveDeviceFile::read(path);
     switch (stored.status) {
     case PassiveDeviceFile::ReadStatus::Absent:
-        qWarning("%s", kCannotOpen);
+        // A new station has stored nothing yet: not a fault.
+        qCDebug(lcEquipment) << "No stored passive devices file yet:" << path;
         refreshDeviceUsedCombos();
         return;
     case PassiveDeviceFile::ReadStatus::Unreadable:
     case PassiveDeviceFile::ReadStatus::Corrupt:
         // Writing the lists back would replace whatever the operator had stored.
-        qWarning("%s", kCannotOpen);
+        qCWarning(lcEquipment, "%s", kCannotOpen);
         keepPassiveFile = true;
         refreshDeviceUsedCombos();
         prompts().warning(this, QStringLiteral("Passive Equipment"),
@@ -124,7 +126,7 @@ void EquipmentEntry::savePassiveDevices()
 {
     const QString path = dataFolder + PassiveDeviceFile::fileName();
     if (keepPassiveFile) {
-        qWarning("Stored passive devices file left unchanged: it could not be read.");
+        qCWarning(lcEquipment, "Stored passive devices file left unchanged: it could not be read.");
         return;
     }
     QJsonObject lists;
@@ -132,7 +134,7 @@ void EquipmentEntry::savePassiveDevices()
         writePassiveList(role, lists);
     QString error;
     if (!PassiveDeviceFile::write(path, lists, &error)) {
-        qWarning("%s", kCannotOpen);
+        qCWarning(lcEquipment, "%s", kCannotOpen);
         prompts().warning(this, QStringLiteral("Passive Equipment"),
                           QStringLiteral("The passive equipment could not be stored in ") + path +
                               QStringLiteral(" (") + error + QStringLiteral(")."));
@@ -183,7 +185,7 @@ bool EquipmentEntry::activatePassiveDevice(StandardType role, int index)
 {
     const QList<PassiveDevice> list = passiveItems(role);
     if (!isPassiveStandard(role) || index < 0 || index >= list.size()) {
-        qDebug("Error: model and view are out of sync");
+        qCDebug(lcEquipment, "Error: model and view are out of sync");
         return false;
     }
     const PassiveDevice& item = list.at(index);

@@ -2,6 +2,7 @@
 #include "report/ReportFonts.h"
 #include "report/ReportPages.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 
 #include <QDir>
@@ -95,7 +96,7 @@ bool ReportDocument::closeStrayTable(const char* operation)
     if (currentTable == nullptr && !pendingTable)
         return false;
     // Tables do not nest: close the open one so the new content lands after it.
-    qWarning("ReportDocument::%s: a table is still open; closing it first", operation);
+    qCWarning(lcReport, "ReportDocument::%s: a table is still open; closing it first", operation);
     endTable();
     return true;
 }
@@ -105,7 +106,7 @@ void ReportDocument::beginTable(const QVector<ReportColumn>& columns, bool compa
 {
     closeStrayTable("beginTable");
     if (columns.isEmpty()) {
-        qWarning("ReportDocument::beginTable: a table needs at least one column");
+        qCWarning(lcReport, "ReportDocument::beginTable: a table needs at least one column");
         return;
     }
     if (!keepFormats) {
@@ -175,7 +176,7 @@ void ReportDocument::addRow(const QVector<QVariant>& values)
         return;
     }
     if (currentTable == nullptr) {
-        qWarning("ReportDocument::addRow: no table is open; row dropped");
+        qCWarning(lcReport, "ReportDocument::addRow: no table is open; row dropped");
         return;
     }
     // Appending the spare row pushes a cursor that sits in the table's last cell into the new
@@ -193,7 +194,7 @@ void ReportDocument::endTable()
 {
     writePendingTable();
     if (currentTable == nullptr) {
-        qWarning("ReportDocument::endTable: no table is open");
+        qCWarning(lcReport, "ReportDocument::endTable: no table is open");
         return;
     }
     cursor = currentTable->lastCursorPosition();
@@ -298,7 +299,7 @@ void ReportDocument::addLetterhead()
     table->cellAt(cursor).setFormat(cell);
     const QImage logo(QStringLiteral(":/vt-logo.png"));
     if (logo.isNull())
-        qWarning("ReportDocument::addLetterhead: the logo picture is missing");
+        qCWarning(lcReport, "ReportDocument::addLetterhead: the logo picture is missing");
     else
         cursor.insertImage(logo.scaledToWidth(logoWidth, Qt::SmoothTransformation));
     cursor.movePosition(QTextCursor::NextCell);
@@ -325,7 +326,7 @@ void ReportDocument::addImage(const QImage& image, double fraction)
     writePendingTable();
     const int width = static_cast<int>(fraction * pageWidthPixels);
     if (image.isNull() || width <= 0) {
-        qWarning("ReportDocument::addImage: empty picture or width; nothing inserted");
+        qCWarning(lcReport, "ReportDocument::addImage: empty picture or width; nothing inserted");
         return;
     }
     cursor.insertImage(image.scaledToWidth(width, Qt::SmoothTransformation));

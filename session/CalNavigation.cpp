@@ -1,5 +1,6 @@
 #include "session/CalNavigation.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "equipment/EquipmentEntry.h"
 #include "session/CalTest.h"
@@ -156,13 +157,13 @@ void CalNavigation::connectTest(CalTest* test)
 
 void CalNavigation::connectSpuriousPair()
 {
-    // The signal belongs to the two KR80C test classes, whichever form of them this build has.
+    // Each of the two KR80C test classes declares the signal; they share no base that has it.
     static const char* const kSignal = "KR80CSpuriousFinished(bool)";
     for (CalTest* test : {m_session->sfdrTest, m_session->toiTest}) {
         if (test == nullptr)
             continue;
         if (test->metaObject()->indexOfSignal(kSignal) < 0) {
-            qWarning() << "Test" << test->name << "cannot report its spurious run";
+            qCWarning(lcSession) << "Test" << test->name << "cannot report its spurious run";
             continue;
         }
         connect(test, SIGNAL(KR80CSpuriousFinished(bool)), this, SLOT(disableKR80CSpurious(bool)));

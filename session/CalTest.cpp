@@ -1,5 +1,6 @@
 #include "session/CalTest.h"
 
+#include "core/LogCategories.h"
 #include "core/Preferences.h"
 #include "core/PromptService.h"
 #include "core/WorkerPrompts.h"
@@ -79,7 +80,7 @@ CalTest::~CalTest()
 void CalTest::fromJson(const QJsonObject& object)
 {
     if (isRunning()) {
-        qWarning() << "Session file not applied to test" << name << "while it runs";
+        qCWarning(lcSession) << "Session file not applied to test" << name << "while it runs";
         return;
     }
     name = object.value(QStringLiteral("name")).toString();
@@ -103,16 +104,17 @@ void CalTest::fromJson(const QJsonObject& object)
     passed = testPerformed && pointsPass(testPoints);
     const bool filePassed = object.value(QStringLiteral("passed")).toBool();
     if (filePassed != passed)
-        qWarning() << "Session file: test" << name << "says passed" << filePassed
-                   << "but its points give" << passed;
+        qCWarning(lcSession) << "Session file: test" << name << "says passed" << filePassed
+                             << "but its points give" << passed;
     if (object.contains(QStringLiteral("tabID")) &&
         object.value(QStringLiteral("tabID")).toInt() != tabId)
-        qWarning() << "Session file: test" << name << "says tab"
-                   << object.value(QStringLiteral("tabID")).toInt() << "but it is tab" << tabId;
+        qCWarning(lcSession) << "Session file: test" << name << "says tab"
+                             << object.value(QStringLiteral("tabID")).toInt() << "but it is tab"
+                             << tabId;
     if (object.value(QStringLiteral("isInternal")).toBool() != isInternal)
-        qWarning() << "Session file: test" << name << "says internal"
-                   << object.value(QStringLiteral("isInternal")).toBool() << "but it is"
-                   << isInternal;
+        qCWarning(lcSession) << "Session file: test" << name << "says internal"
+                             << object.value(QStringLiteral("isInternal")).toBool() << "but it is"
+                             << isInternal;
 
     if (testPerformed) {
         page->setResult(passed, reviewOnFail);

@@ -1,5 +1,6 @@
 #include "session/CalibrationSession.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "instruments/DutWrapper.h"
 #include "report/ReportRequests.h"
@@ -158,7 +159,7 @@ void CalibrationSession::autoSaveSession(FacilityEntry* facility)
 {
     // A test still running autosaves when it completes; its points cannot be read before.
     if (isAnyTestRunning()) {
-        qInfo() << "Autosave left to the running test's completion";
+        qCDebug(lcSession) << "Autosave left to the running test's completion";
         return;
     }
     const QString folder = SessionFile::sessionsFolder();

@@ -1,5 +1,6 @@
 #include "session/SessionFile.h"
 
+#include "core/LogCategories.h"
 #include "core/Paths.h"
 #include "core/PromptService.h"
 #include "report/ReportRequests.h"
@@ -274,7 +275,7 @@ QWidget* activeWindow()
 // session of this model, a "Warning" box for one that does not fit the page.
 void refuse(const QString& path, QMessageBox::Icon icon, const QString& reason)
 {
-    qWarning().noquote() << "Session file" << path << "not loaded:" << reason;
+    qCWarning(lcSession).noquote() << "Session file" << path << "not loaded:" << reason;
     prompts().message(activeWindow(), icon,
                       icon == QMessageBox::Critical ? QStringLiteral("Error")
                                                     : QStringLiteral("Warning"),
@@ -377,12 +378,12 @@ QJsonObject SessionFile::toJson(const Target& target)
 bool SessionFile::save(const Target& target, const QString& path)
 {
     if (path.isEmpty()) {
-        qWarning() << kCannotWrite;
+        qCWarning(lcSession) << kCannotWrite;
         return false;
     }
     if (anyRunning(target.tests)) {
         // A running test's points are being written by its worker.
-        qWarning() << "Session not saved while a test runs:" << path;
+        qCWarning(lcSession) << "Session not saved while a test runs:" << path;
         prompts().warning(activeWindow(), QStringLiteral("Warning"),
                           QStringLiteral("A test is running. Save the session when it has "
                                          "ended."));
@@ -396,7 +397,7 @@ bool SessionFile::save(const Target& target, const QString& path)
 
     const QString reason = file.errorString();
     file.cancelWriting();
-    qWarning() << kCannotWrite << path << reason;
+    qCWarning(lcSession) << kCannotWrite << path << reason;
     prompts().warning(activeWindow(), QStringLiteral("Warning"),
                       QStringLiteral("The session could not be saved to %1: %2")
                           .arg(QDir::toNativeSeparators(path), reason));
@@ -408,7 +409,7 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
     if (testsRestored != nullptr)
         *testsRestored = false;
     if (path.isEmpty()) {
-        qWarning() << kCannotRead;
+        qCWarning(lcSession) << kCannotRead;
         return false;
     }
     if (anyRunning(target.tests)) {
@@ -419,7 +420,7 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << kCannotRead << path << file.errorString();
+        qCWarning(lcSession) << kCannotRead << path << file.errorString();
         refuse(path, QMessageBox::Critical, file.errorString());
         return false;
     }
@@ -484,7 +485,7 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
                                 .arg(tests.size())
                                 .arg(target.modelText)
                                 .arg(target.tests.size());
-        qWarning().noquote() << "Session file" << path << "tests not restored:" << why;
+        qCWarning(lcSession).noquote() << "Session file" << path << "tests not restored:" << why;
         prompts().warning(activeWindow(), QStringLiteral("Warning"),
                           QStringLiteral("The Information page was loaded from %1, but the tests "
                                          "were not restored: %2.")

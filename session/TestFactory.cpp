@@ -1,6 +1,5 @@
 #include "session/TestFactory.h"
 
-#include "session/UnavailableTest.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80A.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80C.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80D.h"
@@ -185,8 +184,7 @@ struct RegisteredTest
     TestMaker make;
 };
 
-// The measuring classes of the suites this build has. A class listed here replaces the
-// UnavailableTest of every session that names it.
+// The measuring class of every test the sessions name, by its catalogue class name.
 const std::vector<RegisteredTest>& registeredTests()
 {
     static const std::vector<RegisteredTest> table = {
@@ -378,15 +376,13 @@ TestMaker TestFactory::makerFor(const QString& className)
 
 CalTest* TestFactory::create(const TestConstruction& c)
 {
-    const QString className = QString::fromLatin1(c.entry->testClass->className);
-    if (TestMaker make = makerFor(className)) {
-        if (CalTest* test = make(c)) {
-            test->writesResultsRecord = c.entry->testClass->writesRecord;
-            return test;
-        }
-        // A registered class whose constructor does not match its catalogue row.
-        qWarning() << "Test class" << className << "has no constructor for its arguments";
-    }
-    // A stand-in measures nothing, so it never writes the record.
-    return new UnavailableTest(c.bench, c.prefs, *c.entry, c.kind);
+    const char* className = c.entry->testClass->className;
+    const TestMaker make = makerFor(QString::fromLatin1(className));
+    if (make == nullptr)
+        qFatal("Test class %s is not registered", className);
+    CalTest* test = make(c);
+    if (test == nullptr)
+        qFatal("Test class %s has no constructor for its catalogue row's arguments", className);
+    test->writesResultsRecord = c.entry->testClass->writesRecord;
+    return test;
 }

@@ -1,6 +1,7 @@
 // Creates the test object of one entry of a session's test list: the measuring class registered
-// for the entry's class name, or an UnavailableTest standing in for it. A suite registers each of
-// its classes by one row in TestFactory.cpp, usually {"TestX_Model", &makeTest<TestX_Model>}.
+// for the entry's class name. A suite registers each of its classes by one row in
+// TestFactory.cpp, usually {"TestX_Model", &makeTest<TestX_Model>}; every class of the catalogue
+// has its row.
 #pragma once
 
 #include "core/DeviceName.h"
@@ -31,7 +32,8 @@ using TestMaker = CalTest* (*)(const TestConstruction&);
 class TestFactory
 {
 public:
-    // The registered class's object, or an UnavailableTest with the entry's facts.
+    // The registered class's object. A class without a row, or whose constructor does not fit
+    // its catalogue row, is a fault of the build (fatal).
     static CalTest* create(const TestConstruction& construction);
     // The maker registered for that class name, or null.
     static TestMaker makerFor(const QString& className);

@@ -1,5 +1,6 @@
 #include "session/TestLimitsFile.h"
 
+#include "core/LogCategories.h"
 #include "core/Paths.h"
 #include "session/CalTest.h"
 #include "session/SessionCatalogue.h"
@@ -54,13 +55,13 @@ bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
 
     QFile file(path(kind));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Couldn't open test limits file.");
+        qCWarning(lcSession, "Couldn't open test limits file.");
         return false;
     }
     // Not valid JSON, or not an array at the top: no entries, which the count check reports.
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
     if (entries.size() < needed) {
-        qWarning("Test limits file contains too few tests.");
+        qCWarning(lcSession, "Test limits file contains too few tests.");
         return false;
     }
 
@@ -69,11 +70,11 @@ bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
             continue;
         const int entry = firstEntryNamed(entries, test->limitsName);
         if (entry < 0) {
-            qWarning("Some test limits not found in file.");
+            qCWarning(lcSession, "Some test limits not found in file.");
             return false;
         }
         if (!test->loadLimits(entries.at(entry).toObject())) {
-            qWarning("Test limits failed to load from file.");
+            qCWarning(lcSession, "Test limits failed to load from file.");
             return false;
         }
     }

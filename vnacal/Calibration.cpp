@@ -1,5 +1,6 @@
 #include "vnacal/Calibration.h"
 
+#include "core/LogCategories.h"
 #include "vnacal/IniSettings.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,8 @@ bool Calibration::load(IniSettings& settings, QString* errorText)
     QString text;
     read(settings, ok, text);
     if (!ok)
-        qWarning().noquote() << "Calibration file" << settings.fileName()
-                             << "read with errors:" << text;
+        qCWarning(lcVnaCal).noquote()
+            << "Calibration file" << settings.fileName() << "read with errors:" << text;
     if (errorText != nullptr)
         *errorText = text;
     return ok;

@@ -2,6 +2,7 @@
 // the standard maps, and the SOL and SOLT builders (SOLR has its own file).
 #include "vnacal/Calibration.h"
 
+#include "core/LogCategories.h"
 #include "vnacal/ScopedTimer.h"
 #include "vnacal/TermBuild.h"
 
@@ -131,14 +132,14 @@ void Calibration::BuildCorrections(const Stimulus& target)
 
 bool Calibration::buildSolTerms(const Stimulus& target)
 {
-    qDebug() << "Building SOL error terms";
+    qCDebug(lcVnaCal) << "Building SOL error terms";
     // Standards that match none of the calibration's points interpolate to 0 everywhere and
     // solve no point: there is nothing to build (nor to allocate for a corrupt point count).
     if (std::none_of(solMeasured.begin(), solMeasured.end(), [this](const Trace& trace) {
             return trace.size() == stimulus.SweepPoints && !trace.isEmpty();
         })) {
-        qWarning().noquote() << "SOL error terms not built: no measured standard holds"
-                             << stimulus.SweepPoints << "points";
+        qCWarning(lcVnaCal).noquote() << "SOL error terms not built: no measured standard holds"
+                                      << stimulus.SweepPoints << "points";
         correctionOn = false;
         return false;
     }
@@ -176,12 +177,13 @@ bool Calibration::buildSoltTerms(const Stimulus& target)
 {
     const QString missing = shortTwoPortMeasurement(*this);
     if (!missing.isEmpty()) {
-        qWarning().noquote() << "SOLT error terms not built: the measured standard" << missing
-                             << "does not hold" << stimulus.SweepPoints << "points";
+        qCWarning(lcVnaCal).noquote()
+            << "SOLT error terms not built: the measured standard" << missing << "does not hold"
+            << stimulus.SweepPoints << "points";
         correctionOn = false;
         return false;
     }
-    qDebug() << "Building corrections";
+    qCDebug(lcVnaCal) << "Building corrections";
     TermBuild build(*this, target, {&measured[0]});
     const int n = build.points();
     resizeTerms(terms, n);

@@ -1,6 +1,7 @@
 // Applying a calibration's error terms to raw sweeps, and handing out its traces.
 #include "vnacal/Calibration.h"
 
+#include "core/LogCategories.h"
 #include "vnacal/SweepData.h"
 #include "vnacal/TraceMath.h"
 #include "vnacal/TwelveTermCorrection.h"
@@ -34,8 +35,9 @@ bool sweepHolds(const SweepData& sweep, int first, int last)
 void reportZeroDivisors(const ZeroDivisors& zeros)
 {
     if (zeros.count > 0)
-        qWarning() << "Correction divided by 0 at" << zeros.count << "sweep points, first at point"
-                   << zeros.first << "; they are not a number";
+        qCWarning(lcVnaCal) << "Correction divided by 0 at" << zeros.count
+                            << "sweep points, first at point" << zeros.first
+                            << "; they are not a number";
 }
 
 ZeroDivisors combined(const ZeroDivisors& a, const ZeroDivisors& b)

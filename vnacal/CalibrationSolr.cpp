@@ -3,6 +3,7 @@
 // so that the corrected thru stays continuous in phase.
 #include "vnacal/Calibration.h"
 
+#include "core/LogCategories.h"
 #include "vnacal/Angles.h"
 #include "vnacal/ComplexMatrix.h"
 #include "vnacal/TermBuild.h"
@@ -28,8 +29,9 @@ bool Calibration::buildSolrTerms(const Stimulus& target)
 {
     const QString missing = shortTwoPortMeasurement(*this);
     if (!missing.isEmpty()) {
-        qWarning().noquote() << "SOLR error terms not built: the measured standard" << missing
-                             << "does not hold" << stimulus.SweepPoints << "points";
+        qCWarning(lcVnaCal).noquote()
+            << "SOLR error terms not built: the measured standard" << missing << "does not hold"
+            << stimulus.SweepPoints << "points";
         correctionOn = false;
         return false;
     }

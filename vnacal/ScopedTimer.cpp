@@ -1,5 +1,7 @@
 #include "vnacal/ScopedTimer.h"
 
+#include "core/LogCategories.h"
+
 #include <QDebug>
 
 namespace vnacal {
@@ -11,7 +13,7 @@ ScopedTimer::ScopedTimer(QString label) : m_label(std::move(label))
 
 ScopedTimer::~ScopedTimer()
 {
-    qDebug().noquote() << m_label << m_timer.elapsed() << "ms";
+    qCDebug(lcVnaCal).noquote() << m_label << m_timer.elapsed() << "ms";
 }
 
 } // namespace vnacal

@@ -1,5 +1,7 @@
 #include "vnacal/SweepController.h"
 
+#include "core/LogCategories.h"
+
 #include "vt_os.h"
 #include "ylm_api.h"
 
@@ -60,7 +62,7 @@ bool SweepController::configureTwoPort(const Stimulus& s, bool rfEnabled, bool p
     setPower(s);
     note(ylmSweepSetHDR(handle, hdr1, hdr2));
     const bool solr = !hdr1 && !hdr2;
-    qDebug() << "Use SOLR Model" << solr;
+    qCDebug(lcVnaCal) << "Use SOLR Model" << solr;
     note(ylmSweepSetSOLRModel(handle, solr));
     note(ylmReconfigure(handle));
     stimulus = s;

@@ -1,5 +1,6 @@
 #include "vnacal/TermBuild.h"
 
+#include "core/LogCategories.h"
 #include "vnacal/Calibration.h"
 #include "vnacal/ComplexMatrix.h"
 #include "vnacal/TraceMath.h"
@@ -116,10 +117,10 @@ bool TermBuild::allSolved(const char* what) const
         return true;
     const int count = int(m_unsolved.count(true));
     const int first = int(m_unsolved.indexOf(true));
-    qWarning().noquote() << what << "error terms could not be solved at" << count << "of"
-                         << points() << "points, first at"
-                         << QString::number(m_frequencies[first], 'g', 12)
-                         << "Hz; correction stays off";
+    qCWarning(lcVnaCal).noquote() << what << "error terms could not be solved at" << count << "of"
+                                  << points() << "points, first at"
+                                  << QString::number(m_frequencies[first], 'g', 12)
+                                  << "Hz; correction stays off";
     return false;
 }
 

@@ -1,12 +1,14 @@
-// The seams every later part relies on: scripted prompts, the paths under a private home and
-// the settings store redirected away from the user's own.
+// The seams every later part relies on: scripted prompts, the paths under a private home, the
+// settings store redirected away from the user's own, and the logging categories.
 #include "core/AppSettings.h"
+#include "core/LogCategories.h"
 #include "core/Paths.h"
 #include "core/PromptService.h"
 #include "core/WaitBox.h"
 
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "WarningLog.h"
 
 #include <QDialog>
 #include <QDir>
@@ -136,4 +138,33 @@ TEST(SettingsSeam, BothStoresAreIniFilesInThePrivateConfigFolder)
         dueDates.fileName().endsWith(QStringLiteral("Veltrace/CalibrationEquipmentDueDates.ini")));
     EXPECT_TRUE(QFileInfo::exists(presets.fileName()));
     EXPECT_EQ(presets.format(), QSettings::IniFormat);
+}
+
+TEST(LoggingSeam, DebugLinesAreOffUntilTheRulesTurnThemOn)
+{
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES is set: its rules decide";
+    const QLoggingCategory* areas[] = {&lcApp(),    &lcCore(),   &lcSession(),     &lcEquipment(),
+                                       &lcReport(), &lcSuites(), &lcInstruments(), &lcVnaCal()};
+    for (const QLoggingCategory* area : areas) {
+        SCOPED_TRACE(area->categoryName());
+        EXPECT_FALSE(area->isDebugEnabled());
+        EXPECT_TRUE(area->isInfoEnabled());
+        EXPECT_TRUE(area->isWarningEnabled());
+    }
+    {
+        WarningLog quiet(QtWarningMsg);
+        qCDebug(lcSuites) << "not written";
+        qCWarning(lcSuites) << "written";
+        EXPECT_EQ(quiet.lines, QStringList{QStringLiteral("written")});
+    }
+    // What QT_LOGGING_RULES="vt.*.debug=true" does; a debug log turns it on for its life.
+    {
+        WarningLog debug(QtDebugMsg);
+        for (const QLoggingCategory* area : areas)
+            EXPECT_TRUE(area->isDebugEnabled()) << area->categoryName();
+        qCDebug(lcSuites) << "written";
+        EXPECT_EQ(debug.lines, QStringList{QStringLiteral("written")});
+    }
+    EXPECT_FALSE(lcSuites().isDebugEnabled());
 }

@@ -356,8 +356,8 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
 
 TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
 {
-    // The chamber line's path losses come from files beside the program; without them every
-    // reading through the switch would go uncorrected, so the operator hears of it.
+    // The switch loads the station's path-loss tables from the working folder; no test reads
+    // them, so the operator hears that they are missing and that the line works all the same.
     struct RestoreFolder
     {
         ~RestoreFolder() { QDir::setCurrent(path); }
@@ -391,6 +391,10 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
     EXPECT_TRUE(missing[0].contains(QStringLiteral("Path loss file has invalid number of points")))
         << missing[0].toStdString();
     EXPECT_TRUE(missing[0].contains(QStringLiteral("AG8769MPathLoss"))) << missing[0].toStdString();
+    EXPECT_TRUE(missing[0].endsWith(QStringLiteral(
+        "The switch is connected: no test of this line reads these tables, and every test runs "
+        "without them.")))
+        << missing[0].toStdString();
 
     for (int dut = 1; dut <= 6; ++dut) {
         QFile table(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(dut));

@@ -1,6 +1,7 @@
 #include "instruments/dut/AnalyzerStatus.h"
 
 #include "ScriptedPrompts.h"
+#include "WarningLog.h"
 
 #include "kr_api.h"
 #include "lt_api.h"
@@ -37,14 +38,6 @@ const char* familyName(Family f)
         return "QDX";
     }
     return "?";
-}
-
-// The last debug-log lines, for the measurement rule's log output.
-QStringList g_logLines;
-
-void recordLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    g_logLines << text;
 }
 
 } // namespace
@@ -161,15 +154,13 @@ TEST(AnalyzerStatusTest, MeasurementStatusesSetTheOverflowFlagCloseOrLogByFamily
 
 TEST(AnalyzerStatusTest, TheMeasurementRuleWritesItsLineToTheDebugLog)
 {
-    g_logLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(recordLog);
+    WarningLog log(QtDebugMsg);
     AnalyzerStatus::measurementStatus(Family::MZ, 2);
     AnalyzerStatus::measurementStatus(Family::MZ, -1);
     AnalyzerStatus::measurementStatus(Family::LT, -3);
     AnalyzerStatus::measurementStatus(Family::KR, 2);
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(g_logLines, QStringList({QStringLiteral("MZ ADC OVERFLOW"),
-                                       QStringLiteral("Warning No LT device found")}));
+    EXPECT_EQ(log.lines, QStringList({QStringLiteral("MZ ADC OVERFLOW"),
+                                      QStringLiteral("Warning No LT device found")}));
 }
 
 // Every library names each of its codes with a text of its own, and answers unknown codes too.

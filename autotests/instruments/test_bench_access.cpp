@@ -178,8 +178,8 @@ TEST_F(BenchAccessTest, ALaterSelectionOfTheSameFamilyRewritesTheKind)
     EXPECT_EQ(bench.mzDevice.kind, DeviceName::MZ700A);
 }
 
-// The skeleton wrappers cannot connect yet, so the sweep is shown in two halves: the bench goes
-// through exactly its ten wrappers in their order, and the sweep closes exactly the connected ones.
+// The sweep is shown in two halves: here the bench goes through exactly its ten wrappers in their
+// order; the next case, over recording wrappers, shows it closes exactly the connected ones.
 TEST_F(BenchAccessTest, ClosingAllDevicesGoesThroughTheTenFamiliesInOrder)
 {
     const std::vector<Device*> expected{

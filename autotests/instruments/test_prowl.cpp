@@ -10,6 +10,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -395,4 +402,59 @@ TEST_F(ProwlTest, MarkersReadTheCarrierAtTheTestSetOverTheCorrelatedFloor)
     SimBench::instance().setFault(raised);
     EXPECT_NEAR(marker(1e6), -80.0, 0.1);
     EXPECT_NEAR(marker(3e5), -100.0, 0.1);
+}
+
+// Two stations on one machine: the fixture's server holds the port VT_PROWL_PORT names, as the
+// first station's does. The second station's own analysis application takes a free port, which
+// its client then reaches; the first one's bench never hears of it.
+TEST_F(ProwlTest, AStationWhosePortIsHeldListensOnAFreeOneAndReachesItsOwnBench)
+{
+    const int held = server.port();
+    const int own = ProwlServer::startDefault();
+    ASSERT_GT(own, 0);
+    EXPECT_NE(own, held);
+    EXPECT_EQ(ProwlServer::defaultPort(), own);
+    EXPECT_EQ(ProwlServer::startDefault(), own); // started once
+
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    EXPECT_EQ(Prowl::resourceName(), "TCPIP0::localhost::" + QByteArray::number(own) + "::SOCKET");
+    EXPECT_TRUE(prowl.query(QStringLiteral("*IDN?")).startsWith(QStringLiteral("Veltrace")));
+    prowl.close();
+    EXPECT_TRUE(server.received().empty());
+}
+
+// Another program (another station, here a child process) that reaches a station's port gets its
+// connection closed without an answer; the station's own client is answered.
+TEST_F(ProwlTest, AClientOfAnotherProcessIsNeverAnswered)
+{
+    const int port = server.port();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        const char line[] = "*IDN?\n";
+        ::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1)
+            ::_exit(3); // neither an answer nor a closed connection
+        char reply[64];
+        ::_exit(::recv(fd, reply, sizeof reply, 0) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: not connected, 3: left waiting";
+    EXPECT_EQ(count("*IDN?"), 0);
+
+    Prowl prowl;
+    ASSERT_TRUE(prowl.open());
+    EXPECT_TRUE(prowl.query(QStringLiteral("*IDN?")).startsWith(QStringLiteral("Veltrace")));
+    prowl.close();
 }

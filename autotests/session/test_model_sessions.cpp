@@ -1,22 +1,22 @@
 // The sessions built from the catalogue: the tests of every kind in tab order with their
-// constructor facts, the raw results record, the KR80C pair, the stand-in of a test whose
-// measurement this build lacks, and the constructor choice for a registered test class.
+// constructor facts, the raw results record, the KR80C pair, every tab built from its own
+// registered class, and the constructor choice for a registered test class.
 #include "ScriptedTest.h"
-#include "TestPage.h"
 
 #include "core/Preferences.h"
 #include "session/ModelSession.h"
 #include "session/SessionCatalogue.h"
 #include "session/TestFactory.h"
-#include "session/UnavailableTest.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -55,14 +55,8 @@ TEST(ModelSessions, EveryKindHasItsTestsInTabOrderWithTheirFacts)
         for (int tab = 0; tab < session->tests.size(); ++tab) {
             const SessionTestEntry& entry = entries[size_t(tab)];
             SCOPED_TRACE(entry.title.toStdString());
-            // A placeholder stands for its catalogue class; a measuring class carries the
-            // same facts.
             const CalTest* test = session->tests[tab];
             ASSERT_NE(test, nullptr);
-            if (const auto* placeholder = qobject_cast<const UnavailableTest*>(test)) {
-                EXPECT_EQ(&placeholder->testClass(), entry.testClass);
-                EXPECT_EQ(placeholder->setupPicture(), entry.setupPicture);
-            }
             EXPECT_EQ(test->name, entry.title);
             EXPECT_EQ(test->limitsName, entry.limitsKey);
             EXPECT_EQ(test->nLimits, entry.limitCount);
@@ -126,6 +120,9 @@ TEST(ModelSessions, KR80CKeepsItsSpuriousPairWhichTheListOwns)
     EXPECT_EQ(kr80c->toiTest, kr80c->tests[6]);
     EXPECT_EQ(kr80c->tests.count(kr80c->sfdrTest), 1);
     EXPECT_EQ(kr80c->tests.count(kr80c->toiTest), 1);
+    // The session page connects the pair by the signal's name.
+    for (const CalTest* test : {kr80c->sfdrTest, kr80c->toiTest})
+        EXPECT_GE(test->metaObject()->indexOfSignal("KR80CSpuriousFinished(bool)"), 0);
     for (int value = 0; value < kDeviceNameCount; ++value) {
         if (value == 1)
             continue;
@@ -184,75 +181,6 @@ TEST(ModelSessions, ARunningTestEndsBeforeTheRecordItWritesIsReleased)
 
     session.reset();
     EXPECT_TRUE(seen);
-}
-
-TEST(UnavailableMeasurement, RequiresOnlyTheDut)
-{
-    Preferences prefs;
-    for (DeviceName kind : {DeviceName::KR80A, DeviceName::QDX7800, DeviceName::JDLT7,
-                            DeviceName::XKD900A, DeviceName::VortaForward}) {
-        std::unique_ptr<ModelSession> session = build(kind, &prefs);
-        // The session's first class that this build does not measure yet.
-        CalTest* test = nullptr;
-        for (CalTest* candidate : session->tests) {
-            if (test == nullptr && dynamic_cast<UnavailableTest*>(candidate) != nullptr)
-                test = candidate;
-        }
-        if (test == nullptr)
-            continue;
-        // The JDLT-7 always counts as connected; the other wrappers cannot connect yet.
-        const bool dutPresent = kind == DeviceName::JDLT7;
-        for (bool probe : {false, true}) {
-            test->missingText = QStringLiteral("stale");
-            EXPECT_EQ(test->checkEquipment(probe), dutPresent) << static_cast<int>(kind);
-            EXPECT_EQ(test->missingText, dutPresent ? QString() : QStringLiteral("Missing DUT\n"));
-        }
-    }
-}
-
-TEST(UnavailableMeasurement, RunSaysSoAndFailsWithoutAPoint)
-{
-    Preferences prefs;
-    std::unique_ptr<ModelSession> session = build(DeviceName::XKD900A, &prefs);
-    // The stand-in the factory makes for a catalogue entry whose class this build lacks.
-    const std::vector<SessionTestEntry> entries =
-        SessionCatalogue::testEntries(DeviceName::XKD900A);
-    ASSERT_FALSE(entries.empty());
-    UnavailableTest stand(&session->bench, &prefs, entries.front(), DeviceName::XKD900A);
-    CalTest* test = &stand;
-    test->testPoints.append(TestPoint{});
-    QSignalSpy finished(test, &CalTest::testJustFinished);
-    QSignalSpy status(test, &CalTest::updateButtonStatus);
-
-    // The run as the worker would do it; nothing in it needs a device.
-    test->run();
-    QCoreApplication::processEvents();
-
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_TRUE(test->testPoints.isEmpty());
-    EXPECT_TRUE(test->testPerformed);
-    EXPECT_FALSE(test->passed);
-    EXPECT_EQ(TestPage{test->page}.output(), QStringList{UnavailableTest::notAvailableText()});
-    EXPECT_EQ(TestPage{test->page}.status(), QStringLiteral("Failed"));
-    ASSERT_EQ(status.count(), 1);
-    EXPECT_EQ(status.at(0).at(1).toBool(), false);
-}
-
-TEST(UnavailableMeasurement, KR80CPairReportsItsRunLikeTheMeasuringTests)
-{
-    Preferences prefs;
-    std::unique_ptr<ModelSession> session = build(DeviceName::KR80C, &prefs);
-    QSignalSpy sfdr(session->sfdrTest, SIGNAL(KR80CSpuriousFinished(bool)));
-    QSignalSpy toi(session->toiTest, SIGNAL(KR80CSpuriousFinished(bool)));
-    session->sfdrTest->run();
-    session->toiTest->run();
-    ASSERT_EQ(sfdr.count(), 1);
-    EXPECT_FALSE(sfdr.at(0).at(0).toBool());
-    ASSERT_EQ(toi.count(), 1);
-    EXPECT_TRUE(toi.at(0).at(0).toBool());
-    QSignalSpy other(session->tests[0], SIGNAL(KR80CSpuriousFinished(bool)));
-    session->tests[0]->run();
-    EXPECT_EQ(other.count(), 0);
 }
 
 namespace {
@@ -352,22 +280,42 @@ TEST(RegisteredTestClass, IsBuiltWithTheConstructorItsCatalogueRowGives)
               nullptr);
 }
 
-TEST(RegisteredTestClass, UnregisteredClassesGetTheStandIn)
+namespace {
+
+// The name of the object's own class, as the catalogue writes it.
+std::string classNameOf(const CalTest& test)
 {
-    Bench bench;
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(test).name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(test).name());
+}
+
+} // namespace
+
+// Every tab of every session is built from the class its catalogue row names: a class missing
+// from the factory's registry, or registered with another class's maker, fails here (building
+// its session would stop the program).
+TEST(RegisteredTestClass, EveryTabOfEverySessionIsItsOwnRegisteredClass)
+{
     Preferences prefs;
-    // The first entry of any session whose class this build does not have yet.
     for (int value = 0; value < kDeviceNameCount; ++value) {
-        const auto kind = static_cast<DeviceName>(value);
+        const DeviceName kind = kindOf(value);
+        SCOPED_TRACE(value);
         const std::vector<SessionTestEntry> entries = SessionCatalogue::testEntries(kind);
+        bool allRegistered = true;
         for (const SessionTestEntry& entry : entries) {
-            if (TestFactory::makerFor(QString::fromLatin1(entry.testClass->className)) != nullptr)
-                continue;
-            std::unique_ptr<CalTest> test(
-                TestFactory::create({&bench, &prefs, &entry, kind, nullptr, {}}));
-            ASSERT_NE(qobject_cast<UnavailableTest*>(test.get()), nullptr);
-            EXPECT_EQ(test->name, entry.title);
-            return;
+            const char* className = entry.testClass->className;
+            const bool registered = TestFactory::makerFor(QLatin1String(className)) != nullptr;
+            EXPECT_TRUE(registered) << className << " is not registered";
+            allRegistered = allRegistered && registered;
         }
+        if (!allRegistered)
+            continue;
+        std::unique_ptr<ModelSession> session = build(kind, &prefs);
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->tests.size(), static_cast<int>(entries.size()));
+        for (int tab = 0; tab < session->tests.size(); ++tab)
+            EXPECT_EQ(classNameOf(*session->tests[tab]), entries[size_t(tab)].testClass->className);
     }
 }

@@ -13,11 +13,9 @@
 #include "core/Preferences.h"
 #include "session/DeltaTestJson.h"
 #include "session/FacilityEntry.h"
-#include "session/ModelSession.h"
 #include "session/SessionCatalogue.h"
 #include "session/SessionFile.h"
 #include "session/StaleCalFiles.h"
-#include "session/UnavailableTest.h"
 
 #include "SimBench.h"
 
@@ -533,7 +531,9 @@ TEST_P(LoaderChecks, AskOrRefuseAsTheFileSays)
     } else {
         ASSERT_EQ(asked.count(), 1);
         EXPECT_EQ(asked.last().title, QString::fromUtf8(c.title));
-        EXPECT_EQ(asked.last().text, QString::fromUtf8(c.text).arg(path("check.json")));
+        // Only the refusals name the file.
+        EXPECT_EQ(asked.last().text,
+                  QString::fromUtf8(c.text).replace(QStringLiteral("%1"), path("check.json")));
         if (c.answer != QMessageBox::NoButton) {
             EXPECT_EQ(asked.last().buttons, QMessageBox::Yes | QMessageBox::No);
             EXPECT_EQ(asked.last().defaultButton, QMessageBox::Yes);
@@ -1103,28 +1103,6 @@ INSTANTIATE_TEST_SUITE_P(
         RecordWriterCase{"XKD80A EVM", DeviceName::XKD80A, "TestEVM_XKD80A", true},
         RecordWriterCase{"TWX3 port", DeviceName::TWX3, "TestPort_TWX3", true}),
     caseName<RecordWriterCase>);
-
-// A stand-in for a measurement this build lacks completes without points: it has nothing to store.
-TEST_F(ResultsRecordAfterTests, AStandInTestNeverWritesTheRecord)
-{
-    for (DeviceName kind : {DeviceName::QDX7800, DeviceName::MZ700A, DeviceName::MZ860B,
-                            DeviceName::NV290, DeviceName::YLM700, DeviceName::XKD80A,
-                            DeviceName::XKD900A, DeviceName::TWX3, DeviceName::TWX70}) {
-        const std::unique_ptr<ModelSession> session = ModelSession::build(kind, &prefs);
-        ASSERT_NE(session->rawResults(), nullptr);
-        session->rawResults()->resultsFile().setRoots(folder + QStringLiteral("/data"),
-                                                      folder + QStringLiteral("/documents"));
-        for (CalTest* test : qAsConst(session->tests)) {
-            if (dynamic_cast<UnavailableTest*>(test) == nullptr)
-                continue; // a measuring class of this build
-            EXPECT_FALSE(test->writesResultsRecord) << test->name.toStdString();
-            emit test->testJustFinished(); // what its run does
-        }
-        QCoreApplication::processEvents();
-    }
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data")));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/documents")));
-}
 
 // --- Stale device calibration files
 // ---------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "session/FacilityEntry.h"
 #include "session/ModelSession.h"
 #include "session/SessionCatalogue.h"
-#include "session/UnavailableTest.h"
 #include "session/print_widget.h"
 
 #include "ScriptedPrompts.h"
@@ -143,19 +142,14 @@ TEST_F(SessionPage, EveryKindShowsItsTabsInOrderWithTestTabsDisabled)
         EXPECT_EQ(page.pages()->currentIndex(), 0);
 
         // Connect with no DUT present leaves every test disabled and says why, the DUT first
-        // (measuring tests list their missing lab equipment after it); the JDLT-7 has no
-        // control interface: what this build cannot measure on it counts it as present, its
-        // measuring tests wait for its typed serial. The ZD600 RF output tests measure the
+        // (tests list their missing lab equipment after it); the JDLT-7 has no control
+        // interface: its tests wait for its typed serial. The ZD600 RF output tests measure the
         // unit's passive paths with the lab analyzer alone and name only that.
         emit page.equipmentPage()->equipmentUpdated();
         for (const CalTest* test : tests) {
             const QString why = page.tabButton(test->tabId)->toolTip();
-            const bool needsNothing = kind == DeviceName::JDLT7 &&
-                                      dynamic_cast<const UnavailableTest*>(test) != nullptr;
-            EXPECT_EQ(page.tabButton(test->tabId)->isEnabled(), needsNothing);
-            if (needsNothing)
-                EXPECT_TRUE(why.isEmpty()) << why.toStdString();
-            else if (kind == DeviceName::ZD600 && test->name.startsWith(QStringLiteral("RF Out")))
+            EXPECT_FALSE(page.tabButton(test->tabId)->isEnabled());
+            if (kind == DeviceName::ZD600 && test->name.startsWith(QStringLiteral("RF Out")))
                 EXPECT_EQ(why, QStringLiteral("Missing Vector Network Analyzer\n"));
             else
                 EXPECT_TRUE(why.startsWith(QStringLiteral("Missing DUT\n"))) << why.toStdString();

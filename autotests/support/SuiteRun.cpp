@@ -388,7 +388,11 @@ QString SuiteRun::resultsFileName() const
 
 QByteArray SuiteRun::resultsFile() const
 {
-    QFile file(resultsFileName());
+    // A session without a record, or one that has written none yet, has no file name.
+    const QString name = resultsFileName();
+    if (name.isEmpty())
+        return QByteArray();
+    QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

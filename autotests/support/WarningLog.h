@@ -1,7 +1,8 @@
 // Collects the Qt warnings (or the messages of another type) logged while it is alive (one at
-// a time).
+// a time). A log of debug lines turns the program's debug categories on for its life.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -11,6 +12,8 @@ public:
     explicit WarningLog(QtMsgType type = QtWarningMsg) : m_type(type)
     {
         current() = this;
+        if (m_type == QtDebugMsg)
+            QLoggingCategory::setFilterRules(QStringLiteral("vt.*.debug=true"));
         m_previous = qInstallMessageHandler(
             [](QtMsgType type, const QMessageLogContext&, const QString& text) {
                 if (current() != nullptr && type == current()->m_type)
@@ -19,6 +22,8 @@ public:
     }
     ~WarningLog()
     {
+        if (m_type == QtDebugMsg)
+            QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(m_previous);
         current() = nullptr;
     }

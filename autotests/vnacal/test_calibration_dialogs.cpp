@@ -7,10 +7,15 @@
 #include "vnacal/Calibration.h"
 #include "vnacal/SweepController.h"
 #include "vnacal/TraceMath.h"
+#include "vnacal/editors/CalKitEditor.h"
+#include "vnacal/editors/CalKitWizard.h"
 #include "vnacal/editors/CalSetupDlg.h"
+#include "vnacal/editors/ClassEditor.h"
 #include "vnacal/editors/SOLCalDlg.h"
 #include "vnacal/editors/SOLTCalDlg.h"
+#include "vnacal/editors/StandardEditor.h"
 #include "vnacal/editors/StandardMaps.h"
+#include "vnacal/editors/StandardSelector.h"
 #include "vnacal/editors/UnitText.h"
 #include "vnacal/editors/VNACalStdPicker.h"
 #include "vnacal/editors/VNAChannel.h"
@@ -19,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using vnacal::Calibration;
@@ -803,3 +810,56 @@ TEST_F(PortExtensionTest, MeasuresUnderTheLockAtTheChannelsStimulusAndAFailureCh
 }
 
 } // namespace
+
+// ---- Every editor and dialog, drawn ------------------------------------------------------------
+
+// Nothing in the program opens the kit editors and the calibration dialogs: each is built here
+// as its own tests build it, shown and drawn with its title. With VT_EDITOR_PICTURES naming a
+// folder, a picture of each is left there, which is how to see them.
+TEST_F(CalDialogTest, EveryEditorAndDialogIsShownWithItsTitle)
+{
+    const vnacal::CalKit kit = benchKit();
+    VNAChannel channel;
+    channel.stimulus = calibration.stimulus;
+    struct Shown
+    {
+        std::unique_ptr<QDialog> dialog;
+        const char* title;
+        const char* picture;
+    };
+    std::vector<Shown> shown;
+    shown.push_back({std::make_unique<CalKitWizard>(), "Calibration Kits", "kit_manager"});
+    shown.push_back({std::make_unique<CalKitEditor>(kit), "Cal Kit Editor", "kit_editor"});
+    shown.push_back({std::make_unique<ClassEditor>(kit), "Assign Classes", "class_editor"});
+    shown.push_back(
+        {std::make_unique<StandardSelector>(5), "Add New Standard", "standard_selector"});
+    shown.push_back({std::make_unique<StandardEditor>(kit.standards.first()), "Standard Editor",
+                     "standard_editor"});
+    shown.push_back({std::make_unique<VNACalStdPicker>(kit.standards.toVector()), "Select Standard",
+                     "standard_picker"});
+    shown.push_back(
+        {std::make_unique<CalSetupDlg>(&calibration), "Calibration Setup", "calibration_setup"});
+    shown.push_back({std::make_unique<SOLCalDlg>(&calibration, &controller, &analyzer.sweepLock()),
+                     "SOL Calibration - Port 1", "sol_calibration"});
+    shown.push_back({std::make_unique<SOLTCalDlg>(&calibration, &controller, &analyzer.sweepLock()),
+                     "SOLT Calibration", "solt_calibration"});
+    shown.push_back(
+        {std::make_unique<VNAPortExtensionDialog>(&controller, &channel, &analyzer.sweepLock()),
+         "Port Extensions", "port_extensions"});
+
+    const QString folder = qEnvironmentVariable("VT_EDITOR_PICTURES");
+    for (Shown& s : shown) {
+        SCOPED_TRACE(s.picture);
+        EXPECT_EQ(s.dialog->windowTitle(), QString::fromLatin1(s.title));
+        s.dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(s.dialog->isVisible());
+        const QImage picture = s.dialog->grab().toImage();
+        EXPECT_GT(picture.width(), 100);
+        EXPECT_GT(picture.height(), 50);
+        if (!folder.isEmpty())
+            EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + QLatin1String(s.picture) +
+                                     QStringLiteral(".png")));
+        s.dialog->close();
+    }
+}

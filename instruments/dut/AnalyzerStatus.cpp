@@ -1,5 +1,6 @@
 #include "instruments/dut/AnalyzerStatus.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 
 #include "kr_api.h"
@@ -101,6 +102,6 @@ AnalyzerStatus::Reaction AnalyzerStatus::measurementStatus(AnalyzerFamily family
 {
     Reaction reaction = classifyMeasurementStatus(family, status);
     if (!reaction.logLine.isEmpty())
-        qDebug().noquote() << reaction.logLine;
+        qCDebug(lcInstruments).noquote() << reaction.logLine;
     return reaction;
 }

@@ -34,11 +34,6 @@ public:
 protected:
     // An open records its reason when it fails and clears it when it succeeds.
     void setOpenFailure(const QString& reason) { failureReason = reason; }
-    // The reason of a wrapper that does not reach its family's library in this build.
-    static QString notInThisBuild()
-    {
-        return QStringLiteral("this build cannot open this device family yet");
-    }
 
     Device() = default;
     ~Device() = default;

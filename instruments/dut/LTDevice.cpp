@@ -1,5 +1,7 @@
 #include "instruments/dut/LTDevice.h"
 
+#include "core/LogCategories.h"
+
 #include "lt_api.h"
 
 #include <QDebug>
@@ -67,8 +69,8 @@ bool LTDevice::isConnected()
 void LTDevice::logStatus(int32_t status) const
 {
     if (status != ltNoError)
-        qDebug().noquote() << QStringLiteral("Warning ") +
-                                  QString::fromLatin1(ltGetErrorString(status));
+        qCDebug(lcInstruments).noquote()
+            << QStringLiteral("Warning ") + QString::fromLatin1(ltGetErrorString(status));
 }
 
 void LTDevice::configure(double centre, double span, double rbw, double vbw, double referenceLevel,

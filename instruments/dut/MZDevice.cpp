@@ -1,5 +1,6 @@
 #include "instruments/dut/MZDevice.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "instruments/lab/CTestEquipment.h"
 
@@ -109,7 +110,7 @@ std::pair<double, double> MZDevice::sweepPeak(double centre, double span, double
                                               int spurRejection)
 {
     if (handle != 0)
-        qDebug().noquote() << QStringLiteral("MZ ID: %1").arg(handle);
+        qCDebug(lcInstruments).noquote() << QStringLiteral("MZ ID: %1").arg(handle);
     return AnalyzerDevice::sweepPeak({centre, span, rbw, vbw, referenceLevel, speed, window,
                                       detector, videoUnits, scale, spurRejection});
 }

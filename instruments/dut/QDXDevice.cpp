@@ -1,5 +1,7 @@
 #include "instruments/dut/QDXDevice.h"
 
+#include "core/LogCategories.h"
+
 #include "qdx_api.h"
 #include "vt_os.h"
 
@@ -97,7 +99,7 @@ std::pair<double, double> QDXDevice::sweepPeak(int channel, double centre, doubl
                                                int window, int detector, int videoUnits, int scale)
 {
     if (handle != 0)
-        qDebug().noquote() << QStringLiteral("QDX ID: %1").arg(handle);
+        qCDebug(lcInstruments).noquote() << QStringLiteral("QDX ID: %1").arg(handle);
     start(channel,
           {centre, span, rbw, vbw, referenceLevel, 0, window, detector, videoUnits, scale, 0});
     readSweep();

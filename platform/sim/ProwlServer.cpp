@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vtsim {
@@ -364,6 +366,53 @@ const std::map<std::string, Handler>& commands()
     return table;
 }
 
+bool sameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_family == b.sin_family && a.sin_port == b.sin_port &&
+           a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The two IPv4 ends of a connected socket; false for any other descriptor.
+bool connectionEnds(int fd, sockaddr_in& local, sockaddr_in& remote)
+{
+    socklen_t localLength = sizeof local;
+    socklen_t remoteLength = sizeof remote;
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+           localLength == sizeof local &&
+           ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0 &&
+           remoteLength == sizeof remote;
+}
+
+// Whether the client of an accepted connection is this process: one of its own sockets is the
+// connection's other end. The bench answers its own station only, never another program
+// (another station of this machine included) that reached its port.
+bool clientIsThisProcess(int accepted)
+{
+    sockaddr_in server{};
+    sockaddr_in client{};
+    if (!connectionEnds(accepted, server, client))
+        return false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == accepted || fd == ::dirfd(fds))
+            continue;
+        sockaddr_in local{};
+        sockaddr_in remote{};
+        if (connectionEnds(static_cast<int>(fd), local, remote) && sameEndpoint(local, client) &&
+            sameEndpoint(remote, server)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
 } // namespace
 
 std::vector<std::string> ProwlServer::received() const
@@ -423,21 +472,31 @@ int ProwlServer::defaultPort()
     return kDefaultPort;
 }
 
-bool ProwlServer::startDefault()
+int ProwlServer::startDefault()
 {
     // Leaked like the bench: it serves until the process exits.
     static ProwlServer* server = nullptr;
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     if (server != nullptr)
-        return true;
+        return server->port();
     auto* candidate = new ProwlServer;
-    if (!candidate->start(defaultPort())) {
+    const int wanted = defaultPort();
+    // Another station of this machine may hold the port with its own bench: this one listens on
+    // a free port then, named by VT_PROWL_PORT from here on (set before the serving thread
+    // starts), so that this station's client reaches this station's bench.
+    if (!candidate->listenOn(wanted) && !candidate->listenOn(0)) {
         delete candidate;
-        return false;
+        return 0;
+    }
+    if (candidate->m_port != wanted)
+        ::setenv("VT_PROWL_PORT", std::to_string(candidate->m_port).c_str(), 1);
+    if (!candidate->startServing()) {
+        delete candidate;
+        return 0;
     }
     server = candidate;
-    return true;
+    return server->port();
 }
 
 bool ProwlServer::listenOn(int port)
@@ -474,8 +533,11 @@ bool ProwlServer::start(int port)
 {
     if (m_thread.joinable())
         return false;
-    if (!listenOn(port))
-        return false;
+    return listenOn(port) && startServing();
+}
+
+bool ProwlServer::startServing()
+{
     if (::pipe2(m_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         closeListener();
         return false;
@@ -530,8 +592,10 @@ void ProwlServer::serve()
             break;
         if (fds[1].revents & POLLIN) {
             const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0)
+            if (fd >= 0 && clientIsThisProcess(fd))
                 clients.push_back({fd, {}});
+            else if (fd >= 0)
+                ::close(fd);
         }
         for (size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0)

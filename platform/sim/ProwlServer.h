@@ -19,7 +19,9 @@
 // stays 0), "phaseNoise" (dB, with a range of offsets: markers read this much higher there).
 //
 // One thread serves every client in turn; the state (the analyzer held, the mode, the
-// demodulation centre) is the application's and outlives a client.
+// demodulation centre) is the application's and outlives a client. It answers clients of its
+// own process only: a connection from another program, another station's included, is closed
+// at once.
 #pragma once
 
 #include <atomic>
@@ -47,8 +49,10 @@ public:
 
     // VT_PROWL_PORT when set to a port number, else 5025.
     static int defaultPort();
-    // The program's server at the default port, started once; false when the port was taken.
-    static bool startDefault();
+    // The program's server, started once: at the default port, or, when another program holds
+    // that port, at a free one, which VT_PROWL_PORT names for this process from then on. The
+    // port it listens on; 0 when it could not listen at all.
+    static int startDefault();
 
     // One command line as the application answers it (without the line end); empty when it
     // gives no reply. Public for the tests of its command table.
@@ -76,6 +80,8 @@ public:
 private:
     void serve();
     bool listenOn(int port);
+    // Starts the serving thread over the listening socket.
+    bool startServing();
     void closeListener();
 
     std::thread m_thread;

@@ -1,5 +1,6 @@
 #include "suites/analyzers/LtDanlTest.h"
 
+#include "core/LogCategories.h"
 #include "core/MeasurementHelpers.h"
 #include "instruments/dut/AnalyzerDevice.h"
 #include "report/ReportDocument.h"
@@ -294,7 +295,7 @@ void LtDanlTest::run()
                                            point.pass ? "Pass" : "Fail"));
         smallestMargin = std::min(smallestMargin, band.limit - reading);
     }
-    qDebug() << "Min diff: " << smallestMargin;
+    qCDebug(lcSuites) << "Min diff: " << smallestMargin;
     completeRun(std::move(points));
 }
 

@@ -1,5 +1,6 @@
 #include "suites/analyzers/TimebaseTest.h"
 
+#include "core/LogCategories.h"
 #include "instruments/dut/KRDevice.h"
 #include "instruments/dut/LTDevice.h"
 #include "suites/analyzers/SharedReports.h"
@@ -176,7 +177,7 @@ void TimebaseTest::steerAndStore(double ppm)
         }
         const double delta = frequency - kTimebaseCarrierHz;
         const auto ticks = static_cast<int32_t>(delta / kHzPerDacTick);
-        qDebug() << i << " Delta: " << delta << " Hz ticks offset: " << uint16_t(ticks);
+        qCDebug(lcSuites) << i << " Delta: " << delta << " Hz ticks offset: " << uint16_t(ticks);
         // The sum in int: a step past either end of the DAC must not wrap round.
         const int next = int(unit.timebaseDac()) + ticks;
         if (next < 0 || next > kDacMaximum) {

@@ -1,5 +1,6 @@
 #include "suites/generators/TrackingAmplitudeTest.h"
 
+#include "core/LogCategories.h"
 #include "core/MeasurementHelpers.h"
 #include "core/PromptService.h"
 #include "instruments/Bench.h"
@@ -176,7 +177,7 @@ bool TrackingAmplitudeTest::frequencyFactor(bool onReceiver, double& k)
     }
     k = measuredHz / 1e9;
     if (!onReceiver && plan.logsTimebaseOffset)
-        qDebug().nospace() << "Timebase offset: " << k;
+        qCDebug(lcSuites).nospace() << "Timebase offset: " << k;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "suites/generators/TrackingTimebaseTest.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "instruments/Bench.h"
 #include "instruments/lab/CSpectrumAnalyzer.h"
@@ -126,5 +127,5 @@ void TrackingTimebaseTest::AskUpdateTimebase(double error)
     // The operator must know that the unit kept its old correction.
     appendTestText(QStringLiteral("Timebase adjust failed."));
     if (logsRefusal)
-        qDebug() << "Timebase adjust failed.";
+        qCDebug(lcSuites) << "Timebase adjust failed.";
 }

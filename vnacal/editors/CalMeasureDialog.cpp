@@ -1,5 +1,6 @@
 #include "vnacal/editors/CalMeasureDialog.h"
 
+#include "core/LogCategories.h"
 #include "core/PromptService.h"
 #include "vnacal/Calibration.h"
 #include "vnacal/SweepController.h"
@@ -117,7 +118,7 @@ int CalMeasureDialog::pickStandard(int classIndex)
     if (prompts().exec(&picker) != QDialog::Accepted)
         return -1;
     const int id = picker.selectedId();
-    qDebug() << "Std ID:" << id;
+    qCDebug(lcVnaCal) << "Std ID:" << id;
     return id;
 }
 
@@ -128,8 +129,8 @@ bool CalMeasureDialog::acceptStandard(int id, std::initializer_list<int> types,
     standard = calibration->calKit.findStandard(id, &found);
     if (found && std::find(types.begin(), types.end(), standard.Type) != types.end())
         return true;
-    qDebug() << "Standard" << id
-             << (found ? "is not of a type this step takes" : "is not in the kit");
+    qCDebug(lcVnaCal) << "Standard" << id
+                      << (found ? "is not of a type this step takes" : "is not in the kit");
     status->setText(notCompleteText());
     return false;
 }
@@ -225,7 +226,8 @@ bool CalMeasureDialog::sweepOnce(vnacal::SweepData& scratch, bool onePort, int s
             lastDone = done1 + done2;
             idlePolls = 0;
         } else if (++idlePolls >= stallPolls) {
-            qDebug() << "The sweep stopped at" << done1 << done2 << "of" << points << "points";
+            qCDebug(lcVnaCal) << "The sweep stopped at" << done1 << done2 << "of" << points
+                              << "points";
             break;
         }
         waitTurningEvents(pollMs, true);
