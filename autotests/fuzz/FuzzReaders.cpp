@@ -1,5 +1,6 @@
 #include "FuzzReaders.h"
 
+#include "FuzzCsvReaders.h"
 #include "FuzzDeviceReaders.h"
 #include "FuzzReplyReaders.h"
 
@@ -202,6 +203,8 @@ const std::vector<Reader>& all()
         for (const Reader& reader : deviceReaders())
             list.push_back(reader);
         for (const Reader& reader : replyReaders())
+            list.push_back(reader);
+        for (const Reader& reader : csvReaders())
             list.push_back(reader);
         return list;
     }();
