@@ -1,15 +1,56 @@
 #include "equipment/PassiveDeviceFile.h"
 
+#include "core/StandardType.h"
+
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
+#include <QSet>
 
 namespace PassiveDeviceFile {
 
 namespace {
 
 const QString kDateFormat = QStringLiteral("ddd MMM d yyyy");
+
+// Why the lists cannot be taken: a list that is no array, an item that is no object, a text
+// member that is no text or longer than longestText, a flag that is no flag; empty when they
+// can. Members and lists of other names are not looked at.
+QString refusedLists(const QJsonObject& lists)
+{
+    static const char* const kTexts[] = {"modelString", "serialString", "calDate"};
+    QSet<QString> checked;
+    for (int i = kFirstPassiveStandard; i < kStandardTypeCount; ++i) {
+        const QString key = standardTypeListKey(StandardType(i));
+        if (checked.contains(key) || !lists.contains(key))
+            continue;
+        checked.insert(key);
+        const QJsonValue list = lists.value(key);
+        if (!list.isArray())
+            return QStringLiteral("\"%1\" is not a list").arg(key);
+        const QJsonArray items = list.toArray();
+        for (int n = 0; n < items.size(); ++n) {
+            const QString where = QStringLiteral("\"%1\" item %2").arg(key).arg(n + 1);
+            if (!items.at(n).isObject())
+                return where + QStringLiteral(" is not an item");
+            const QJsonObject item = items.at(n).toObject();
+            for (const char* name : kTexts) {
+                const auto member = item.constFind(QLatin1String(name));
+                if (member != item.constEnd() &&
+                    (!member->isString() || member->toString().size() > longestText))
+                    return where + QStringLiteral(": \"%1\" is not a text of at most %2 characters")
+                                       .arg(QLatin1String(name))
+                                       .arg(longestText);
+            }
+            const auto flag = item.constFind(QLatin1String("noCalRequired"));
+            if (flag != item.constEnd() && !flag->isBool())
+                return where + QStringLiteral(": \"noCalRequired\" is not true or false");
+        }
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -42,6 +83,12 @@ ReadResult read(const QString& path)
     if (!document.isObject()) {
         result.status = ReadStatus::Corrupt;
         result.error = QStringLiteral("the file holds no JSON object");
+        return result;
+    }
+    const QString refused = refusedLists(document.object());
+    if (!refused.isEmpty()) {
+        result.status = ReadStatus::Corrupt;
+        result.error = refused;
         return result;
     }
     result.status = ReadStatus::Read;

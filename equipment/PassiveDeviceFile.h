@@ -17,8 +17,11 @@ enum class ReadStatus
     Read,       // the file parsed; lists holds its top-level object
     Absent,     // no file yet
     Unreadable, // the file is there but cannot be opened
-    Corrupt,    // the file is not a JSON object
+    Corrupt,    // the file is not a JSON object, or a list in it cannot be taken
 };
+
+// The longest model, serial or date text an item may hold.
+constexpr int longestText = 256;
 
 struct ReadResult
 {

@@ -5,12 +5,15 @@
 #include "session/CalTest.h"
 #include "session/SessionCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QtDebug>
+
+#include <cmath>
 
 namespace {
 
@@ -28,6 +31,27 @@ int firstEntryNamed(const QJsonArray& entries, const QString& name)
             return i;
     }
     return -1;
+}
+
+// Why the entry's limits cannot be taken: a limit (or the "post_rev_l" some receivers add) that
+// is not a number within largestLimit of 0; empty when they can.
+QString refusedLimits(const QJsonObject& entry)
+{
+    const auto sound = [](const QJsonValue& value) {
+        return value.isDouble() && std::fabs(value.toDouble()) <= TestLimitsFile::largestLimit;
+    };
+    const QString name = entry.value(QLatin1String("name")).toString();
+    const QString range = QStringLiteral("is not a number from -%1 to %1")
+                              .arg(TestLimitsFile::largestLimit, 0, 'f', 0);
+    const QJsonArray limits = entry.value(QLatin1String("limits")).toArray();
+    for (int i = 0; i < limits.size(); ++i) {
+        if (!sound(limits.at(i)))
+            return QStringLiteral("\"%1\" limit %2 %3").arg(name).arg(i + 1).arg(range);
+    }
+    const auto postRev = entry.constFind(QLatin1String("post_rev_l"));
+    if (postRev != entry.constEnd() && !sound(*postRev))
+        return QStringLiteral("\"%1\" post_rev_l %2").arg(name, range);
+    return QString();
 }
 
 } // namespace
@@ -71,6 +95,12 @@ bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
         const int entry = firstEntryNamed(entries, test->limitsName);
         if (entry < 0) {
             qCWarning(lcSession, "Some test limits not found in file.");
+            return false;
+        }
+        const QString refused = refusedLimits(entries.at(entry).toObject());
+        if (!refused.isEmpty()) {
+            qWarning().noquote() << "Test limits file" << QDir::toNativeSeparators(file.fileName())
+                                 << "refused:" << refused;
             return false;
         }
         if (!test->loadLimits(entries.at(entry).toObject())) {

@@ -20,6 +20,13 @@ public:
 
     // Loads every limited test from the kind's file. True when all of them took their entry, or
     // when none needs any (then no file is opened). On false the reason is in the warning log;
-    // tests handled before the failing one keep what they took.
+    // tests handled before the failing one keep what they took. An entry with a limit that is
+    // not a number within largestLimit of 0 is refused.
     static bool load(const QList<CalTest*>& tests, DeviceName kind);
+
+    // Limits are levels and ratios in dB, dBm or dBc/Hz (the shipped ones from -165 to 60),
+    // percentages, millivolts and frequency offsets in Hz (at most 1000): a million in any of
+    // these units is far beyond a real limit, while 1.7e308 would print as 309 digits in a
+    // report and overflow every margin computed from it.
+    static constexpr double largestLimit = 1e6;
 };

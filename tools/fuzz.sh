@@ -39,11 +39,31 @@ else
     targets=("$target")
 fi
 
-# The shipped files of a format join the seeds as they are now.
+# The shipped files of a format join the seeds as they are now. The set-up file joins as one
+# seed per set-up: the whole file is longer than the inputs are let grow (see below).
 copy_shipped() {
     case "$1" in
         limits) cp "$root"/test_limits/*.json "$2"/ ;;
-        setups) cp "$root"/app/resources/setups.json "$2"/ ;;
+        setups) python3 - "$root"/app/resources/setups.json "$2" <<'SPLIT'
+import json, re, sys
+setups = json.load(open(sys.argv[1]))
+for name, setup in setups.items():
+    seed = '%s/shipped-%s.json' % (sys.argv[2], re.sub(r'[^A-Za-z0-9_-]', '_', name))
+    with open(seed, 'w') as out:
+        json.dump({name: setup}, out, indent=1)
+SPLIT
+        ;;
+    esac
+}
+
+# The longest input of a target whose files can be long. A reader's time grows with its input,
+# and libFuzzer lets inputs grow to its longest seed: the 100 kB calibrations and the 77 kB
+# set-up file held these targets to a few hundred inputs a second. 16 kB holds a set-up, a kit
+# and a calibration of a few dozen points, which reach every branch of their readers.
+max_len() {
+    case "$1" in
+        calibration|setups) echo 16384 ;;
+        *) echo 0 ;;
     esac
 }
 
@@ -57,6 +77,7 @@ for t in "${targets[@]}"; do
              -print_final_stats=1 -artifact_prefix="$findings/")
     dict="$root/autotests/fuzz/dict/$t.dict"
     [ -f "$dict" ] && options+=(-dict="$dict")
+    [ "$(max_len "$t")" != 0 ] && options+=(-max_len="$(max_len "$t")")
     log="$build/fuzz-$t.log"
     echo "== $t: ${seconds} s"
     set +e

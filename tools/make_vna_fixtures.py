@@ -460,16 +460,17 @@ def small_solt(name, version=1, cal_type=0, kit_version=1, empty_map=None, huge=
     for i, entries in enumerate(maps):
         write_map(ini, i, [] if i == empty_map else entries)
     if huge:
-        # Counts no file of the program holds: each array reads as empty.
+        # Counts no file of the program holds: each is refused, and so is the file.
         ini.raw('Calibration', 'MeasuredStandards\\StdMap2\\Mapping\\size', '2000000000')
         ini.raw('Calibration', 'CalKit\\Standards\\size', '2000000000')
         ini.raw('Calibration', 'CalKit\\KitClasses\\SOLT\\Open\\size', '2000000000')
 
-    if kit_version == 1:
+    if huge:
+        # A refused point count keeps the default; a kit with a refused count is not taken.
+        record['stimulus']['SweepPoints'] = default_stimulus()['SweepPoints']
+        record['calKit']['name'] = kit['name']
+    elif kit_version == 1:
         record['calKit'] = kit
-        if huge:
-            kit['standards'] = []
-            kit['Open'] = []
     else:
         record['calKit']['name'] = kit['name']
     if cal_type in (0, 2):
@@ -486,7 +487,8 @@ def calibration_fixtures():
         (small_solt('emptymap3', empty_map=3), False, 'Unable to find standard ID mapping'),
         (small_solt('caltype7', cal_type=7), False, 'Invalid calibration type'),
         (small_solt('kitversion2', kit_version=2), True, ''),
-        (small_solt('hugecounts', huge=True), False, 'Unable to find standard ID mapping'),
+        (small_solt('hugecounts', huge=True), False,
+         'Invalid value: Calibration/Stimulus/SweepPoints is not a whole number from 1 to 100001'),
     ]
     return [(solt_fixture(), True, ''), (sol_fixture(), True, '')] + damaged
 
@@ -528,16 +530,17 @@ def values_fixture():
         ('complex Empty', 'unchanged'), ('real Empty', 'unchanged'),
         ('complex Missing', 'unchanged'), ('real Missing', 'unchanged'),
         ('complex Nineteen', points(nineteen)), ('real Reals', doubles(reals)),
-        ('double Number', '12.5'), ('double Whole', '-42.0'), ('double Word', '0.0'),
-        ('double Rect', '0.0'), ('double Missing', 'unchanged'),
-        ('int Whole', '-42'), ('int Number', '0'), ('int Word', '0'), ('int Missing', 'unchanged'),
+        ('double Number', '12.5'), ('double Whole', '-42.0'), ('double Word', 'unchanged'),
+        ('double Rect', 'unchanged'), ('double Missing', 'unchanged'),
+        ('int Whole', '-42'), ('int Number', 'unchanged'), ('int Word', 'unchanged'),
+        ('int Missing', 'unchanged'),
         ('bool Yes', 'true'), ('bool Rect', 'false'), ('bool Missing', 'unchanged'),
         ('string Word', 'abc'), ('string Quoted', 'a, b; c = d'), ('string Number', '12.5'),
         ('string Rect', ''), ('string Missing', 'unchanged'),
         ('datetime Stamp', iso(stamp)), ('datetime StampIso', '2024-03-05T10:20:30.000Z'),
         ('datetime StampOffset', '2024-03-05T10:20:30.000Z'), ('datetime StampBad', 'null'),
         ('datetime Missing', 'unchanged'),
-        ('intlist List', '3 7 0'), ('intlist Huge', ''), ('intlist Negative', ''),
+        ('intlist List', '99'), ('intlist Huge', '99'), ('intlist Negative', '99'),
         ('intlist Missing', ''),
     ]
     text = ''.join('%s = %s\n' % line if line[1] else '%s =\n' % line[0] for line in listing)

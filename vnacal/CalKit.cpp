@@ -56,7 +56,7 @@ CalStandard readStandard(IniSettings& settings)
 {
     CalStandard standard;
     settings.readInt(QStringLiteral("ID"), standard.ID);
-    settings.readInt(QStringLiteral("Type"), standard.Type);
+    settings.readInt(QStringLiteral("Type"), standard.Type, CalStandard::Short, CalStandard::Data);
     settings.readString(QStringLiteral("Description"), standard.Description);
     settings.readInt(QStringLiteral("Gender"), standard.Gender);
     for (const DoubleKey& key : kDoubleKeys)
@@ -159,23 +159,31 @@ bool CalKit::read(IniSettings& settings)
         settings.endGroup();
         return false;
     }
-    settings.readString(QStringLiteral("Description"), Description);
-    settings.readInt(QStringLiteral("Connector"), Connector);
+    // Read into a copy: a kit with a refused value changes nothing of this one.
+    const int refusedBefore = settings.refusalCount();
+    CalKit read = *this;
+    settings.readString(QStringLiteral("Description"), read.Description);
+    settings.readInt(QStringLiteral("Connector"), read.Connector);
+    if (connectorName(read.Connector).isEmpty())
+        settings.refuse(QStringLiteral("Connector"), QStringLiteral("is not a known connector"));
 
     const int count = settings.beginReadArray(QStringLiteral("Standards"));
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
-        standards.append(readStandard(settings));
+        read.standards.append(readStandard(settings));
     }
     settings.endArray();
 
     settings.beginGroup(QStringLiteral("KitClasses"));
     settings.beginGroup(QStringLiteral("SOLT"));
     for (const ClassList& entry : kClassLists)
-        settings.readIntList(QLatin1String(entry.key), this->*entry.list);
+        settings.readIntList(QLatin1String(entry.key), read.*entry.list);
     settings.endGroup();
     settings.endGroup();
     settings.endGroup();
+    if (settings.refusalCount() != refusedBefore)
+        return false;
+    *this = std::move(read);
     return true;
 }
 

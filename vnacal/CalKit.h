@@ -41,7 +41,9 @@ struct CalKit
     QList<CalStandard> classStandards(int classIndex) const;
 
     // Reads the group "CalKit" of the current group; false, with nothing read, when its version
-    // is not 1. Standards are appended to those already held; each class list is replaced.
+    // is not 1 or a value is refused (settings.firstRefusal() says which): a number that is not
+    // finite, a type or connector that is not known, a count out of range. Standards are
+    // appended to those already held; each class list is replaced.
     bool read(IniSettings& settings);
     // Writes the group "CalKit" of the current group; the name is not written and nothing is
     // removed first.

@@ -50,6 +50,7 @@ void Calibration::read(IniSettings& settings, bool& ok, QString& errorText)
 {
     ok = true;
     errorText.clear();
+    const int refusedBefore = settings.refusalCount();
     settings.beginGroup(QStringLiteral("Calibration"));
     int version = 1;
     settings.readInt(QStringLiteral("Version"), version);
@@ -88,6 +89,12 @@ void Calibration::read(IniSettings& settings, bool& ok, QString& errorText)
     }
     settings.endGroup();
     settings.endGroup();
+    // A refused value (not finite, a count out of range) left its field as it was: the file is
+    // damaged, whatever else was read.
+    if (settings.refusalCount() != refusedBefore) {
+        ok = false;
+        errorText = tr("Invalid value: %1").arg(settings.firstRefusal());
+    }
     valid = true;
 }
 

@@ -100,7 +100,8 @@ struct Calibration
     // found) is logged and handed out through `errorText` when given.
     bool load(IniSettings& settings, QString* errorText = nullptr);
     // Reads the whole group "Calibration" whatever goes wrong and marks the record valid; `ok`
-    // and `errorText` report the last error found.
+    // and `errorText` report the last error found, a refused value (IniSettings) before all
+    // others: "Invalid value: <group>/<key> <why>".
     void read(IniSettings& settings, bool& ok, QString& errorText);
 
     // Builds the error terms for a sweep of `target`, interpolated when it is not `stimulus`.

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vnacal {
@@ -32,17 +33,7 @@ void putFloat(char* bytes, float value)
     qToLittleEndian(word, bytes);
 }
 
-// A missing key keeps `value`; a value that does not convert gives 0.
-template <typename T>
-void readNumber(const QSettings& settings, const QString& key, T& value,
-                T (QVariant::*convert)(bool*) const)
-{
-    if (!settings.contains(key))
-        return;
-    bool ok = false;
-    const T read = (settings.value(key).*convert)(&ok);
-    value = ok ? read : T();
-}
+const QString kNotFinite = QStringLiteral("is not a finite number");
 
 } // namespace
 
@@ -86,22 +77,61 @@ QString IniSettings::baseName() const
     return QFileInfo(m_settings.fileName()).baseName();
 }
 
+void IniSettings::refuse(const QString& key, const QString& why)
+{
+    if (m_refusals++ == 0) {
+        const QString group = m_settings.group();
+        m_firstRefusal =
+            (group.isEmpty() ? key : group + QLatin1Char('/') + key) + QLatin1Char(' ') + why;
+    }
+}
+
 int IniSettings::beginReadArray(const QString& prefix)
 {
+    // The store reads a count that is no int as 0: it is looked at here first.
+    const QString sizeKey = prefix + QStringLiteral("/size");
+    bool whole = true;
+    const qlonglong stored =
+        m_settings.contains(sizeKey) ? m_settings.value(sizeKey).toLongLong(&whole) : 0;
     const int count = m_settings.beginReadArray(prefix);
-    if (count < 0 || count > maxArrayEntries)
+    if (!whole || stored < 0 || stored > maxArrayEntries) {
+        refuse(QStringLiteral("size"),
+               QStringLiteral("is not a count from 0 to %1").arg(maxArrayEntries));
         return 0;
+    }
     return count;
 }
 
-void IniSettings::readDouble(const QString& key, double& value) const
+void IniSettings::readDouble(const QString& key, double& value)
 {
-    readNumber(m_settings, key, value, &QVariant::toDouble);
+    if (!m_settings.contains(key))
+        return;
+    bool ok = false;
+    const double read = m_settings.value(key).toDouble(&ok);
+    if (!ok || !std::isfinite(read)) {
+        refuse(key, kNotFinite);
+        return;
+    }
+    value = read;
 }
 
-void IniSettings::readInt(const QString& key, int& value) const
+void IniSettings::readInt(const QString& key, int& value, int lowest, int highest)
 {
-    readNumber(m_settings, key, value, &QVariant::toInt);
+    if (!m_settings.contains(key))
+        return;
+    bool ok = false;
+    const int read = m_settings.value(key).toInt(&ok);
+    if (!ok || read < lowest || read > highest) {
+        const bool anyInt =
+            lowest == std::numeric_limits<int>::min() && highest == std::numeric_limits<int>::max();
+        refuse(
+            key,
+            anyInt
+                ? QStringLiteral("is not a whole number")
+                : QStringLiteral("is not a whole number from %1 to %2").arg(lowest).arg(highest));
+        return;
+    }
+    value = read;
 }
 
 void IniSettings::readBool(const QString& key, bool& value) const
@@ -131,45 +161,60 @@ void IniSettings::readDateTime(const QString& key, QDateTime& value) const
         value = QDateTime();
 }
 
-void IniSettings::readDoubleVector(const QString& key, QVector<double>& v) const
+void IniSettings::readDoubleVector(const QString& key, QVector<double>& v)
 {
     if (!m_settings.contains(key))
         return;
     const QByteArray bytes = m_settings.value(key).toByteArray();
     if (bytes.isEmpty())
         return;
-    const int n = bytes.size() / kValueBytes;
-    v.resize(n);
-    for (int i = 0; i < n; ++i) {
+    QVector<double> read(bytes.size() / kValueBytes);
+    for (int i = 0; i < read.size(); ++i) {
         const quint64 word = qFromLittleEndian<quint64>(bytes.constData() + i * kValueBytes);
-        std::memcpy(&v[i], &word, sizeof word);
+        std::memcpy(&read[i], &word, sizeof word);
+        if (!std::isfinite(read[i])) {
+            refuse(key, QStringLiteral("holds a value that is not a finite number"));
+            return;
+        }
     }
+    v = std::move(read);
 }
 
-void IniSettings::readComplexVector(const QString& key, Trace& v) const
+void IniSettings::readComplexVector(const QString& key, Trace& v)
 {
     if (!m_settings.contains(key))
         return;
     const QByteArray bytes = m_settings.value(key).toByteArray();
     if (bytes.isEmpty())
         return;
-    const int n = bytes.size() / kValueBytes;
-    v.resize(n);
-    for (int i = 0; i < n; ++i) {
+    Trace read(bytes.size() / kValueBytes);
+    for (int i = 0; i < read.size(); ++i) {
         const char* point = bytes.constData() + i * kValueBytes;
-        v[i] = std::complex<double>(floatAt(point), floatAt(point + 4));
+        const float re = floatAt(point);
+        const float im = floatAt(point + 4);
+        if (!std::isfinite(re) || !std::isfinite(im)) {
+            refuse(key, QStringLiteral("holds a value that is not a finite number"));
+            return;
+        }
+        read[i] = std::complex<double>(re, im);
     }
+    v = std::move(read);
 }
 
 void IniSettings::readIntList(const QString& key, QList<int>& list)
 {
-    list.clear();
+    QList<int> read;
+    const int refusedBefore = m_refusals;
     const int count = beginReadArray(key);
     for (int i = 0; i < count; ++i) {
         m_settings.setArrayIndex(i);
-        list.append(m_settings.value(QString::number(i)).toInt());
+        int element = 0;
+        readInt(QString::number(i), element);
+        read.append(element);
     }
     m_settings.endArray();
+    if (m_refusals == refusedBefore)
+        list = std::move(read);
 }
 
 void IniSettings::writeDoubleVector(const QString& key, const QVector<double>& v)

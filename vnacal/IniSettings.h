@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <limits>
+
 namespace vnacal {
 
 class IniSettings
@@ -33,7 +35,8 @@ public:
 
     void beginGroup(const QString& prefix) { m_settings.beginGroup(prefix); }
     void endGroup() { m_settings.endGroup(); }
-    // The array's count; 0 for a negative count or one above maxArrayEntries.
+    // The array's count; 0, refused, for a count that is no whole number, negative or above
+    // maxArrayEntries.
     int beginReadArray(const QString& prefix);
     void beginWriteArray(const QString& prefix, int size = -1)
     {
@@ -53,20 +56,31 @@ public:
     void setValue(const QString& key, const QVariant& value) { m_settings.setValue(key, value); }
 
     // Scalar readers: a missing key keeps `value`; a present value that does not convert gives
-    // 0, false, an empty text or a null date-time.
-    void readDouble(const QString& key, double& value) const;
-    void readInt(const QString& key, int& value) const;
+    // false, an empty text or a null date-time. A number that is not finite, or an int that is
+    // no whole number or outside [lowest, highest], is refused and keeps `value`.
+    void readDouble(const QString& key, double& value);
+    void readInt(const QString& key, int& value, int lowest = std::numeric_limits<int>::min(),
+                 int highest = std::numeric_limits<int>::max());
     void readBool(const QString& key, bool& value) const;
     void readString(const QString& key, QString& value) const;
     // Takes the store's own date-time notation and ISO 8601 text.
     void readDateTime(const QString& key, QDateTime& value) const;
 
     // Vector readers: a missing or empty value keeps `v`; otherwise `v` becomes the whole 8-byte
-    // values the byte array holds (a shorter tail is ignored).
-    void readDoubleVector(const QString& key, QVector<double>& v) const;
-    void readComplexVector(const QString& key, Trace& v) const;
-    // Replaces `list` by the array `key`, element i under the key "i".
+    // values the byte array holds (a shorter tail is ignored). A value that is not finite
+    // refuses the vector, which keeps `v`.
+    void readDoubleVector(const QString& key, QVector<double>& v);
+    void readComplexVector(const QString& key, Trace& v);
+    // Replaces `list` by the array `key`, element i under the key "i"; an element that is no
+    // whole number, or a refused count, refuses the list, which keeps `list`.
     void readIntList(const QString& key, QList<int>& list);
+
+    // What the readers refused: their count, and the first as "<group>/<key> <why>" (empty
+    // while none was). A file with a refused value is a damaged file: its readers report it.
+    int refusalCount() const { return m_refusals; }
+    QString firstRefusal() const { return m_firstRefusal; }
+    // Refuses the key of the current group for the reason given ("is not a known type").
+    void refuse(const QString& key, const QString& why);
 
     void writeDoubleVector(const QString& key, const QVector<double>& v);
     // Values are rounded to single precision.
@@ -84,6 +98,8 @@ public:
 
 private:
     QSettings m_settings;
+    int m_refusals = 0;
+    QString m_firstRefusal;
 };
 
 // True for a one-port Touchstone file name: suffix "s1p" in any case.

@@ -45,7 +45,7 @@ void Stimulus::read(IniSettings& settings)
     settings.readDouble(QStringLiteral("StopFreq"), StopFreq);
     settings.readDouble(QStringLiteral("CenterFreq"), CenterFreq);
     settings.readDouble(QStringLiteral("Span"), Span);
-    settings.readInt(QStringLiteral("SweepPoints"), SweepPoints);
+    settings.readInt(QStringLiteral("SweepPoints"), SweepPoints, 1, maxSweepPoints);
     settings.readDouble(QStringLiteral("IFBW"), IFBW);
     settings.readInt(QStringLiteral("PowerConfig"), PowerConfig);
     settings.readDouble(QStringLiteral("ManualAtten"), ManualAtten);

@@ -37,7 +37,12 @@ struct Stimulus
     // points with it, so they follow StopFreq where frequencies() follows Span.
     double stepSize() const;
 
-    // Reads the group "Stimulus" of the current group; a missing key keeps its field.
+    // The most points the analyzer sweeps.
+    static constexpr int maxSweepPoints = 100001;
+
+    // Reads the group "Stimulus" of the current group; a missing key keeps its field, and so
+    // does a refused one (a number that is not finite, a point count not from 1 to
+    // maxSweepPoints): see IniSettings.
     void read(IniSettings& settings);
 };
 

@@ -345,18 +345,39 @@ TEST_F(PassiveEquipmentTest, WithoutAFileTheListsStartEmptyAndTheFileIsCreated)
 
 TEST_F(PassiveEquipmentTest, AFileThatDoesNotParseIsReportedAndKept)
 {
-    for (const QByteArray& text :
-         {QByteArray("{\"powerSensors\": [ {\"modelString\": "), QByteArray("[1, 2, 3]")}) {
-        SCOPED_TRACE(text.toStdString());
+    const QByteArray longSerial(PassiveDeviceFile::longestText + 1, '7');
+    const struct
+    {
+        QByteArray text;
+        const char* why; // what the message says of it
+    } cases[] = {
+        {"{\"powerSensors\": [ {\"modelString\": ", " at offset "},
+        {"[1, 2, 3]", "the file holds no JSON object"},
+        {"{\"splitters\": {\"modelString\": \"S1\"}}", "\"splitters\" is not a list"},
+        {"{\"attenuators\": [{\"modelString\": \"A\"}, 7]}",
+         "\"attenuators\" item 2 is not an item"},
+        {"{\"powerSensors\": [{\"modelString\": \"8481A\", \"serialString\": \"" + longSerial +
+             "\"}]}",
+         "\"powerSensors\" item 1: \"serialString\" is not a text of at most 256 characters"},
+        {"{\"powerSensors\": [{\"modelString\": 8481}]}",
+         "\"powerSensors\" item 1: \"modelString\" is not a text of at most 256 characters"},
+        {"{\"calibrationKits\": [{\"calDate\": null}]}",
+         "\"calibrationKits\" item 1: \"calDate\" is not a text of at most 256 characters"},
+        {"{\"connectorGages\": [{\"noCalRequired\": \"yes\"}]}",
+         "\"connectorGages\" item 1: \"noCalRequired\" is not true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         prompts.clear();
-        writeFile(text);
+        writeFile(c.text);
         openPage(DeviceName::KR80A);
         ASSERT_EQ(prompts.count(), 1);
         EXPECT_EQ(prompts.last().title, "Passive Equipment");
         EXPECT_TRUE(prompts.last().text.contains(path()));
+        EXPECT_TRUE(prompts.last().text.contains(QLatin1String(c.why))) << prompts.last().text;
         page->handleAddPassiveDevice(StandardType::Splitter); // nothing to add: unscripted
         page.reset();
-        EXPECT_EQ(fileText(), text);
+        EXPECT_EQ(fileText(), c.text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "FuzzReaders.h"
 
+#include "FuzzCsvReaders.h"
 #include "FuzzDeviceReaders.h"
 #include "FuzzReplyReaders.h"
 
@@ -100,12 +101,34 @@ QString writeScratch(const QString& name, const QByteArray& bytes)
     return path;
 }
 
+// The session of a model as it was built, saved: what the session reader returns to.
+QString pristineSessionPath(DeviceName kind)
+{
+    return scratchFolder() + QStringLiteral("/pristine-") + deviceModelName(kind) +
+           QStringLiteral(".json");
+}
+
+// libFuzzer looks for leaks after every input that leaves more allocated than it found, and the
+// look walks the whole heap: a reader must leave the sessions as it found them. So every limited
+// test holds as many limits as a loaded file gives it, and each session is saved as built.
 ModelSession* sessionOf(DeviceName kind)
 {
     auto& sessions = scratch().sessions;
     auto found = sessions.find(kind);
-    if (found == sessions.end())
-        found = sessions.emplace(kind, ModelSession::build(kind, &scratch().prefs)).first;
+    if (found == sessions.end()) {
+        std::unique_ptr<ModelSession> session = ModelSession::build(kind, &scratch().prefs);
+        if (session != nullptr) {
+            for (CalTest* test : qAsConst(session->tests)) {
+                if (test->nLimits > 0)
+                    test->limits.fill(0.0, test->nLimits);
+            }
+            session->saveSessionFile(&scratch().facility, pristineSessionPath(kind));
+            // Loaded once, so that what a first load sets up for good (the pages' style
+            // sheets) is there before the first input.
+            session->loadSessionFile(&scratch().facility, pristineSessionPath(kind));
+        }
+        found = sessions.emplace(kind, std::move(session)).first;
+    }
     return found->second.get();
 }
 
@@ -127,7 +150,11 @@ Verdict readSessionFile(const QByteArray& bytes)
     }
     ModelSession* session = sessionOf(kind);
     const QString path = writeScratch(QStringLiteral("session.json"), bytes);
-    return verdict(session->loadSessionFile(&scratch().facility, path));
+    const bool loaded = session->loadSessionFile(&scratch().facility, path);
+    // Back to the session as built, so that the next input finds what this one found.
+    if (loaded)
+        session->loadSessionFile(&scratch().facility, pristineSessionPath(kind));
+    return verdict(loaded);
 }
 
 // --- Test-limit file: loaded into the tests of the model whose limits it names first ----------
@@ -202,6 +229,8 @@ const std::vector<Reader>& all()
         for (const Reader& reader : deviceReaders())
             list.push_back(reader);
         for (const Reader& reader : replyReaders())
+            list.push_back(reader);
+        for (const Reader& reader : csvReaders())
             list.push_back(reader);
         return list;
     }();

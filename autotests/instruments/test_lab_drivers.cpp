@@ -804,6 +804,15 @@ TEST(ReplyToDoubleTest, ReadsTheLeadingNumberAsTheCLibraryDoes)
         {"#?ERR!\n", 0.0, false},
         {"", 0.0, false},
         {"+-1", 0.0, false},
+        {"+9.91E+37\n", 9.91e37, true},
+        // Not finite, or cut inside the exponent: no number.
+        {"NAN\n", 0.0, false},
+        {"-inf", 0.0, false},
+        {"+INFINITY", 0.0, false},
+        {"+1.23E", 0.0, false},
+        {"1.5E-\n", 0.0, false},
+        {"1e+;", 0.0, false},
+        {"1e999", 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -49,6 +49,11 @@ std::unique_ptr<CPowerMeter> powerMeter()
     return meter;
 }
 
+// What leaves a meter without a reading: no reply, no command taken, a reply that is no number,
+// "NAN", or the instruments' invalid-data value.
+const std::initializer_list<const char*> kNoReading = {"silent", "garble", "offline", "notANumber",
+                                                       "overRange"};
+
 // Each call with its faults, run in bound; the failure value it must give.
 template <typename Call>
 void expectFailureUnder(const char* address, std::initializer_list<const char*> faults, Call call)
@@ -91,7 +96,7 @@ TEST_F(LabMeasurementTest, ThePowerMeterReadsWhatTheBenchCablesToIt)
     EXPECT_EQ(commandsAt(kPowerMeter).back(), "CAL1:ALL?\r\n");
 
     // A reading that never came, or is no number, is NaN: it passes no limit.
-    expectFailureUnder(kPowerMeter, {"silent", "garble", "offline"}, [&meter] {
+    expectFailureUnder(kPowerMeter, kNoReading, [&meter] {
         EXPECT_TRUE(std::isnan(meter->measure(-10)));
         EXPECT_TRUE(std::isnan(meter->measurePower(1, 1e9, -10, true)));
         EXPECT_TRUE(std::isnan(meter->fetchPower(1, 1e9, -10)));
@@ -147,7 +152,7 @@ TEST_F(LabMeasurementTest, UsbSensorsReadTheBenchAndGiveTheirFailureValue)
                                         "FREQ 1000.000000MHZ; :CONF -30.500000DBM, 1; :READ?\r\n",
                                         "FREQ 1000.000000MHZ; :MEAS? -16.000000\r\n"}));
 
-    expectFailureUnder(kSensor, {"silent", "garble", "offline"}, [&sensor] {
+    expectFailureUnder(kSensor, kNoReading, [&sensor] {
         EXPECT_EQ(sensor.readPower(1e9, -10.0), CUSBPowerSensor::kNoReading);
         EXPECT_EQ(sensor.measurePower(1e9, -10.0), CUSBPowerSensor::kNoReading);
     });
@@ -172,7 +177,7 @@ TEST_F(LabMeasurementTest, TheMultimeterReadsItsSupplyNode)
     EXPECT_NEAR(meter.measureVoltageDC(), 12.0, 1e-3);
     EXPECT_EQ(commandsAt(kMultimeter),
               std::vector<std::string>({"MEAS:CURR:DC?\r\n", "MEAS:VOLT:DC?\r\n"}));
-    expectFailureUnder(kMultimeter, {"silent", "garble", "offline"}, [&meter] {
+    expectFailureUnder(kMultimeter, kNoReading, [&meter] {
         EXPECT_EQ(meter.measureCurrentDC(), DigitalMultimeter::kNoReading);
         EXPECT_EQ(meter.measureVoltageDC(), DigitalMultimeter::kNoReading);
     });
@@ -219,7 +224,7 @@ TEST_F(LabMeasurementTest, TheSweptAnalyzerPeaksItsPreselectorOnlyForSpansAbove2
     EXPECT_NEAR(floorDbm, -174.0 + 50.0, 1.0);
 
     // A sweep that never completes, or markers that do not parse, give no reading.
-    expectFailureUnder(kAnalyzer, {"silent", "garble"}, [&analyzer] {
+    expectFailureUnder(kAnalyzer, {"silent", "garble", "notANumber", "overRange"}, [&analyzer] {
         const auto [a, f] = analyzer.measurePeak(1e9, 10e6, 100e3, 100e3, 0, 10, false);
         EXPECT_TRUE(std::isnan(a));
         EXPECT_TRUE(std::isnan(f));
@@ -258,7 +263,7 @@ TEST_F(LabMeasurementTest, PhaseNoiseAnalyzersSetUpTheirMarkersAndReadTheCarrier
     e5052b.measurePhaseNoise(pairs);
     for (const auto& p : pairs)
         EXPECT_TRUE(std::isnan(p.second));
-    expectFailureUnder(kPhaseNoise, {"silent", "garble"}, [&] {
+    expectFailureUnder(kPhaseNoise, {"silent", "garble", "notANumber", "overRange"}, [&] {
         e5052b.measurePhaseNoise(pairs);
         EXPECT_TRUE(std::isnan(pairs[0].second));
     });

@@ -36,13 +36,18 @@ protected:
         SimBench::instance().reset();
     }
 
-    void writeTable(int dut, int lines)
+    // A table of that many lines; `damaged`, when given, stands in for line 101.
+    void writeTable(int dut, int lines, const char* damaged = nullptr)
     {
         QFile file(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(dut));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < lines; ++i)
-            file.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", " +
-                       QByteArray::number(-0.5 - dut - i * 1e-4, 'f', 4) + "\n");
+        for (int i = 0; i < lines; ++i) {
+            if (i == 100 && damaged != nullptr)
+                file.write(QByteArray(damaged) + "\n");
+            else
+                file.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", " +
+                           QByteArray::number(-0.5 - dut - i * 1e-4, 'f', 4) + "\n");
+        }
     }
     void writeAllTables()
     {
@@ -79,11 +84,16 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         const char* what;
         int dut;
         int lines; // -1: the file is missing
+        const char* damaged = nullptr;
     };
     const Row rows[] = {
         {"a table of 5001 lines", 4, 5001},
         {"a missing table", 3, -1},
         {"a short table", 6, 10},
+        {"a loss that is no number", 2, 5000, "110000000.0, nan"},
+        {"an infinite loss", 5, 5000, "110000000.0, -inf"},
+        {"an infinite frequency", 1, 5000, "inf, -1.5"},
+        {"a loss cut short", 1, 5000, "110000000.0, -1.5e"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -91,7 +101,7 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         if (row.lines < 0)
             QFile::remove(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(row.dut));
         else
-            writeTable(row.dut, row.lines);
+            writeTable(row.dut, row.lines, row.damaged);
         AG8769MSwitch sw;
         EXPECT_TRUE(sw.open(28));
         EXPECT_FALSE(sw.ready);

@@ -147,7 +147,9 @@ TEST_P(LimitsFileFailure, IsLoggedAndRefused)
         ASSERT_TRUE(folder.write(QStringLiteral("kr80a.json"), c.content));
     WarningLog log;
     EXPECT_FALSE(session.loadTestLimits());
-    EXPECT_EQ(log.lines, QStringList{QString::fromLatin1(c.logLine)});
+    EXPECT_EQ(log.lines, QStringList{QString::fromLatin1(c.logLine).replace(
+                             QLatin1String("<file>"),
+                             QDir::toNativeSeparators(TestLimitsFile::path(DeviceName::KR80A)))});
     EXPECT_EQ(a1->limits, c.a1Limits);
     // Nothing after the failing test received limits.
     EXPECT_TRUE(a2->limits.isEmpty());
@@ -185,6 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"wrong count",
                     R"([{"name": "a", "limits": [1, 2]}, {"name": "b", "limits": [1, 2]}])",
                     "Test limits failed to load from file.",
+                    {1, 2}},
+        BadFileCase{"limit beyond a million",
+                    R"([{"name": "a", "limits": [1, 2]}, {"name": "b", "limits": [1.7e308]}])",
+                    "Test limits file <file> refused: \"b\" limit 1 is not a number from "
+                    "-1000000 to 1000000",
+                    {1, 2}},
+        BadFileCase{"limit as text",
+                    R"([{"name": "a", "limits": [1, "-2"]}, {"name": "b", "limits": [1]}])",
+                    "Test limits file <file> refused: \"a\" limit 2 is not a number from "
+                    "-1000000 to 1000000",
+                    {}},
+        BadFileCase{"limit null",
+                    R"([{"name": "a", "limits": [1, 2]}, {"name": "b", "limits": [null]}])",
+                    "Test limits file <file> refused: \"b\" limit 1 is not a number from "
+                    "-1000000 to 1000000",
                     {1, 2}},
         BadFileCase{"first of two same names is wrong",
                     R"([{"name": "a", "limits": [1]}, {"name": "b", "limits": [1]},

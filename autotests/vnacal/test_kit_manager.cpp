@@ -217,17 +217,14 @@ TEST_F(KitManager, DeleteAsksFirst)
 TEST_F(KitManager, EditWritesOnlyWhatTheEditorSaves)
 {
     const QString path = kitPath(QStringLiteral("Mine"));
-    writeBytes(path, kitBytes("mine", 42) + "[Stray]\nKey=1\n");
+    writeBytes(path, kitBytes("mine", 3) + "[Stray]\nKey=1\n");
     const QByteArray original = fileBytes(path);
-    QList<KitListEntry> list;
-    reloadKitList(list);
-    EXPECT_EQ(list.size(), 1); // hidden by its connector: only the system kit
-    list << KitListEntry{QStringLiteral("Mine"), QString(), 42, path, false};
+    QList<KitListEntry> list = {KitListEntry{QStringLiteral("Mine"), QString(), 3, path, false}};
 
     ScriptedPrompts::Answer cancel;
     cancel.accepted = false;
     m_prompts.answer(cancel);
-    editKitFile(list, 1);
+    editKitFile(list, 0);
     EXPECT_EQ(fileBytes(path), original);
 
     QString editedTitle;
@@ -242,27 +239,53 @@ TEST_F(KitManager, EditWritesOnlyWhatTheEditorSaves)
         return static_cast<int>(QDialog::Accepted);
     };
     m_prompts.answer(save);
-    editKitFile(list, 1);
+    editKitFile(list, 0);
     EXPECT_EQ(editedTitle, QStringLiteral("Cal Kit Editor"));
     const QSettings saved(path, QSettings::IniFormat);
     EXPECT_EQ(saved.value("CalKit/Description").toString(), QStringLiteral("saved"));
-    EXPECT_EQ(saved.value("CalKit/Connector").toInt(), 0); // 42 opened as APC
+    EXPECT_EQ(saved.value("CalKit/Connector").toInt(), 3);
     EXPECT_FALSE(saved.contains("Stray/Key"));
 }
 
-TEST_F(KitManager, AnUnreadableKitIsNotEdited)
+TEST_F(KitManager, AnUnreadableKitIsNotEditedAndTheMessageSaysWhy)
 {
-    const QString path = kitPath(QStringLiteral("Future"));
-    writeBytes(path, "[CalKit]\nVersion=2\nDescription=newer\nConnector=5\n");
-    const QByteArray original = fileBytes(path);
-    CalKitWizard wizard;
-    wizard.table()->selectRow(rowOf(wizard, QStringLiteral("Future")));
-    QStringList shown;
-    m_prompts.answer(keptBox(&shown));
-    wizard.editCalKitPressed();
-    EXPECT_EQ(shown, QStringList{"Error | Cal kit file could not be read, unable to edit."});
-    EXPECT_EQ(m_prompts.count(), 1); // no editor
-    EXPECT_EQ(fileBytes(path), original);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* why; // after the file's name
+    } cases[] = {
+        {"a newer version", "[CalKit]\nVersion=2\nDescription=newer\nConnector=5\n", ""},
+        {"an unknown connector", kitBytes("odd", -5),
+         ": CalKit/Connector is not a known connector"},
+        {"an unknown type", kitBytes("odd", 5) + "Standards\\1\\Type=99\nStandards\\size=1\n",
+         ": CalKit/Standards/1/Type is not a whole number from 0 to 4"},
+        {"a delay that is no number",
+         kitBytes("odd", 5) + "Standards\\1\\Delay=nan\nStandards\\size=1\n",
+         ": CalKit/Standards/1/Delay is not a finite number"},
+        {"an infinite capacitance",
+         kitBytes("odd", 5) + "Standards\\1\\C0=inf\nStandards\\size=1\n",
+         ": CalKit/Standards/1/C0 is not a finite number"},
+        {"a count beyond an int", kitBytes("odd", 5) + "Standards\\size=2147483648\n",
+         ": CalKit/Standards/size is not a count from 0 to 65536"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = kitPath(QStringLiteral("Damaged"));
+        writeBytes(path, c.bytes);
+        const QByteArray original = fileBytes(path);
+        QList<KitListEntry> list;
+        list << KitListEntry{QStringLiteral("Damaged"), QString(), 5, path, false};
+        m_prompts.clear();
+        QStringList shown;
+        m_prompts.answer(keptBox(&shown));
+        editKitFile(list, 0);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Error | Cal kit file could not be read, "
+                                                    "unable to edit.\n") +
+                                     QDir::toNativeSeparators(path) + QLatin1String(c.why)});
+        EXPECT_EQ(m_prompts.count(), 1); // no editor
+        EXPECT_EQ(fileBytes(path), original);
+    }
 }
 
 TEST_F(KitManager, AFailedWriteNamesTheFile)

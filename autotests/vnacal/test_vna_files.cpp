@@ -111,6 +111,83 @@ TEST(CalibrationFile, AMissingFileReadsTheDefaultsAndReportsTheMaps)
     EXPECT_TRUE(c.stimulus == Stimulus());
 }
 
+// A value that is no finite number, or a count out of range, refuses the file: load says so,
+// naming the key, and the field keeps what it had.
+TEST(CalibrationFile, ARefusedValueNamesItsKeyAndKeepsTheField)
+{
+    QFile good(fixturePath(QStringLiteral("solt.cal.ini")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray solt = good.readAll();
+    const struct
+    {
+        const char* what;
+        const char* line;        // the line it replaces
+        const char* replacement; // what it says instead
+        const char* error;
+    } cases[] = {
+        {"a start frequency that is no number", "Stimulus\\StartFreq=10000000",
+         "Stimulus\\StartFreq=nan",
+         "Invalid value: Calibration/Stimulus/StartFreq is not a finite number"},
+        {"an infinite span", "Stimulus\\SweepPoints=201",
+         "Stimulus\\SweepPoints=201\nStimulus\\Span=-inf",
+         "Invalid value: Calibration/Stimulus/Span is not a finite number"},
+        {"a point count beyond an int", "Stimulus\\SweepPoints=201",
+         "Stimulus\\SweepPoints=2147483648",
+         "Invalid value: Calibration/Stimulus/SweepPoints is not a whole number from 1 to 100001"},
+        {"no points", "Stimulus\\SweepPoints=201", "Stimulus\\SweepPoints=0",
+         "Invalid value: Calibration/Stimulus/SweepPoints is not a whole number from 1 to 100001"},
+        {"a delay that is no number", "CalKit\\Standards\\1\\Delay=31.785",
+         "CalKit\\Standards\\1\\Delay=nan",
+         "Invalid value: Calibration/CalKit/Standards/1/Delay is not a finite number"},
+        {"a cut exponent", "CalKit\\Standards\\1\\Delay=31.785",
+         "CalKit\\Standards\\1\\Delay=31.785e",
+         "Invalid value: Calibration/CalKit/Standards/1/Delay is not a finite number"},
+        {"a kit count beyond an int", "CalKit\\Standards\\size=7",
+         "CalKit\\Standards\\size=2147483648",
+         "Invalid value: Calibration/CalKit/Standards/size is not a count from 0 to 65536"},
+        {"a map count beyond the most entries", "MeasuredStandards\\StdMap0\\Mapping\\size=1",
+         "MeasuredStandards\\StdMap0\\Mapping\\size=65537",
+         "Invalid value: Calibration/MeasuredStandards/StdMap0/Mapping/size is not a count from 0 "
+         "to 65536"},
+        {"a measured point that is no number", "MeasuredStandards\\StdMap0\\Mapping\\size=1",
+         "MeasuredStandards\\StdMap0\\Mapping\\size=1\nMeasuredStandards\\MS_HDR0=@ByteArray("
+         "\\0\\0\\x80?\\0\\0\\xc0\\x7f)",
+         "Invalid value: Calibration/MeasuredStandards/MS_HDR0 holds a value that is not a finite "
+         "number"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = solt;
+        ASSERT_TRUE(bytes.contains(c.line));
+        bytes.replace(c.line, c.replacement);
+        const QString path = dir.filePath(QStringLiteral("damaged.cal.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        WarningLog log;
+        IniSettings settings(path);
+        Calibration read;
+        QString error;
+        EXPECT_FALSE(read.load(settings, &error));
+        EXPECT_EQ(error, QLatin1String(c.error));
+        EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(path)) << log.lines;
+        // What was refused kept its default; a refused kit is not taken at all.
+        const QByteArray replacement(c.replacement);
+        EXPECT_EQ(read.stimulus.StartFreq,
+                  replacement.contains("StartFreq") ? Stimulus().StartFreq : 10e6);
+        EXPECT_EQ(read.calKit.standards.size(), replacement.contains("CalKit") ? 0 : 7);
+    }
+
+    // The file as written reads.
+    IniSettings settings(fixturePath(QStringLiteral("solt.cal.ini")));
+    Calibration whole;
+    EXPECT_TRUE(whole.load(settings));
+    EXPECT_EQ(settings.refusalCount(), 0);
+}
+
 // ---- Single values --------------------------------------------------------------------------
 
 QString listTraceValues(const Trace& trace)

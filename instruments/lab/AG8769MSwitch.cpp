@@ -3,10 +3,10 @@
 #include "visa.h"
 #include "vt_os.h"
 
-#include <iterator>
+#include <QFile>
 
-#include <cstdio>
-#include <memory>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -83,13 +83,21 @@ void AG8769MSwitch::loadPathLossTables()
     for (int dut = 1; dut <= static_cast<int>(pathLossTables.size()); ++dut) {
         std::vector<float>& table = pathLossTables[static_cast<std::size_t>(dut - 1)];
         table.clear();
-        const std::unique_ptr<FILE, int (*)(FILE*)> file(
-            std::fopen(pathLossFileName(dut).constData(), "r"), &std::fclose);
-        if (file) {
-            float frequency = 0.0F;
-            float loss = 0.0F;
-            while (std::fscanf(file.get(), "%f, %f\n", &frequency, &loss) == 2)
+        QFile file(QString::fromLatin1(pathLossFileName(dut)));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            // "<frequency>, <loss>" lines up to the first that is not one; a number that is not
+            // finite or is cut short ends the table there, so that its count is refused.
+            while (!file.atEnd()) {
+                const QList<QByteArray> fields = file.readLine().split(',');
+                bool frequencyRead = false;
+                bool lossRead = false;
+                const float frequency = fields.value(0).trimmed().toFloat(&frequencyRead);
+                const float loss = fields.value(1).trimmed().toFloat(&lossRead);
+                if (!frequencyRead || !lossRead || !std::isfinite(frequency) ||
+                    !std::isfinite(loss))
+                    break;
                 table.push_back(loss);
+            }
         } else {
             ready = false;
             errorText = QStringLiteral("One or more path loss files missing");

@@ -265,7 +265,7 @@ std::optional<double> CTestEquipment::readLineNumber()
 
 bool isInvalidDataValue(double value)
 {
-    return std::fabs(value) >= 9.9e37;
+    return !std::isfinite(value) || std::fabs(value) >= 9.9e37;
 }
 
 std::optional<double> leadingNumber(const QByteArray& text)
@@ -289,6 +289,18 @@ std::optional<double> leadingNumber(const QByteArray& text)
     // Out of range: the C library gives a huge value or zero; either is no reading.
     if (r.ec != std::errc())
         return std::nullopt;
+    // "NAN" and "INF" are words, not readings.
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // A reply cut inside its exponent ("+1.23E", "1.5E-") is a bad reply, not the mantissa.
+    const char* after = r.ptr;
+    if (after < end && (*after == 'e' || *after == 'E')) {
+        ++after;
+        if (after < end && (*after == '+' || *after == '-'))
+            ++after;
+        if (after == end || !std::isdigit(static_cast<unsigned char>(*after)))
+            return std::nullopt;
+    }
     return negative ? -value : value;
 }
 

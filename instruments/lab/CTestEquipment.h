@@ -93,11 +93,13 @@ protected:
     static constexpr int kCalibrationReads = 5;
 };
 
-// The number an instrument gives for invalid or missing data (9.91E37): no reading.
+// The number an instrument gives for invalid or missing data (9.91E37), or one that is not
+// finite: no reading.
 bool isInvalidDataValue(double value);
 
 // The number a reply starts with, read as the C library reads it (leading blanks skipped, the
-// longest number taken) but always with a decimal point; nothing when no number starts it.
+// longest number taken) but always with a decimal point; nothing when no number starts it, the
+// number is not finite ("NAN", "INF") or its exponent is cut short ("+1.23E").
 std::optional<double> leadingNumber(const QByteArray& text);
 // leadingNumber, 0 when the reply does not parse.
 double replyToDouble(const QByteArray& text);

@@ -40,6 +40,7 @@
 //   "gpsNoLock"      an analyzer's GPS never gets a fix
 //   "ddrFail"        an analyzer's memory check fails
 //   "calFail"        a power meter's or sensor's zeroing and calibration fails
+//   "notANumber", "overRange"   a VISA instrument answers every query "NAN" or "+9.91E+37"
 //   "shortReply"     (values) a network analyzer's data reply holds only this many values
 //   "maxFrequencyHz" (Hz) a network analyzer's stimulus reaches only this high
 //   "extraLoss"      (dB, on a port) every way through the port loses this much more

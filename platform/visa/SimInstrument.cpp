@@ -148,6 +148,10 @@ std::optional<std::string> SimInstrument::handle(const std::string& message)
         return std::nullopt;
     if (vtsim::SimBench::instance().hasFault("garble", m_record.address))
         return std::string(kGarbled) + "\n";
+    if (vtsim::SimBench::instance().hasFault("notANumber", m_record.address))
+        return "NAN\n";
+    if (vtsim::SimBench::instance().hasFault("overRange", m_record.address))
+        return "+9.91E+37\n";
     std::string reply;
     for (const std::string& r : replies)
         reply += (reply.empty() ? "" : ";") + r;

@@ -252,14 +252,17 @@ void editKitFile(QList<KitListEntry>& list, int row)
     CalKit kit;
     kit.name = entry.name;
     bool read = false;
+    QString refusal;
     {
         IniSettings settings(entry.path);
         read = settings.status() == QSettings::NoError && kit.read(settings);
+        refusal = settings.firstRefusal();
     }
     // Saving a kit that did not read would replace the file with an empty kit.
     if (!read) {
-        vtWarning(nullptr, wizardText("Error"),
-                  wizardText("Cal kit file could not be read, unable to edit."));
+        reportKitFileError(wizardText("Cal kit file could not be read, unable to edit."),
+                           refusal.isEmpty() ? entry.path
+                                             : entry.path + QStringLiteral(": ") + refusal);
         return;
     }
     CalKitEditor editor(kit, nullptr);
