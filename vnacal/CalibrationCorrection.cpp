@@ -3,12 +3,12 @@
 
 #include "core/LogCategories.h"
 #include "vnacal/SweepData.h"
-#include "vnacal/TraceMath.h"
 #include "vnacal/TwelveTermCorrection.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vnacal {
@@ -51,15 +51,49 @@ ZeroDivisors combined(const ZeroDivisors& a, const ZeroDivisors& b)
 
 // The main receivers alone down to -25 dB, the high-dynamic-range ones alone from -35 dB down,
 // moving linearly in magnitude and phase from one to the other in between. The level is that
-// of the corrected main value.
-cd blendHdr(cd main, cd hdr)
+// of the corrected main value; the bounds are compared as |z|^2, and only a value between them
+// takes its level in dB.
+constexpr double kMainAloneNorm = 3.16227766016837933e-3; // 10^(-25 / 10)
+constexpr double kHdrAloneNorm = 3.16227766016837933e-4;  // 10^(-35 / 10)
+
+inline double power(cd z)
 {
-    const double level = complexDb(main);
-    if (!(-level > 25.0))
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
+inline bool needsHdr(cd main)
+{
+    return power(main) < kMainAloneNorm;
+}
+
+// A value between the bounds (mainPower its |z|^2): moved from the main value towards the HDR one
+// in magnitude, and turned by t of the angle from it to the HDR value (within half a turn either
+// way).
+cd blendBetween(cd main, double mainPower, cd hdr)
+{
+    const double t = (-10.0 * std::log10(mainPower) - 25.0) / 10.0;
+    const double mainMagnitude = std::sqrt(mainPower);
+    const double magnitude = mainMagnitude * (1.0 - t) + std::sqrt(power(hdr)) * t;
+    // hdr x conj(main): its angle is the HDR value's less the main value's.
+    const double acrossRe = hdr.real() * main.real() + hdr.imag() * main.imag();
+    const double acrossIm = hdr.imag() * main.real() - hdr.real() * main.imag();
+    const double turn = std::atan2(acrossIm, acrossRe) * t;
+    const double c = std::cos(turn);
+    const double s = std::sin(turn);
+    const double scale = magnitude / mainMagnitude;
+    return {(main.real() * c - main.imag() * s) * scale,
+            (main.real() * s + main.imag() * c) * scale};
+}
+
+// The blended value of a point whose main value needs the HDR one (see needsHdr).
+inline cd blendHdr(cd main, cd hdr)
+{
+    const double mainPower = power(main);
+    if (!(mainPower < kMainAloneNorm))
         return main;
-    const double t = std::clamp((-level - 25.0) / 10.0, 0.0, 1.0);
-    // At t = 1 the blend is the HDR value itself.
-    return t < 1.0 ? interpolateMagPhase(main, hdr, t) : hdr;
+    if (mainPower <= kHdrAloneNorm)
+        return hdr;
+    return blendBetween(main, mainPower, hdr);
 }
 
 } // namespace
@@ -122,19 +156,29 @@ void Calibration::applySolt(SParams& out, const SweepData& sweep) const
     }
     const auto& t = sweep.traces;
     ZeroDivisors zeros = correctTwelveTerms(terms, {&t[0], &t[1], &t[2], &t[3]}, out);
-    // The HDR receivers chunk by chunk, blended into the main S21 and S12 as they come.
+    // The HDR receivers chunk by chunk, over the points of each whose main S21 or S12 lies
+    // low enough to take them, blended into the main values as they come.
     constexpr int kChunk = 256;
     std::array<std::array<cd, kChunk>, 4> hdr;
     cd* s21 = out.S21.data();
     cd* s12 = out.S12.data();
     for (int start = 0; start < n; start += kChunk) {
-        const int count = std::min(kChunk, n - start);
+        const int end = std::min(start + kChunk, n);
+        int first = start;
+        while (first < end && !needsHdr(s21[first]) && !needsHdr(s12[first]))
+            ++first;
+        if (first == end)
+            continue;
+        int last = end - 1;
+        while (!needsHdr(s21[last]) && !needsHdr(s12[last]))
+            --last;
+        const int count = last - first + 1;
         zeros = combined(zeros, correctTwelveTerms(
-                                    hdrTerms, {&t[4], &t[5], &t[6], &t[7]}, start, count,
+                                    hdrTerms, {&t[4], &t[5], &t[6], &t[7]}, first, count,
                                     {hdr[0].data(), hdr[1].data(), hdr[2].data(), hdr[3].data()}));
         for (int j = 0; j < count; ++j) {
-            s21[start + j] = blendHdr(s21[start + j], hdr[1][size_t(j)]);
-            s12[start + j] = blendHdr(s12[start + j], hdr[2][size_t(j)]);
+            s21[first + j] = blendHdr(s21[first + j], hdr[1][size_t(j)]);
+            s12[first + j] = blendHdr(s12[first + j], hdr[2][size_t(j)]);
         }
     }
     reportZeroDivisors(zeros);

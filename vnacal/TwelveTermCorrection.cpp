@@ -1,5 +1,7 @@
 #include "vnacal/TwelveTermCorrection.h"
 
+#include "KernelClones.h"
+
 #include <algorithm>
 
 namespace vnacal {
@@ -62,7 +64,8 @@ inline C input(const Block& b, int k, int j)
     return {b.re[k][j], b.im[k][j]};
 }
 
-void correctBlock(Block& b, int m)
+// Built for AVX2 as well, without fused multiply-adds: the same roundings on every processor.
+VTDSP_KERNEL void correctBlock(Block& b, int m)
 {
     for (int j = 0; j < m; ++j) {
         const C edf = input(b, 0, j);

@@ -148,11 +148,12 @@ void AnalyzerDevice::readSweep()
     check(calls.getSweepParameters(handle, &rbw, &vbw, &start, &bin, &length));
     shapeTrace(length, bin, start);
     // The library's buffers, kept per thread: a run reads hundreds of sweeps of a million bins,
-    // and fresh buffers of that size cost more to map than the sweep takes to read.
+    // and fresh buffers of that size cost more to map than the sweep takes to read. A read that
+    // fails leaves no trace, so what they held before is never read.
     thread_local std::vector<float> min;
     thread_local std::vector<float> max;
-    min.assign(static_cast<std::size_t>(sweepLength), 0.0f);
-    max.assign(static_cast<std::size_t>(sweepLength), 0.0f);
+    min.resize(static_cast<std::size_t>(sweepLength));
+    max.resize(static_cast<std::size_t>(sweepLength));
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
     std::copy(min.begin(), min.end(), trace.min.begin());
     std::copy(max.begin(), max.end(), trace.max.begin());

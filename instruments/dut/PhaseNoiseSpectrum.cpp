@@ -50,16 +50,14 @@ double* PhaseNoiseSpectrum::compute(std::complex<float>* samples, Trace& trace)
     if (currentOrder < 1 || trace.size() != n)
         return trace.max.data();
 
-    // Limit to unit magnitude; a sample of magnitude 0 stays 0.
+    // Limit to unit magnitude; a sample of magnitude 0 stays 0. A float quotient is the double
+    // one rounded to float: the division is exact to the float's last bit either way.
     for (int i = 0; i < n; ++i) {
-        float re = samples[i].real();
-        float im = samples[i].imag();
+        const float re = samples[i].real();
+        const float im = samples[i].imag();
         const float m = std::sqrt(re * re + im * im);
-        if (m > 0.0f) {
-            re = static_cast<float>(static_cast<double>(re) / m);
-            im = static_cast<float>(static_cast<double>(im) / m);
-        }
-        samples[i] = {re, im};
+        if (m > 0.0f)
+            samples[i] = {re / m, im / m};
     }
     vtdsp::multiply(samples, window.data(), samples, n);
     vtdsp::Fft<float>(currentOrder, vtdsp::FftScaling::ForwardByN).forward(samples);

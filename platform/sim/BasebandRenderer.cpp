@@ -108,6 +108,42 @@ void addAnalogCarrier(double amplitude, double cyclesPerSample, const Modulation
     }
 }
 
+// Samples per block of the render: the lines' phasors are set exactly at each block's start.
+constexpr size_t kBlock = 4096;
+
+// A line's turn from a block's start to each of its samples, e^(2 pi i c j) for j below the
+// block length, each computed exactly and rounded to single precision.
+struct TurnTable
+{
+    std::vector<float> re;
+    std::vector<float> im;
+
+    static TurnTable of(double cyclesPerSample, size_t length)
+    {
+        TurnTable t;
+        t.re.resize(length);
+        t.im.resize(length);
+        for (size_t j = 0; j < length; ++j) {
+            const double turn = kTwoPi * std::fmod(cyclesPerSample * static_cast<double>(j), 1.0);
+            t.re[j] = static_cast<float>(std::cos(turn));
+            t.im[j] = static_cast<float>(std::sin(turn));
+        }
+        return t;
+    }
+};
+
+// Adds the phasor (re, im) turned by the table to the first length samples of the sums.
+void turnLine(float re, float im, const TurnTable& table, size_t length, float* __restrict sumRe,
+              float* __restrict sumIm)
+{
+    const float* __restrict turnRe = table.re.data();
+    const float* __restrict turnIm = table.im.data();
+    for (size_t i = 0; i < length; ++i) {
+        sumRe[i] += re * turnRe[i] - im * turnIm[i];
+        sumIm[i] += re * turnIm[i] + im * turnRe[i];
+    }
+}
+
 bool drawnInTime(const Tone& line)
 {
     const std::string& kind = line.modulation.kind;
@@ -227,7 +263,12 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
     // Per block: the lines' sum from phasors set exactly at the block's start and stepped
     // within it (no error builds up over long captures), turned by the phase, plus the noise.
     // Plain real arithmetic, so that the compiler keeps the loops tight and vectorises the turn.
-    constexpr size_t kBlock = 4096;
+    std::vector<TurnTable> turnTables(rotors.size());
+    for (size_t index = 0; index < rotors.size(); ++index) {
+        const Rotor& r = rotors[index];
+        if (r.analog == nullptr && r.symbolsPerSample <= 0.0)
+            turnTables[index] = TurnTable::of(r.cyclesPerSample, std::min(count, kBlock));
+    }
     std::vector<float> sumRe(kBlock);
     std::vector<float> sumIm(kBlock);
     std::vector<float> phase(kBlock);
@@ -260,18 +301,13 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
                            sumRe.data(), sumIm.data());
                 continue;
             }
+            // The line's phasor set exactly at the block's start, turned to each sample by the
+            // table: single-precision products, four or eight samples at a time, whose phase
+            // error (a few 1e-8 rad) does not build up along the block.
             const double turns = std::fmod(r.cyclesPerSample * static_cast<double>(start), 1.0);
-            double re = r.amplitude * std::cos(kTwoPi * turns);
-            double im = r.amplitude * std::sin(kTwoPi * turns);
-            const double stepRe = std::cos(kTwoPi * r.cyclesPerSample);
-            const double stepIm = std::sin(kTwoPi * r.cyclesPerSample);
-            for (size_t i = 0; i < length; ++i) {
-                sumRe[i] += static_cast<float>(re);
-                sumIm[i] += static_cast<float>(im);
-                const double nextRe = re * stepRe - im * stepIm;
-                im = re * stepIm + im * stepRe;
-                re = nextRe;
-            }
+            const auto re = static_cast<float>(r.amplitude * std::cos(kTwoPi * turns));
+            const auto im = static_cast<float>(r.amplitude * std::sin(kTwoPi * turns));
+            turnLine(re, im, turnTables[index], length, sumRe.data(), sumIm.data());
         }
         for (size_t i = 0; i < length; ++i) {
             float sine = 0.0f;

@@ -1,7 +1,9 @@
 #include "CounterNoise.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace vtsim {
@@ -110,17 +112,38 @@ double CounterNoise::gaussian(std::uint64_t key, std::uint64_t index)
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
 }
 
-void CounterNoise::fillGaussian(std::uint64_t key, float sigma, float* out, std::size_t n)
+namespace {
+
+// Calls put(i, value) for the n values of fillGaussian's block, in order.
+template <typename Put> void forEachGaussian(std::uint64_t key, float sigma, std::size_t n, Put put)
 {
     const float* table = quantileTable();
     std::size_t i = 0;
     for (std::uint64_t word = 0; i < n; ++word) {
         std::uint64_t r = splitMix(key + word * kDrawStride); // bits(key, word), inlined
         for (int part = 0; part < 4 && i < n; ++part, ++i) {
-            out[i] = sigma * table[r & (kTableSize - 1)];
+            put(i, sigma * table[r & (kTableSize - 1)]);
             r >>= kTableBits;
         }
     }
+}
+
+} // namespace
+
+void CounterNoise::fillGaussian(std::uint64_t key, float sigma, float* out, std::size_t n)
+{
+    forEachGaussian(key, sigma, n, [out](std::size_t i, float value) { out[i] = value; });
+}
+
+float CounterNoise::addGaussian(std::uint64_t key, float sigma, const double* base, double* out,
+                                std::size_t n)
+{
+    float lowest = std::numeric_limits<float>::infinity();
+    forEachGaussian(key, sigma, n, [&](std::size_t i, float value) {
+        out[i] = base[i] + value;
+        lowest = std::min(lowest, value);
+    });
+    return lowest;
 }
 
 } // namespace vtsim

@@ -28,6 +28,10 @@ public:
     // from a table of the normal quantiles, with unit variance. Value i of a block is the same
     // whatever n, so a longer block extends a shorter one.
     static void fillGaussian(std::uint64_t key, float sigma, float* out, std::size_t n);
+    // out[i] = base[i] + value i of fillGaussian's block, without storing the block; returns the
+    // smallest value drawn (+infinity for n = 0).
+    static float addGaussian(std::uint64_t key, float sigma, const double* base, double* out,
+                             std::size_t n);
 };
 
 } // namespace vtsim

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace vtsim {
 namespace {
@@ -220,6 +219,65 @@ bool addDistantSkirt(const Tone& line, double power, const Curve& lo,
     return true;
 }
 
+// The noise floor of a sweep before its jitter, in dBm per bin: the receiver's curve sampled
+// every 64 bins and drawn straight between (it is smooth on that scale), with the resolution
+// bandwidth and the attenuation. A run sweeps the same geometry hundreds of times, so the last
+// few floors are kept per thread instead of drawn again for every sweep.
+struct NoiseFloor
+{
+    Curve danl;
+    double startHz = 0.0;
+    double binHz = 0.0;
+    size_t points = 0;
+    double offsetDb = 0.0;
+    std::vector<double> level;
+    double lowest = 0.0; // the curve's lowest sample with the offset: no bin lies below it
+    // Per segment of kSegment bins: the power (mW) of the segment's lowest level, a little less,
+    // so that a line's power weaker than 40 dB below it (with the sweep's lowest jitter) can
+    // be known not to show in any bin of the segment without computing it.
+    std::vector<double> segmentFloorMw;
+    static constexpr size_t kSegment = 64;
+};
+
+const NoiseFloor& noiseFloorOf(const Curve& danl, const SweepSettings& settings, double offsetDb)
+{
+    constexpr size_t kKept = 4;
+    thread_local std::vector<NoiseFloor> kept;
+    for (const NoiseFloor& f : kept) {
+        if (f.startHz == settings.startHz && f.binHz == settings.binHz &&
+            f.points == settings.points && f.offsetDb == offsetDb && sameCurve(f.danl, danl))
+            return f;
+    }
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    NoiseFloor f{danl, settings.startHz, settings.binHz, settings.points, offsetDb, {}, 0.0, {}};
+    const size_t n = settings.points;
+    constexpr size_t kStride = 64;
+    const size_t coarse = (n + kStride - 1) / kStride + 1;
+    std::vector<double> floorDb(coarse);
+    danl.sample(settings.startHz, settings.binHz * kStride, coarse, floorDb.data());
+    f.level.resize(n);
+    for (size_t c = 0, from = 0; from < n; ++c, from += kStride) {
+        const double first = floorDb[c] + offsetDb;
+        const double step = (floorDb[c + 1] - floorDb[c]) / kStride;
+        const size_t to = std::min(n, from + kStride);
+        for (size_t i = from; i < to; ++i)
+            f.level[i] = first + step * static_cast<double>(i - from);
+    }
+    f.lowest = *std::min_element(floorDb.begin(), floorDb.end()) + offsetDb;
+    // 1e-6 below: far more than the roundings of the powers and of the bins' exp, far less than
+    // any line that shows.
+    constexpr double kMargin = 1.0 - 1e-6;
+    for (size_t from = 0; from < n; from += NoiseFloor::kSegment) {
+        const size_t last = std::min(n, from + NoiseFloor::kSegment) - 1;
+        f.segmentFloorMw.push_back(
+            dbToLinear(std::min(f.level[from], f.level[last]) - SweptTraceRenderer::kNegligibleDb) *
+            kMargin);
+    }
+    kept.push_back(std::move(f));
+    return kept.back();
+}
+
 } // namespace
 
 bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& input, double* out)
@@ -240,30 +298,19 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     // Working storage kept per thread: a sweep allocates nothing once a thread has swept as
     // many points before. The lines' power is all zero between sweeps: each sweep clears the
     // bins it touched.
-    thread_local std::vector<float> jitter;
     thread_local std::vector<double> added;
-    thread_local std::vector<double> floorDb;
-    jitter.resize(n);
+    thread_local std::vector<std::pair<long long, long long>> touched;
     if (added.size() < n)
         added.resize(n, 0.0);
+    touched.clear();
 
-    // Noise floor in dB, sampled every 64 bins and drawn straight between (the curves are
-    // smooth on that scale), plus seeded jitter.
-    constexpr size_t kStride = 64;
-    const size_t coarse = (n + kStride - 1) / kStride + 1;
-    floorDb.resize(coarse);
-    rx.danlDbmHz.sample(settings.startHz, settings.binHz * kStride, coarse, floorDb.data());
+    // The noise floor plus seeded jitter.
     const double offsetDb = 10.0 * std::log10(settings.rbwHz) + std::max(rs.attenuationDb, 0.0);
+    const NoiseFloor& floor = noiseFloorOf(rx.danlDbmHz, settings, offsetDb);
     const float sigma = static_cast<float>(
         rx.noiseJitterDb * (settings.detector == SweepSettings::Detector::Average ? 0.25 : 1.0));
-    CounterNoise::fillGaussian(input.noiseKey, sigma, jitter.data(), n);
-    for (size_t c = 0, from = 0; from < n; ++c, from += kStride) {
-        const double first = floorDb[c] + offsetDb;
-        const double step = (floorDb[c + 1] - floorDb[c]) / kStride;
-        const size_t to = std::min(n, from + kStride);
-        for (size_t i = from; i < to; ++i)
-            out[i] = first + step * static_cast<double>(i - from) + jitter[i];
-    }
+    const float lowestJitter =
+        CounterNoise::addGaussian(input.noiseKey, sigma, floor.level.data(), out, n);
     for (const FloorRaise& band : input.floorRaises) {
         for (size_t i = 0; i < n; ++i) {
             const double f = settings.startHz + settings.binHz * static_cast<double>(i);
@@ -272,17 +319,12 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         }
     }
     // No bin lies below this: the curve's lowest sample with the lowest jitter.
-    const double lowestFloor = *std::min_element(floorDb.begin(), floorDb.end()) + offsetDb +
-                               *std::min_element(jitter.begin(), jitter.begin() + n);
+    const double lowestFloor = floor.lowest + lowestJitter;
 
-    // The lines, in linear power per bin, over the bins [touchedFrom, touchedTo].
-    long long touchedFrom = std::numeric_limits<long long>::max();
-    long long touchedTo = -1;
-    auto touch = [&](long long from, long long to) {
-        if (from > to)
-            return;
-        touchedFrom = std::min(touchedFrom, from);
-        touchedTo = std::max(touchedTo, to);
+    // The lines, in linear power per bin, over the bins each reaches.
+    auto touch = [](long long from, long long to) {
+        if (from <= to)
+            touched.emplace_back(from, to);
     };
     const double negligible = dbToLinear(lowestFloor - kNegligibleDb);
     // The LO's noise on a line grows with the frequency the LO is tuned to for it, which a wide
@@ -374,22 +416,43 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         touch(nearest - belowTo, nearest + aboveTo);
     }
 
-    // Each touched bin: the noise the floor made plus the lines, where they show. Two passes,
-    // each a short chain of operations per bin that the processor overlaps: the lines' power
-    // relative to the noise, then the sum where it shows.
-    touchedFrom = std::max<long long>(touchedFrom, 0);
-    touchedTo = std::min(touchedTo, lastBin);
+    // Each touched bin: the noise the floor made plus the lines, where they show. The lines'
+    // ranges merged into runs of bins; over each, two passes, each a short chain of operations
+    // per bin that the processor overlaps: the lines' power relative to the noise, then the sum
+    // where it shows. The other bins hold no line's power: the noise alone.
+    std::sort(touched.begin(), touched.end());
+    // The segments' bounds with this sweep's lowest jitter; a band lowered below the floor
+    // leaves no bound (every touched bin is computed).
+    thread_local std::vector<double> segmentFloor;
+    const bool lowered = std::any_of(input.floorRaises.begin(), input.floorRaises.end(),
+                                     [](const FloorRaise& band) { return !(band.db >= 0.0); });
+    const double jitterMw = dbToLinear(static_cast<double>(lowestJitter)) * (1.0 - 1e-6);
+    segmentFloor.resize(floor.segmentFloorMw.size());
+    for (size_t k = 0; k < segmentFloor.size(); ++k)
+        segmentFloor[k] = lowered ? 0.0 : floor.segmentFloorMw[k] * jitterMw;
     const double showsAbove = dbToLinear(-kNegligibleDb);
     const LevelTables& tables = levelTables();
-    for (long long i = touchedFrom; i <= touchedTo; ++i) {
-        const auto b = static_cast<size_t>(i);
-        added[b] *= expOf(tables, -kDbToNeper * out[b]);
-    }
-    for (long long i = touchedFrom; i <= touchedTo; ++i) {
-        const auto b = static_cast<size_t>(i);
-        if (added[b] > showsAbove)
-            out[b] += lnOf(tables, 1.0 + added[b]) * kNeperToDb;
-        added[b] = 0.0;
+    for (size_t r = 0; r < touched.size();) {
+        const long long from = std::max<long long>(touched[r].first, 0);
+        long long to = touched[r].second;
+        for (++r; r < touched.size() && touched[r].first <= to + 1; ++r)
+            to = std::max(to, touched[r].second);
+        to = std::min(to, lastBin);
+        for (long long i = from; i <= to; ++i) {
+            const auto b = static_cast<size_t>(i);
+            // Weaker than 40 dB below the least noise its segment can hold: the bin stays as
+            // the noise made it (the comparison below could not hold), with nothing computed.
+            if (added[b] < segmentFloor[b / NoiseFloor::kSegment])
+                added[b] = 0.0;
+            else
+                added[b] *= expOf(tables, -kDbToNeper * out[b]);
+        }
+        for (long long i = from; i <= to; ++i) {
+            const auto b = static_cast<size_t>(i);
+            if (added[b] > showsAbove)
+                out[b] += lnOf(tables, 1.0 + added[b]) * kNeperToDb;
+            added[b] = 0.0;
+        }
     }
     return response.overflow;
 }

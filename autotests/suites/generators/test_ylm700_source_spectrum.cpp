@@ -53,10 +53,21 @@ TEST_F(YlmCalibrationRuns, SourceSpectrumTestsMissTheAnalyzerAndTheMz860WhenNoth
     }
 }
 
+// What the run gave for one tone before its sweeps were rendered faster: its output line and
+// report row (cells joined by '|'), and the dBc its record entry holds.
+struct SpuriousPin
+{
+    int tone;
+    const char* line;
+    const char* row;
+    double dbc;
+};
+
 struct SpuriousPortCase
 {
     int port;
     int recordAt;
+    std::vector<SpuriousPin> pins;
 };
 
 class YlmSpuriousPorts : public YlmCalibrationCases<SpuriousPortCase>
@@ -100,11 +111,29 @@ TEST_P(YlmSpuriousPorts, AGoodUnitPassesAndAboveTenGigahertzItsSpurIsTheThreeQua
                                 QString::asprintf("%.2f", test->testPoints[25].min_val / 1e6),
                                 QString::asprintf("%.2f", test->testPoints[25].actual_val),
                                 QStringLiteral("-45.00"), QStringLiteral("Pass")}));
+    for (const SpuriousPin& pin : c.pins) {
+        SCOPED_TRACE(pin.tone);
+        EXPECT_EQ(lines.value(pin.tone), QString::fromLatin1(pin.line));
+        EXPECT_EQ(run.reportRows(test).value(pin.tone).join(QLatin1Char('|')),
+                  QString::fromLatin1(pin.row));
+        EXPECT_NEAR(doubleAt(file, c.recordAt + 16 * pin.tone + 8), pin.dbc, 1e-9);
+    }
 }
 
+// Both ports' sources show the same spectrum on the default bench.
+const std::vector<SpuriousPin> kSpuriousPins = {
+    {0, "Frequency 40.00 MHz Spur -99.93 dBc @ 0.88 MHz Pass", "40.00|0.88|-99.93|-50.00|Pass",
+     -99.931179046630859},
+    {24, "Frequency 9727.27 MHz Spur -74.34 dBc @ 9727.80 MHz Pass",
+     "9727.27|9727.80|-74.34|-45.00|Pass", -74.341864109039307},
+    {50, "Frequency 20221.82 MHz Spur -60.00 dBc @ 15166.35 MHz Pass",
+     "20221.82|15166.35|-60.00|-45.00|Pass", -59.995385527610779},
+    {99, "Frequency 40000.00 MHz Spur -59.93 dBc @ 29999.98 MHz Pass",
+     "40000.00|29999.98|-59.93|-45.00|Pass", -59.93038173019886}};
+
 INSTANTIATE_TEST_SUITE_P(Ports, YlmSpuriousPorts,
-                         ::testing::Values(SpuriousPortCase{1, kSpuriousAt},
-                                           SpuriousPortCase{2, kSpuriousAt + 1600}));
+                         ::testing::Values(SpuriousPortCase{1, kSpuriousAt, kSpuriousPins},
+                                           SpuriousPortCase{2, kSpuriousAt + 1600, kSpuriousPins}));
 
 TEST_F(YlmCalibrationRuns, ASpurFaultFailsExactlyTheTonesInItsBandAtItsOffset)
 {

@@ -13,6 +13,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -161,6 +162,9 @@ struct CloseInCase
     const char* className;
     const char* section;
     int sectionOffset; // of the record and file
+    // The six levels (dBc/Hz) as the run gave them before its captures were rendered faster:
+    // printed, they must stay the same to the last digit.
+    std::array<double, 6> levels;
 };
 
 class CloseInRun : public PhaseNoiseBench, public ::testing::WithParamInterface<CloseInCase>
@@ -204,6 +208,8 @@ TEST_P(CloseInRun, PassesNearTheUnitsProfileAndStoresItsPairs)
                   QString::asprintf("%s: %.02f dBc/Hz Pass", kCloseInLabels[k], p.actual_val));
         EXPECT_EQ(recordDouble(file, c.sectionOffset + 16 * k), offset);
         EXPECT_EQ(recordDouble(file, c.sectionOffset + 16 * k + 8), p.actual_val);
+        EXPECT_EQ(QString::asprintf("%.2f", p.actual_val), QString::asprintf("%.2f", c.levels[k]));
+        EXPECT_NEAR(p.actual_val, c.levels[k], 1e-4);
     }
     EXPECT_EQ(out.size(), 18);
 
@@ -215,13 +221,34 @@ TEST_P(CloseInRun, PassesNearTheUnitsProfileAndStoresItsPairs)
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, CloseInRun,
-    ::testing::Values(
-        CloseInCase{"QDX7800", DeviceName::QDX7800, "TestPhaseNoise_QDX7800", "Phase Noise",
-                    162112},
-        CloseInCase{"MZ700A", DeviceName::MZ700A, "TestPhaseNoise_MZ700", "Phase Noise", 83824},
-        CloseInCase{"NV290", DeviceName::NV290, "TestPhaseNoise_NV290", "Phase Noise", 32952},
-        CloseInCase{"MZ860B_low", DeviceName::MZ860B, "TestPhaseNoiseLow_MZ860",
-                    "Phase Noise (Low)", 184656}),
+    ::testing::Values(CloseInCase{"QDX7800",
+                                  DeviceName::QDX7800,
+                                  "TestPhaseNoise_QDX7800",
+                                  "Phase Noise",
+                                  162112,
+                                  {-81.419276352513052, -96.083730412250787, -105.00072112592883,
+                                   -111.98544453700353, -120.10278948590921, -139.7360762512856}},
+                      CloseInCase{"MZ700A",
+                                  DeviceName::MZ700A,
+                                  "TestPhaseNoise_MZ700",
+                                  "Phase Noise",
+                                  83824,
+                                  {-80.479907111080394, -95.23206342677102, -104.96566073019649,
+                                   -112.00750566132065, -120.06541016316271, -139.68571639439816}},
+                      CloseInCase{"NV290",
+                                  DeviceName::NV290,
+                                  "TestPhaseNoise_NV290",
+                                  "Phase Noise",
+                                  32952,
+                                  {-80.340685515061836, -95.337467546385142, -105.00148571471611,
+                                   -112.00328334156117, -120.05220307443282, -139.9570670098411}},
+                      CloseInCase{"MZ860B_low",
+                                  DeviceName::MZ860B,
+                                  "TestPhaseNoiseLow_MZ860",
+                                  "Phase Noise (Low)",
+                                  184656,
+                                  {-80.419658441232087, -94.363425816366828, -105.11884337126318,
+                                   -112.03094746788388, -120.05140873422779, -139.95520007820983}}),
     caseName<CloseInCase>);
 
 // The reference level follows the initial sweep's overflow, but for the QDX7800, whose captures

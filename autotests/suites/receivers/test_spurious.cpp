@@ -140,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Full runs on the default bench
 
+// What the run gave for one input before its sweeps were rendered faster: its output line, its
+// report row (cells joined by '|') and its record entry. A renderer change must keep them all.
+struct SpurPin
+{
+    int input; // in input order
+    const char* line;
+    const char* row;
+    std::vector<double> entry;
+};
+
 struct SpurRunCase
 {
     const char* what;
@@ -149,6 +159,7 @@ struct SpurRunCase
     int entryBytes;
     int areaEnd; // where the next section begins
     double lastInputHz;
+    std::vector<SpurPin> pins;
 };
 
 using SpuriousRuns = ReceiverBenchCases<SpurRunCase>;
@@ -193,20 +204,147 @@ TEST_P(SpuriousRuns, PassSortedBySpurFrequencyWithTheRecordAreaFilled)
     const int last = c.areaEnd - c.entryBytes;
     if (c.kind != DeviceName::QDX7800)
         EXPECT_EQ(recordDouble(file, last), c.lastInputHz);
+
+    // The QDX7800's channel 0 writes the first entries of the section, as the others write theirs.
+    const int areaStart = record.sectionOffset(section);
+    const QStringList lines = run->output(test);
+    for (const SpurPin& pin : c.pins) {
+        SCOPED_TRACE(pin.input);
+        EXPECT_EQ(lines.value(pin.input), QString::fromLatin1(pin.line));
+        const int at = areaStart + pin.input * c.entryBytes;
+        const double input = recordDouble(file, at);
+        QString row;
+        for (int k = 0; k < test->testPoints.size(); ++k) {
+            if (test->testPoints[k].frequency == input)
+                row = rows.value(k).join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(row, QString::fromLatin1(pin.row));
+        ASSERT_EQ(int(pin.entry.size()) * 8, c.entryBytes);
+        for (size_t k = 0; k < pin.entry.size(); ++k)
+            EXPECT_NEAR(recordDouble(file, at + 8 * int(k)), pin.entry[k], 1e-9) << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, SpuriousRuns,
-    ::testing::Values(SpurRunCase{"QDX_channel_0", DeviceName::QDX7800, "TestSpurious_QDX7800",
-                                  220, 24, 172768 + 2 * 5280, 19900e6},
-                      SpurRunCase{"MZ700A", DeviceName::MZ700A, "TestSpurious_MZ700", 226, 24,
-                                  89344, 20000e6},
-                      SpurRunCase{"NV290", DeviceName::NV290, "TestSpurious_NV290", 171, 40,
-                                  39888, 14500e6},
-                      SpurRunCase{"MZ860B", DeviceName::MZ860B, "TestSpurious_MZ860", 435, 24,
-                                  264872, 43420e6},
-                      SpurRunCase{"MZ860C_option", DeviceName::MZ860COptIF, "TestSpurious_MZ860",
-                                  408, 24, 264872, 40720e6}),
+    ::testing::Values(
+        SpurRunCase{"QDX_channel_0",
+                    DeviceName::QDX7800,
+                    "TestSpurious_QDX7800",
+                    220,
+                    24,
+                    172768 + 2 * 5280,
+                    19900e6,
+                    {{0,
+                      "Frequency 70.00 MHz Spur -69.90 dBc @ 140.00 MHz Pass",
+                      "70.00|140.00|-69.90|-60.00|Pass",
+                      {70000000, -82.892463684082031, -69.901847839355469}},
+                     {73,
+                      "Frequency 5300.00 MHz Spur -74.76 dBc @ 5300.50 MHz Pass",
+                      "5300.00|5300.50|-74.76|-60.00|Pass",
+                      {5300000000, -78.851242065429688, -74.762802124023438}},
+                     {146,
+                      "Frequency 12600.00 MHz Spur -68.17 dBc @ 12600.50 MHz Pass",
+                      "12600.00|12600.50|-68.17|-50.00|Pass",
+                      {12600000000, -78.104545593261719, -68.167427062988281}},
+                     {219,
+                      "Frequency 19900.00 MHz Spur -64.55 dBc @ 19900.49 MHz Pass",
+                      "19900.00|19900.49|-64.55|-50.00|Pass",
+                      {19900000000, -77.212104797363281, -64.549331665039063}}}},
+        SpurRunCase{"MZ700A",
+                    DeviceName::MZ700A,
+                    "TestSpurious_MZ700",
+                    226,
+                    24,
+                    89344,
+                    20000e6,
+                    {{0,
+                      "Frequency 10.00 MHz Spur -69.77 dBc @ 20.00 MHz Pass",
+                      "10.00|20.00|-69.77|-60.00|Pass",
+                      {10000000, -170, -69.765625}},
+                     {113,
+                      "Frequency 8800.00 MHz Spur -70.75 dBc @ 8800.49 MHz Pass",
+                      "8800.00|8800.49|-70.75|-55.00|Pass",
+                      {8800000000, -78.207649230957031, -70.746047973632813}},
+                     {150,
+                      "Frequency 12500.00 MHz Spur -77.99 dBc @ 1.01 MHz Pass",
+                      "12500.00|1.01|-77.99|-60.00|Pass",
+                      {12500000000, -77.793693542480469, -77.985618591308594}},
+                     {225,
+                      "Frequency 20000.00 MHz Spur -64.59 dBc @ 19999.49 MHz Pass",
+                      "20000.00|19999.49|-64.59|-50.00|Pass",
+                      {20000000000, -76.829498291015625, -64.593490600585938}}}},
+        SpurRunCase{
+            "NV290",
+            DeviceName::NV290,
+            "TestSpurious_NV290",
+            171,
+            40,
+            39888,
+            14500e6,
+            {{0,
+              "Frequency 10.00 MHz Spur -69.82 dBc @ 20.00 MHz Pass",
+              "10.00|20.00|-69.82|-55.00|Pass",
+              {10000000, -69.820907592773438, -168, -69.820907592773438, -80.588592529296875}},
+             {57,
+              "Frequency 3200.00 MHz Spur -70.17 dBc @ 6400.00 MHz Pass",
+              "3200.00|6400.00|-70.17|-55.00|Pass",
+              {3200000000, -70.168952941894531, -78.174507141113281, -70.168952941894531,
+               -77.800682067871094}},
+             {114,
+              "Frequency 8900.00 MHz Spur -70.82 dBc @ 8900.50 MHz Pass",
+              "8900.00|8900.50|-70.82|-55.00|Pass",
+              {8900000000, -70.819709777832031, -78.229522705078125, -168, -70.819709777832031}},
+             {170,
+              "Frequency 14500.00 MHz Spur -67.23 dBc @ 14499.49 MHz Pass",
+              "14500.00|14499.49|-67.23|-55.00|Pass",
+              {14500000000, -67.227081298828125, -77.398681640625, -168, -67.227081298828125}}}},
+        SpurRunCase{"MZ860B",
+                    DeviceName::MZ860B,
+                    "TestSpurious_MZ860",
+                    435,
+                    24,
+                    264872,
+                    43420e6,
+                    {{0,
+                      "Input Freq 20.00 MHz, Spur -67.11 dBc @ 60.00 MHz, Pass",
+                      "20.00|60.00|-67.11|-60.00|Pass",
+                      {20000000, 0, -67.105026245117188}},
+                     {145,
+                      "Input Freq 14520.00 MHz, Spur -65.80 dBc @ 14520.50 MHz, Pass",
+                      "14520.00|14520.50|-65.80|-50.00|Pass",
+                      {14520000000, 0, -65.797935485839844}},
+                     {290,
+                      "Input Freq 29020.00 MHz, Spur -59.46 dBc @ 29020.49 MHz, Pass",
+                      "29020.00|29020.49|-59.46|-50.00|Pass",
+                      {29020000000, 0, -59.45500373840332}},
+                     {434,
+                      "Input Freq 43420.00 MHz, Spur -55.96 dBc @ 43420.49 MHz, Pass",
+                      "43420.00|43420.49|-55.96|-50.00|Pass",
+                      {43420000000, 0, -55.958080291748047}}}},
+        SpurRunCase{"MZ860C_option",
+                    DeviceName::MZ860COptIF,
+                    "TestSpurious_MZ860",
+                    408,
+                    24,
+                    264872,
+                    40720e6,
+                    {{0,
+                      "Input Freq 20.00 MHz, Spur -67.10 dBc @ 60.00 MHz, Pass",
+                      "20.00|60.00|-67.10|-60.00|Pass",
+                      {20000000, 0, -67.104331970214844}},
+                     {136,
+                      "Input Freq 13620.00 MHz, Spur -66.26 dBc @ 13620.50 MHz, Pass",
+                      "13620.00|13620.50|-66.26|-50.00|Pass",
+                      {13620000000, 0, -66.258358001708984}},
+                     {272,
+                      "Input Freq 27220.00 MHz, Spur -59.84 dBc @ 27220.49 MHz, Pass",
+                      "27220.00|27220.49|-59.84|-50.00|Pass",
+                      {27220000000, 0, -59.839750289916992}},
+                     {407,
+                      "Input Freq 40720.00 MHz, Spur -56.66 dBc @ 40720.49 MHz, Pass",
+                      "40720.00|40720.49|-56.66|-50.00|Pass",
+                      {40720000000, 0, -56.658811569213867}}}}),
     caseName<SpurRunCase>);
 
 TEST_F(ReceiverBench, AQdxSpuriousChannelWritesOnlyItsEntries)
