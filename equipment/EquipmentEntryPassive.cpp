@@ -169,6 +169,8 @@ void EquipmentEntry::handleAddPassiveDevice(StandardType role)
         return;
     passiveLists[standardTypeListKey(role)].append(*item);
     refreshDeviceUsedCombos();
+    // Stored at once: an item typed in is not lost when the program ends any other way.
+    savePassiveDevices();
 }
 
 void EquipmentEntry::handleActivatePassiveDevice(StandardType role, int index)
@@ -225,6 +227,7 @@ void EquipmentEntry::removePassiveDevice(StandardType role, int index)
     }
     list.removeAt(index);
     refreshDeviceUsedCombos();
+    savePassiveDevices();
     emit equipmentUpdated();
 }
 

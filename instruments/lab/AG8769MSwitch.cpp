@@ -91,8 +91,10 @@ void AG8769MSwitch::loadPathLossTables()
             while (std::fscanf(file.get(), "%f, %f\n", &frequency, &loss) == 2)
                 table.push_back(loss);
         } else {
+            // A file that is not there is missing, not one of the wrong length.
             ready = false;
             errorText = QStringLiteral("One or more path loss files missing");
+            continue;
         }
         if (table.size() != kPathLossPoints) {
             ready = false;
