@@ -61,6 +61,9 @@ public:
                                          QMessageBox::StandardButtons buttons = QMessageBox::Yes |
                                                                                 QMessageBox::No,
                                          QMessageBox::StandardButton def = QMessageBox::NoButton);
+    // A Yes/No question whose Yes writes into the unit (a new stored correction): No is the
+    // default button, so that Enter leaves the unit as it is. True for Yes.
+    bool confirmUnitWrite(QWidget* parent, const QString& title, const QString& text);
 };
 
 // The default service: Qt's own dialogs.

@@ -81,7 +81,8 @@ int askSwitchAddress()
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setWindowTitle(QStringLiteral("SP6T address"));
     dialog.setLabelText(QStringLiteral("Enter GPIB address of AG8769M"));
-    dialog.setIntRange(INT_MIN + 1, INT_MAX);
+    // GPIB primary addresses, as the address fields of the lab equipment take them.
+    dialog.setIntRange(0, 30);
     dialog.setIntStep(1);
     dialog.setIntValue(kDefaultSwitchAddress);
     if (prompts().exec(&dialog) != QDialog::Accepted)
@@ -388,14 +389,18 @@ void EquipmentEntry::connectDut()
     const bool opened = dut.isConnected() || dut.open();
     const bool rightModel = checkDutModel(dut);
     if (opened && rightModel) {
+        if (deviceName == DeviceName::JDLT7) {
+            askJDLT7Serial();
+            // The JDLT-7 is known only by the serial typed: without one (its dialog closed on a
+            // new unit) there is no unit to test.
+            if (dut.serialNumber() <= 0) {
+                showDutNotConnected(QStringLiteral("no serial number entered"));
+                return;
+            }
+        }
         dutStatusLabel->setText(kConnected);
         setDutConnected(true);
-        if (deviceName == DeviceName::JDLT7)
-            askJDLT7Serial();
-        // A JDLT-7 still without a serial (its dialog closed on a new unit) shows "TBD".
-        const bool noSerial = deviceName == DeviceName::JDLT7 && dut.serialNumber() <= 0;
-        dutSerialLabel->setText(noSerial ? QStringLiteral("TBD")
-                                         : QString::number(dut.serialNumber()));
+        dutSerialLabel->setText(QString::number(dut.serialNumber()));
         dutNameLabel->setText(deviceModelName(deviceName));
         if (deviceName == DeviceName::PhaseNoiseTestSystem)
             askPhaseNoiseSystemComponents();

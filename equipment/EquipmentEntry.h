@@ -133,6 +133,7 @@ private:
     void loadPassiveList(StandardType role, const QJsonObject& stored);
     void loadPassiveListUnchecked(StandardType role, const QJsonObject& stored);
     void readPassiveList(StandardType role, const QJsonObject& stored, bool dropPastDue);
+    // Writes the lists whole (atomically) after every add and remove and when the page goes.
     void savePassiveDevices();
     void writePassiveList(StandardType role, QJsonObject& lists) const;
     void refreshDeviceUsedCombos();

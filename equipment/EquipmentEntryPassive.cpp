@@ -171,6 +171,8 @@ void EquipmentEntry::handleAddPassiveDevice(StandardType role)
         return;
     passiveLists[standardTypeListKey(role)].append(*item);
     refreshDeviceUsedCombos();
+    // Stored at once: an item typed in is not lost when the program ends any other way.
+    savePassiveDevices();
 }
 
 void EquipmentEntry::handleActivatePassiveDevice(StandardType role, int index)
@@ -227,6 +229,7 @@ void EquipmentEntry::removePassiveDevice(StandardType role, int index)
     }
     list.removeAt(index);
     refreshDeviceUsedCombos();
+    savePassiveDevices();
     emit equipmentUpdated();
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFieldHeight = 25;
+constexpr int kPassiveFieldHeight = 25;
 
 } // namespace
 
@@ -29,11 +29,11 @@ PassiveEquipmentEntry::PassiveEquipmentEntry(StandardType role, EquipmentRequire
     suggestedModelCombo = ActiveEquipmentEntry::suggestedModels(info);
     deviceUsedCombo = new QComboBox;
     deviceUsedCombo->addItems(deviceTexts);
-    deviceUsedCombo->setFixedHeight(kFieldHeight);
+    deviceUsedCombo->setFixedHeight(kPassiveFieldHeight);
     addButton = new QPushButton(tr("Add"));
-    addButton->setFixedHeight(kFieldHeight);
+    addButton->setFixedHeight(kPassiveFieldHeight);
     removeButton = new QPushButton(tr("Remove"));
-    removeButton->setFixedHeight(kFieldHeight);
+    removeButton->setFixedHeight(kPassiveFieldHeight);
     modelLabel = new QLabel(model);
     serialLabel = new QLabel(serial);
     calDueLabel = new QLabel(ActiveEquipmentEntry::calDueText(calDue));

@@ -392,7 +392,9 @@ QString ReportDocument::pdfBaseName(const QString& reportNumber, const QString& 
 {
     if (reportNumber.isEmpty())
         return QStringLiteral("untitled");
-    QString name = reportNumber + QLatin1Char(' ') + model + QStringLiteral(" sn ") + serial +
+    // A unit without a known serial has no "sn" part.
+    QString name = reportNumber + QLatin1Char(' ') + model +
+                   (serial.isEmpty() ? QString() : QStringLiteral(" sn ") + serial) +
                    QLatin1Char(' ') + kind;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
     name.replace(QLatin1Char('\\'), QLatin1Char('-'));

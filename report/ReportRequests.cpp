@@ -1,8 +1,10 @@
 #include "report/ReportRequests.h"
 
+#include "core/BusyCursor.h"
 #include "core/PromptService.h"
 #include "report/CalibrationReport.h"
 #include "report/CertificateOfCalibration.h"
+#include "report/EquipmentTable.h"
 #include "session/CalTest.h"
 #include "session/CalibrationSession.h"
 #include "session/FacilityEntry.h"
@@ -38,7 +40,7 @@ bool refusedWhileATestRuns(const CalibrationSession& session, const char* docume
 }
 
 // What a certificate would state without ground, one line each; empty for a complete one.
-QStringList certificateGaps(const CalibrationSession& session, const FacilityInfo& info,
+QStringList certificateGaps(CalibrationSession& session, const FacilityInfo& info,
                             const DutTexts& unit)
 {
     QStringList gaps;
@@ -54,6 +56,10 @@ QStringList certificateGaps(const CalibrationSession& session, const FacilityInf
         });
     if (!anyPerformed)
         gaps << QStringLiteral("No test has been performed.");
+    // The certificate's text says the unit was compared "using the listed standards".
+    if (equipmentRows(session.bench).isEmpty())
+        gaps << QStringLiteral("No standards: the Standards Used table is empty, as no lab "
+                               "equipment is connected or chosen on the Equipment page.");
     for (const QString& problem : FacilityEntry::numberProblems(info))
         gaps << problem + QStringLiteral(" The value is left blank on the certificate.");
     return gaps;
@@ -124,9 +130,10 @@ DutTexts dutTexts(CalibrationSession& session)
                 notApplicable};
     case D::TWX3:
     case D::TWX70:
+        // The switch's identify reply holds its serial and its model word (0x02020202 for a
+        // TWX3), no firmware version: the model word is no version to print.
         return {session.deviceName == D::TWX3 ? QStringLiteral("TWX3") : QStringLiteral("TWX70"),
-                dutSerialText(bench.twxDevice.serialNumber()),
-                QString::number(bench.twxDevice.modelWord())};
+                dutSerialText(bench.twxDevice.serialNumber()), notApplicable};
     case D::LT12A:
     case D::LT12B:
     case D::LT390A:
@@ -186,7 +193,13 @@ bool namesAUnit(const DutTexts& texts)
 
 DutTexts reportedUnit(CalibrationSession& session)
 {
-    return session.measuredUnit.model.isEmpty() ? dutTexts(session) : session.measuredUnit;
+    DutTexts texts =
+        session.measuredUnit.model.isEmpty() ? dutTexts(session) : session.measuredUnit;
+    // The 0 or 4294967295 of a wrapper that holds no unit is no serial: the cell stays empty, as
+    // the standards table leaves it.
+    if (texts.serial == dutSerialText(0) || texts.serial == dutSerialText(-1))
+        texts.serial.clear();
+    return texts;
 }
 
 bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* info, bool newDevice,
@@ -202,6 +215,8 @@ bool requestCalibrationReport(CalibrationSession& session, const FacilityInfo* i
     // An environment value the Information page refuses is no measurement to print.
     const FacilityInfo printed =
         FacilityEntry::withoutRefusedNumbers(info != nullptr ? *info : FacilityInfo());
+    // A long report takes seconds to build and print; the save dialog gets the normal cursor.
+    const BusyCursor busy;
     return writeCalibrationReport(&session, &printed, texts.model, texts.serial, texts.firmware,
                                   newDevice, unitAdjusted);
 }
@@ -216,5 +231,6 @@ bool requestCalibrationCert(CalibrationSession& session, const FacilityInfo* inf
     if (!gaps.isEmpty() && !printIncompleteCertificate(gaps))
         return false;
     const FacilityInfo printed = FacilityEntry::withoutRefusedNumbers(typed);
+    const BusyCursor busy;
     return writeCertificate(&session, &printed, texts.model, texts.serial);
 }

@@ -28,6 +28,7 @@ DutTexts dutTexts(CalibrationSession& session);
 bool namesAUnit(const DutTexts& texts);
 // The unit a report or certificate names: the one the session's results were measured on when
 // the session knows it (CalibrationSession::measuredUnit), else the DUT as its wrapper holds it.
+// A wrapper's 0 or 4294967295 gives an empty serial.
 DutTexts reportedUnit(CalibrationSession& session);
 
 // The chamber lines (VORTA and SP6T sessions) have no serial, no firmware and no certificate.

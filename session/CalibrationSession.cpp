@@ -17,8 +17,15 @@ namespace {
 
 SessionFile::Target sessionFileTarget(CalibrationSession& session, FacilityEntry& facility)
 {
-    return {deviceModelName(session.deviceName), session.dutSerialNumber(), facility, session.tests,
-            &session.measuredUnit};
+    const quint32 serial = session.dutSerialNumber();
+    // A wrapper that is not open (or a JDLT-7 without its typed serial) holds no unit.
+    const bool unitConnected = serial != 0 && isDutOpen(session.bench, session.deviceName);
+    return {deviceModelName(session.deviceName),
+            serial,
+            facility,
+            session.tests,
+            &session.measuredUnit,
+            unitConnected};
 }
 
 } // namespace

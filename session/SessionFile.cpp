@@ -462,7 +462,8 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
     }
 
     QString difference;
-    if (fileSerial(root) != target.serial)
+    // With nothing connected there is no other device: the results name their own unit.
+    if (target.unitConnected && fileSerial(root) != target.serial)
         difference = QStringLiteral("The connected device is not the device from this session.");
     if (root.value(QStringLiteral("computerName")).toString() != localHostName())
         difference =

@@ -28,6 +28,8 @@ public:
         // The unit the tests' results were measured on, written as "dutModel", "dutSerial" and
         // "dutFirmware" when known, and read back with the tests; null: not kept.
         DutTexts* measuredUnit = nullptr;
+        // Whether a unit is connected now: only then can it differ from the file's unit.
+        bool unitConnected = true;
     };
 
     // appDataFolder() + "FC_Sessions/", created when missing.

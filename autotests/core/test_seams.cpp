@@ -10,10 +10,15 @@
 #include "TestEnvironment.h"
 #include "WarningLog.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(PromptSeam, ScriptedAnswersAreReturnedInOrderAndRecorded)
@@ -73,6 +78,27 @@ TEST(PromptSeam, RemovingTheScriptRestoresTheQtDialogs)
         EXPECT_EQ(&prompts(), &script);
     }
     EXPECT_NE(dynamic_cast<QtPromptService*>(&prompts()), nullptr);
+}
+
+// The Qt box itself: Enter on a question whose Yes would write into the unit answers No.
+TEST(PromptSeam, EnterOnAQuestionThatWritesIntoTheUnitAnswersNo)
+{
+    ASSERT_NE(dynamic_cast<QtPromptService*>(&prompts()), nullptr);
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&defaultButton] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            if (box == nullptr || !box->isVisible())
+                continue;
+            defaultButton = box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Return);
+            if (box->isVisible()) // Enter chose nothing: the check of the default says why
+                box->done(QMessageBox::Cancel);
+        }
+    });
+    EXPECT_FALSE(prompts().confirmUnitWrite(nullptr, QStringLiteral("Update Correction"),
+                                            QStringLiteral("Would You like to adjust?")));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
 }
 
 TEST(PromptSeam, AWaitBoxStepsAsideForEveryPromptAndHandsThemBack)

@@ -45,6 +45,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,8 +225,8 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
         {DeviceName::MZ700A, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::NV290, {0, 1, 2, 3, 4, 6}, {}, "Connected"},
         {DeviceName::ZD600, {7, 9}, {}, "Connected"},
-        // The JDLT-7 has no control interface and always counts as connected; its analyzer is
-        // the MZ unit.
+        // The JDLT-7 has no control interface: it counts as connected once its serial is typed
+        // in; its analyzer is the MZ unit.
         {DeviceName::JDLT7, {3, 8}, {}, "Connected", {6}},
         // A chamber line: the switch matrix is on the default bench.
         {DeviceName::VortaForward, {0, 4, 5}, {}, "Connected"},
@@ -233,6 +235,14 @@ TEST_F(EquipmentPageTest, ConnectFillsTheExpectedSlotsAndShowsTheDut)
         SCOPED_TRACE(deviceModelName(row.kind).toStdString());
         SetUp();
         EquipmentOperator prompts;
+        if (row.kind == DeviceName::JDLT7)
+            prompts.dialogHandler = [](QDialog* dialog) {
+                auto* serial = dialog->findChild<QLineEdit*>();
+                if (serial == nullptr)
+                    return int(QDialog::Rejected);
+                serial->setText(QStringLiteral("70007"));
+                return int(QDialog::Accepted);
+            };
         EquipmentEntry& shown = makePage(row.kind);
         QSignalSpy updated(&shown, &EquipmentEntry::equipmentUpdated);
 
@@ -354,6 +364,32 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineAsksItsAddressOnEveryConnect)
     EXPECT_EQ(shown.dutStatusText(), "Connected");
 }
 
+// GPIB primary addresses are 0 to 30: the address box takes nothing else.
+TEST_F(EquipmentPageTest, TheSwitchAddressBoxTakesGpibAddressesOnly)
+{
+    EquipmentOperator prompts;
+    prompts.dialogHandler = [](QDialog* dialog) {
+        auto* input = dynamic_cast<QInputDialog*>(dialog);
+        if (input == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(input->intMinimum(), 0);
+        EXPECT_EQ(input->intMaximum(), 30);
+        auto* box = input->findChild<QSpinBox*>();
+        EXPECT_NE(box, nullptr);
+        if (box != nullptr) {
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("3001"));
+            box->interpretText();
+        }
+        return int(QDialog::Accepted);
+    };
+    EquipmentEntry& shown = makePage(DeviceName::Agilent8769MMZ860);
+    connectButton()->click();
+    // "3001" went in as far as it is an address; no switch answers there on this bench.
+    EXPECT_EQ(shown.dutStatusText(),
+              "Not Connected: no AG8769M switch answered at GPIB address 30");
+}
+
 TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
 {
     // The switch loads the station's path-loss tables from the working folder; no test reads
@@ -388,7 +424,8 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
 
     const QStringList missing = connectLine();
     ASSERT_EQ(missing.size(), 1);
-    EXPECT_TRUE(missing[0].contains(QStringLiteral("Path loss file has invalid number of points")))
+    // No table at all: the message says they are missing, not that one is of a wrong length.
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("One or more path loss files missing")))
         << missing[0].toStdString();
     EXPECT_TRUE(missing[0].contains(QStringLiteral("AG8769MPathLoss"))) << missing[0].toStdString();
     EXPECT_TRUE(missing[0].endsWith(QStringLiteral(
@@ -1155,8 +1192,35 @@ TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
     }
 }
 
-// Escape on the JDLT-7's serial dialog at connect keeps the serial, and the page shows it as it
-// was: a new unit stays "TBD", never "0".
+// The function generator's serial is asked at each Connect with what the station knows of it:
+// a new session's prompt shows the serial the last one was given.
+TEST_F(EquipmentPageTest, TheFunctionGeneratorsSerialPromptShowsTheStoredSerial)
+{
+    struct Operator : EquipmentOperator
+    {
+        QString getText(QWidget* parent, const QString& title, const QString& label,
+                        const QString& text, bool* ok, QLineEdit::EchoMode mode) override
+        {
+            if (!label.contains(QLatin1String("33120A")))
+                return EquipmentOperator::getText(parent, title, label, text, ok, mode);
+            proposed << text;
+            if (ok != nullptr)
+                *ok = true;
+            return QStringLiteral("US777");
+        }
+        QStringList proposed;
+    } prompts;
+    for (int session = 0; session < 2; ++session) {
+        makePage(DeviceName::KR80A);
+        connectButton()->click();
+        EXPECT_EQ(page->activeEntryFor(StandardType::FuncGen)->serialField->text(), "US777");
+    }
+    page.reset();
+    EXPECT_EQ(prompts.proposed, (QStringList{"", "US777"}));
+}
+
+// Escape on the JDLT-7's serial dialog at connect keeps the serial: a unit typed in before stays
+// connected; a new unit without one is not connected, never "Connected" with serial "TBD" or 0.
 TEST_F(EquipmentPageTest, EscapeOnTheJdlt7SerialAtConnectKeepsTheSerialShown)
 {
     for (const int before : {0, 77}) {
@@ -1166,10 +1230,15 @@ TEST_F(EquipmentPageTest, EscapeOnTheJdlt7SerialAtConnectKeepsTheSerialShown)
         EquipmentEntry& shown = makePage(DeviceName::JDLT7);
         bench->jdltDevice.serial = before;
         connectButton()->click();
-        EXPECT_EQ(shown.dutStatusText(), "Connected");
         EXPECT_EQ(prompts.dialogTitles().size(), 1);
         EXPECT_EQ(bench->jdltDevice.serialNumber(), before);
-        EXPECT_EQ(shown.dutSerialText(), before > 0 ? QString::number(before) : "TBD");
+        if (before > 0) {
+            EXPECT_EQ(shown.dutStatusText(), "Connected");
+            EXPECT_EQ(shown.dutSerialText(), QString::number(before));
+        } else {
+            EXPECT_EQ(shown.dutStatusText(), "Not Connected: no serial number entered");
+            EXPECT_EQ(shown.dutSerialText(), "Not Connected");
+        }
     }
 }
 

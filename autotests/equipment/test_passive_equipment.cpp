@@ -27,6 +27,11 @@
 
 #include <memory>
 
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QDate kToday = QDate::currentDate();
@@ -492,6 +497,82 @@ TEST_F(PassiveEquipmentTest, AddingTakesOnlyCompleteItemsWithAFutureDate)
     EXPECT_EQ(comboTexts(entry->deviceUsedCombo), (QStringList{"", "11667B S1", "11667C S2"}));
     // Adding chooses nothing.
     EXPECT_EQ(bench.passiveDeviceForType(StandardType::Splitter), nullptr);
+}
+
+// Done on an incomplete entry says what is missing and keeps what was typed; the dialog opens on
+// a due date it accepts and shows its whole title and check box.
+TEST_F(PassiveEquipmentTest, DoneOnAnIncompleteEntrySaysWhatIsMissing)
+{
+    EquipmentEntry& shown = openPage(DeviceName::KR80A);
+    bool stayedOpen = false;
+    prompts.answerDialog([&](QDialog* dialog) {
+        auto* entry = dynamic_cast<PassiveDialog*>(dialog);
+        EXPECT_NE(entry, nullptr);
+        if (entry == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(entry->calendar->selectedDate(), kToday.addYears(1));
+        EXPECT_GE(entry->noCalCheck->width(), entry->noCalCheck->sizeHint().width());
+        EXPECT_GE(entry->width(), entry->fontMetrics().horizontalAdvance(entry->windowTitle()));
+        entry->modelField->setText(QStringLiteral("11667B"));
+        entry->serialField->setText(QStringLiteral("  "));
+        entry->calendar->setSelectedDate(kToday);
+        entry->accept(); // Done
+        stayedOpen = entry->result() != QDialog::Accepted;
+        entry->serialField->setText(QStringLiteral("S9"));
+        entry->calendar->setSelectedDate(kToday.addDays(30));
+        entry->accept();
+        return entry->result();
+    });
+    shown.passiveEntryFor(StandardType::Splitter)->addButton->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(prompts.messageTexts(),
+              QStringList{"The device is not added: enter a serial number, a calibration due date "
+                          "after today, or \"No Cal Required\"."});
+    EXPECT_EQ(models(shown.passiveItems(StandardType::Splitter)), QStringList{"11667B"});
+}
+
+// The operator adds a splitter; the program is then killed with its page still open (SIGKILL,
+// in a child process): the next start has the splitter.
+TEST_F(PassiveEquipmentTest, AnItemAddedIsThereAfterTheProgramIsKilled)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        EquipmentEntry& shown = openPage(DeviceName::KR80A);
+        prompts.answerDialog([](QDialog* dialog) {
+            auto* entry = dynamic_cast<PassiveDialog*>(dialog);
+            entry->modelField->setText(QStringLiteral("11667B"));
+            entry->serialField->setText(QStringLiteral("S-KILL"));
+            return int(QDialog::Accepted);
+        });
+        shown.passiveEntryFor(StandardType::Splitter)->addButton->click();
+        const char added = 1;
+        if (write(ends[1], &added, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(ends[1]);
+    pollfd wait{ends[0], POLLIN, 0};
+    char added = 0;
+    const bool done = poll(&wait, 1, 30000) == 1 && read(ends[0], &added, 1) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ends[0]);
+    ASSERT_TRUE(done) << "the child never added the splitter";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EquipmentEntry& nextStart = openPage(DeviceName::KR80A);
+    const QList<PassiveDevice> items = nextStart.passiveItems(StandardType::Splitter);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].serial, "S-KILL");
+    // A removal is stored at once too.
+    nextStart.handleRemovePassiveDevice(StandardType::Splitter, 0);
+    EXPECT_TRUE(fileObject()["splitters"].toArray().isEmpty());
 }
 
 TEST_F(PassiveEquipmentTest, ConnectChoosesTheFirstStoredItemsWhenAskedTo)

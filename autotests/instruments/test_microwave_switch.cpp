@@ -15,6 +15,7 @@ using vtsim::SimBench;
 namespace {
 
 const QString kInvalidPoints = QStringLiteral("Path loss file has invalid number of points");
+const QString kMissing = QStringLiteral("One or more path loss files missing");
 
 // Runs each case in a folder of its own, where the switch looks for its path-loss files.
 class MicrowaveSwitchTest : public ::testing::Test
@@ -84,16 +85,17 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         const char* what;
         int dut;
         int lines; // -1: the file is missing
+        const QString& error;
         const char* damaged = nullptr;
     };
     const Row rows[] = {
-        {"a table of 5001 lines", 4, 5001},
-        {"a missing table", 3, -1},
-        {"a short table", 6, 10},
-        {"a loss that is no number", 2, 5000, "110000000.0, nan"},
-        {"an infinite loss", 5, 5000, "110000000.0, -inf"},
-        {"an infinite frequency", 1, 5000, "inf, -1.5"},
-        {"a loss cut short", 1, 5000, "110000000.0, -1.5e"},
+        {"a table of 5001 lines", 4, 5001, kInvalidPoints},
+        {"a missing table", 3, -1, kMissing},
+        {"a short table", 6, 10, kInvalidPoints},
+        {"a loss that is no number", 2, 5000, kInvalidPoints, "110000000.0, nan"},
+        {"an infinite loss", 5, 5000, kInvalidPoints, "110000000.0, -inf"},
+        {"an infinite frequency", 1, 5000, kInvalidPoints, "inf, -1.5"},
+        {"a loss cut short", 1, 5000, kInvalidPoints, "110000000.0, -1.5e"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -105,8 +107,8 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         AG8769MSwitch sw;
         EXPECT_TRUE(sw.open(28));
         EXPECT_FALSE(sw.ready);
-        // The count check follows the missing-file finding of the same table.
-        EXPECT_EQ(sw.errorText, kInvalidPoints);
+        // A table that is not there is missing, not one of a wrong length.
+        EXPECT_EQ(sw.errorText, row.error);
     }
 }
 

@@ -325,17 +325,21 @@ TEST(QDateDialogTest, IsACalendarWithADoneButton)
     QDateDialog dialog(QStringLiteral("Power Meter"));
     EXPECT_EQ(dialog.windowTitle(), "Enter Cal Due Date for Power Meter");
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_EQ(dialog.size(), QSize(300, 300));
+    // At least 300 wide, and as wide as its title needs: the title bar does not cut it.
+    const int w = dialog.width();
+    EXPECT_GE(w, 300);
+    EXPECT_GT(w, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
+    EXPECT_EQ(dialog.height(), 300);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     ASSERT_NE(dialog.calendar, nullptr);
     EXPECT_EQ(dialog.calendar->parent(), &dialog);
-    EXPECT_EQ(dialog.calendar->geometry(), QRect(0, 0, 300, 220));
+    EXPECT_EQ(dialog.calendar->geometry(), QRect(0, 0, w, 220));
     EXPECT_EQ(dialog.calendar->selectedDate(), QDate::currentDate().addYears(1));
 
     auto* done = dialog.findChild<QPushButton*>();
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->text(), "Done");
-    EXPECT_EQ(done->geometry(), QRect(230, 270, 70, 30));
+    EXPECT_EQ(done->geometry(), QRect(w - 70, 270, 70, 30));
     dialog.show();
     done->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -9,6 +9,7 @@
 #include "core/Preferences.h"
 #include "instruments/PassiveDevice.h"
 #include "instruments/lab/CTestEquipment.h"
+#include "report/EquipmentTable.h"
 #include "session/CalibrationSession.h"
 #include "session/FacilityInfo.h"
 
@@ -57,6 +58,14 @@ protected:
             PassiveDevice{model, serial, due, noCalRequired, QString()}));
         session->bench.passiveDevices[role - 10] = passive.back().get();
         return passive.back().get();
+    }
+
+    // A certificate states the unit was compared "using the listed standards": one standard for
+    // a session that has none, so that its certificate asks nothing about them.
+    void listAStandard()
+    {
+        if (equipmentRows(session->bench).isEmpty())
+            putEquipment(0, QStringLiteral("E4438C"), QStringLiteral("MY4321"), QDate(2031, 5, 17));
     }
 
     static FacilityInfo sampleInfo()

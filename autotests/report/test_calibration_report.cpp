@@ -245,7 +245,7 @@ TEST_F(CalibrationReportPdf, SessionPrintsConditionSummariesEquipmentAndOneSecti
     ASSERT_EQ(prompts.count(), 1) << "only the save dialog is asked";
     EXPECT_EQ(prompts.last().kind, ScriptedPrompts::Kind::SaveFile);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Select File Name"));
-    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 QDX7800 sn 0 report.pdf");
+    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 QDX7800 report.pdf");
     ASSERT_TRUE(QFile::exists(path));
 
     const QString text = PdfProbe::flatText(path);
@@ -254,7 +254,7 @@ TEST_F(CalibrationReportPdf, SessionPrintsConditionSummariesEquipmentAndOneSecti
     EXPECT_FALSE(text.contains("Production"));
     EXPECT_TRUE(text.contains("QDX7800 Limited Calibration"));
     for (const char* row :
-         {"Report Number R-17", "Model Number QDX7800", "Serial Number 0", "Firmware Version 0.0.0",
+         {"Report Number R-17", "Model Number QDX7800", "\nSerial Number\nFirmware Version 0.0.0",
           "Manufacturer Veltrace", "Calibration Due Mar 9 2027",
           "Address 12 Harbor Road, Portland, ME 04101", "Operator Dana Whitlock",
           "Test Manager Veltrace Field Calibration Software Version 1.13.40",

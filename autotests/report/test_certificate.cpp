@@ -68,6 +68,7 @@ class CertificatePdf : public ReportFixture
 protected:
     QString print(const FacilityInfo& info)
     {
+        listAStandard();
         const QString path = answerSaveWith(QStringLiteral("cert.pdf"));
         FacilityInfo copy = info;
         session->printCalibrationCert(&copy);
@@ -266,6 +267,7 @@ protected:
     {
         makeSession(DeviceName::MZ700A, {test("Timebase", true, true)});
         nameUnit();
+        putEquipment(0, QStringLiteral("N5183A"), QStringLiteral("MY48180415"), QDate(2030, 1, 1));
         FacilityInfo info = sampleInfo();
         GetParam().spoil(*session, info);
         return info;
@@ -334,6 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                     s.tests[0]->passed = false;
                 },
                 "No test has been performed."},
+        // The certificate says it was made "using the listed standards".
+        GapCase{"no standards",
+                [](CalibrationSession& s, FacilityInfo&) { s.bench.equipment[0] = nullptr; },
+                "No standards: the Standards Used table is empty"},
         GapCase{"humidity beyond 100",
                 [](CalibrationSession&, FacilityInfo& i) {
                     i.relativeHumidity = QStringLiteral("150");
@@ -350,6 +356,7 @@ TEST_F(CertificatePdf, ACompleteCertificateAsksNothingAndAnEmptyPageListsEveryGa
 {
     makeSession(DeviceName::KR80C, {test("Timebase", true, true)});
     nameUnit(QStringLiteral("KR80C"), QStringLiteral("80110"), QStringLiteral("327"));
+    putPassive(14, QStringLiteral("11667B"), QStringLiteral("MY55410001"), QDate(2030, 1, 1));
     FacilityInfo info = sampleInfo();
     answerSaveWith(QStringLiteral("complete.pdf"));
     EXPECT_TRUE(requestCalibrationCert(*session, &info));
@@ -367,7 +374,7 @@ TEST_F(CertificatePdf, ACompleteCertificateAsksNothingAndAnEmptyPageListsEveryGa
     EXPECT_FALSE(requestCalibrationCert(*session, &empty));
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Incomplete Certificate"));
-    EXPECT_EQ(seen.text.count(QStringLiteral("\n- ")), 4) << qPrintable(seen.text);
+    EXPECT_EQ(seen.text.count(QStringLiteral("\n- ")), 5) << qPrintable(seen.text);
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("complete.pdf"))));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 }

@@ -67,9 +67,10 @@ TEST_P(PagesWithContent, NoPageHoldsNothingButItsNumber)
     info.customerAddress = address.join(QLatin1Char('\n'));
     const QString path = answerSaveWith(QStringLiteral("pages.pdf"));
     nameUnit();
-    if (c.certificate)
+    if (c.certificate) {
+        listAStandard();
         session->printCalibrationCert(&info);
-    else
+    } else
         session->printCalibrationReport(&info, false, false);
 
     const QStringList pages = PdfProbe::pages(path);

@@ -8,6 +8,9 @@
 #include "PdfProbe.h"
 #include "ReportFixture.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 struct TextsCase
 {
     const char* what;
@@ -43,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextsCase{"phase noise test system", D::PhaseNoiseTestSystem,
                                 "Phase Noise Test System", "0", "N/A"},
                       TextsCase{"JDLT7", D::JDLT7, "JDLT-7", "0", "N/A"},
-                      TextsCase{"TWX3", D::TWX3, "TWX3", "0", "0"},
-                      TextsCase{"TWX70", D::TWX70, "TWX70", "0", "0"},
+                      TextsCase{"TWX3", D::TWX3, "TWX3", "0", "N/A"},
+                      TextsCase{"TWX70", D::TWX70, "TWX70", "0", "N/A"},
                       TextsCase{"LT12A", D::LT12A, "No Device Attached", "0", ""},
                       TextsCase{"LT390B", D::LT390B, "No Device Attached", "0", ""},
                       TextsCase{"MZ700A", D::MZ700A, "No Device Attached", "0", "0.0.0"},
@@ -130,7 +133,9 @@ TEST_F(ReportRequest, OtherSessionsPassTheBoxesThrough)
     EXPECT_FALSE(text.contains("Data as Completed")) << qPrintable(text);
     EXPECT_FALSE(text.contains("No Adjustment was Required"));
     EXPECT_TRUE(text.contains("Firmware Version 1"));
-    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 HW17A sn 0 report.pdf");
+    // No unit connected: no serial, never a serial 0.
+    EXPECT_TRUE(text.contains("\nSerial Number\nFirmware Version 1")) << qPrintable(text);
+    EXPECT_EQ(prompts.last().proposed, documentsFolder() + "R-17 HW17A report.pdf");
 }
 
 // A session saved after its tests ran on a unit, reloaded on a fresh page and printed before
@@ -165,10 +170,24 @@ TEST_F(ReportRequest, AReloadedSessionPrintedBeforeConnectNamesItsUnit)
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << qPrintable(text);
     EXPECT_FALSE(text.contains("No Device Attached"));
 
+    // The session file keeps no equipment: with none connected the certificate would list no
+    // standards, and asks about that alone.
     prompts.clear();
+    QString question;
+    prompts.answerDialog([&question](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        question = box != nullptr ? box->text() : QString();
+        for (QAbstractButton* button : box != nullptr ? box->buttons() : QList<QAbstractButton*>())
+            if (button->text() == QLatin1String("Print anyway"))
+                button->click();
+        return dialog->result();
+    });
     const QString certificate = answerSaveWith(QStringLiteral("cert.pdf"));
     session->printCalibrationCert(&info);
-    ASSERT_EQ(prompts.count(), 1) << "a complete certificate asks nothing";
+    ASSERT_EQ(prompts.count(), 2);
+    EXPECT_EQ(prompts.asked().front().title, QStringLiteral("Incomplete Certificate"));
+    EXPECT_EQ(question.count(QStringLiteral("\n- ")), 1) << qPrintable(question);
+    EXPECT_TRUE(question.contains(QStringLiteral("\n- No standards:"))) << qPrintable(question);
     const QString certText = PdfProbe::flatText(certificate);
     EXPECT_TRUE(certText.contains("Serial Number: 70342")) << qPrintable(certText);
     EXPECT_TRUE(certText.contains("Model: MZ700A-01-08")) << qPrintable(certText);

@@ -516,10 +516,13 @@ TEST_P(LoaderChecks, AskOrRefuseAsTheFileSays)
 {
     const CheckCase& c = GetParam();
     QJsonObject root = savedFile(DeviceName::NV290, path("check.json"));
+    root.insert("serial", 29011); // the file of the unit connected below
     c.edit(root);
     writeJson(path("check.json"), root);
 
+    vtsim::SimBench::instance().reset();
     CatalogueSession session(DeviceName::NV290, &prefs);
+    ASSERT_TRUE(session.bench.nvDevice.open());
     FacilityEntry facility;
     const QString before = snapshot(session, facility);
     if (c.answer != QMessageBox::NoButton)
@@ -579,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"another unit answered yes", [](QJsonObject& r) { r.insert("serial", 5); },
                   QMessageBox::Yes, "Warning", kOtherUnit, true},
         CheckCase{"no serial reads as zero", [](QJsonObject& r) { r.remove("serial"); },
-                  QMessageBox::NoButton, "", "", true},
+                  QMessageBox::Yes, "Warning", kOtherUnit, true},
         CheckCase{"another computer answered no",
                   [](QJsonObject& r) { r.insert("computerName", QStringLiteral("LAB-PC-7")); },
                   QMessageBox::No, "Warning", kOtherComputer, false},
@@ -704,6 +707,19 @@ TEST_F(SessionFiles, AChamberLineFileHoldsSerialZeroAndNeverAsksAboutTheUnit)
     FacilityEntry facility;
     EXPECT_TRUE(session.loadSessionFile(&facility, path("line.json")))
         << "the two SP6T kinds share their model text and test count";
+    EXPECT_EQ(asked.count(), 0);
+}
+
+// With no unit connected there is no other device to warn of: the results keep naming the unit
+// they were measured on.
+TEST_F(SessionFiles, AReloadWithNothingConnectedAsksNothingAboutTheUnit)
+{
+    QJsonObject root = savedFile(DeviceName::NV290, path("unit.json"));
+    root.insert("serial", 29011);
+    writeJson(path("unit.json"), root);
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    EXPECT_TRUE(session.loadSessionFile(&facility, path("unit.json")));
     EXPECT_EQ(asked.count(), 0);
 }
 

@@ -1,7 +1,8 @@
 // The operator at the JDLT-7's "Freq Adj" screw, answering the frequency test's adjustment
 // dialog: each time the dialog has handled a reading, the source moves to the next offset from
 // 1 GHz of the list; after the last one the operator closes the window. Optionally Abort is
-// pressed instead once that many readings were handled. GUI thread.
+// pressed instead once that many readings were handled. The bench's own hand at the screw
+// (Source::screwHand) steps aside while this one turns it. GUI thread.
 #pragma once
 
 #include "SimBench.h"
@@ -32,6 +33,11 @@ struct FreqAdjOperator
                                         std::string sourceId = "JDLT:70007")
     {
         return [this, test, sourceId](QDialog* dialog) {
+            vtsim::SimBench& bench = vtsim::SimBench::instance();
+            if (std::optional<vtsim::Source> source = bench.source(sourceId)) {
+                source->screwHand.reset();
+                bench.setSource(*source);
+            }
             QObject hand;
             std::size_t next = 0;
             // Blocking: the worker measures again only once the hand has moved the source, and
@@ -57,7 +63,6 @@ struct FreqAdjOperator
                         dialog->reject();
                         return;
                     }
-                    vtsim::SimBench& bench = vtsim::SimBench::instance();
                     if (std::optional<vtsim::Source> source = bench.source(sourceId)) {
                         source->frequencyHz = 1e9 + offsetsHz[next];
                         bench.setSource(*source);

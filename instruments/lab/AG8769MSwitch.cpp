@@ -99,8 +99,10 @@ void AG8769MSwitch::loadPathLossTables()
                 table.push_back(loss);
             }
         } else {
+            // A file that is not there is missing, not one of the wrong length.
             ready = false;
             errorText = QStringLiteral("One or more path loss files missing");
+            continue;
         }
         if (table.size() != kPathLossPoints) {
             ready = false;

@@ -1,5 +1,6 @@
 #include "instruments/lab/QDateDialog.h"
 
+#include "core/DialogWidth.h"
 #include "core/PromptService.h"
 
 #include <QCalendarWidget>
@@ -10,12 +11,13 @@ QDateDialog::QDateDialog(const QString& name, const QDate& dueDate, QWidget* par
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Enter Cal Due Date for ") + name);
-    setFixedSize(300, 300);
+    // Wider than the calendar where the instrument's name needs it, so the title is not cut.
+    setFixedSize(dialogWidthForTitle(*this, windowTitle(), 300), 300);
     setModal(true);
 
     const QDate today = QDate::currentDate();
     calendar = new QCalendarWidget(this);
-    calendar->setGeometry(0, 0, 300, 220);
+    calendar->setGeometry(0, 0, width(), 220);
     calendar->setSelectedDate(dueDate.isValid() && dueDate > today ? dueDate : today.addYears(1));
     // A year or month typed or browsed to carries the chosen day along, so that "Done" (or
     // Enter in the year field) takes the date on the page shown.

@@ -392,6 +392,24 @@ void readSources(const json& section, BenchConfig& config, const std::string& wh
             mod.symbolRateHz = number(m, "symbolRateHz", 0.0, wm);
             mod.evmPercent = number(m, "evmPercent", 0.0, wm);
         }
+        if (const auto it = s.find("screwHand"); it != s.end() && !it->is_null()) {
+            const std::string wh = at(w, "screwHand");
+            if (it->is_boolean()) {
+                if (it->get<bool>())
+                    source.screwHand = ScrewHandPlan{};
+            } else {
+                const json& h = objectAt(*it, wh);
+                ScrewHandPlan plan;
+                plan.reachHz = number(h, "reachHz", plan.reachHz, wh);
+                plan.rateHzPerS = number(h, "rateHzPerS", plan.rateHzPerS, wh);
+                plan.pauseS = number(h, "pauseS", plan.pauseS, wh);
+                plan.restS = number(h, "restS", plan.restS, wh);
+                if (!(plan.reachHz >= 0.0) || !(plan.rateHzPerS > 0.0) || !(plan.pauseS >= 0.0) ||
+                    !(plan.restS >= 0.0))
+                    fail(wh, "needs a reach, pause and rest of 0 or more and a rate above 0");
+                source.screwHand = plan;
+            }
+        }
         config.sources.push_back(std::move(source));
     }
 }

@@ -227,7 +227,8 @@ const char* BenchFile::builtInText()
       "phaseNoiseDbcHz": [[10, -110], [100, -135], [1e3, -155], [1e4, -165], [1e5, -170]],
       "harmonics": [ { "order": 2, "dbc": -50 }, { "order": 3, "dbc": -52 }, { "order": 4, "dbc": -54 },
                      { "order": 5, "dbc": -56 }, { "order": 6, "dbc": -58 } ],
-      "spurs": [ { "offsetHz": 350e6, "dbc": -75 } ] }
+      "spurs": [ { "offsetHz": 350e6, "dbc": -75 } ],
+      "screwHand": { "reachHz": 1200, "rateHzPerS": 100, "pauseS": 2, "restS": 10 } }
   ],
   "supplies": { "ZD:60021": { "voltageV": 0, "currentA": 0 } },
   "noiseFloors": {},

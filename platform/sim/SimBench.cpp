@@ -70,6 +70,11 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
     m_plugged.clear();
     m_lastPlugged.clear();
     m_serving.clear();
+    m_hands.clear();
+    for (const Source& source : m_config.sources) {
+        if (source.screwHand)
+            m_hands.emplace(source.id, ScrewHand(*source.screwHand));
+    }
 }
 
 bool SimBench::load(const std::string& jsonText, std::string* error)

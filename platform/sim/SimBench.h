@@ -54,6 +54,7 @@
 #include "FaultTable.h"
 #include "NetworkModel.h"
 #include "RfModel.h"
+#include "ScrewHand.h"
 #include "SimRecords.h"
 #include "SimXkdGenerator.h"
 #include "StateStore.h"
@@ -150,7 +151,9 @@ public:
     std::optional<double> pathLossDb(const std::string& from, const std::string& to,
                                      double frequencyHz = 1e9) const;
 
-    // Sources and what reaches a port.
+    // Sources and what reaches a port. A source with a screwHand is turned by that hand while
+    // its unit is the one last plugged into the DUT position and an analyzer sweeps a span of at
+    // most kCloseLookSpanHz around its carrier (ScrewHand); source() gives where it is now.
     void setSource(const Source& source);
     void removeSource(const std::string& id);
     std::optional<Source> source(const std::string& id) const;
@@ -192,6 +195,7 @@ public:
     void setUnitIfOutput(const std::string& unitId, double frequencyHz);
     static std::string ifOutputSourceId(const std::string& unitId) { return unitId + ".ifOutput"; }
     static constexpr const char* kIfOutputHz = "ifOutputHz";
+    static constexpr double kCloseLookSpanHz = 100e3;
     // The built-in generator of a unit (the QDX7800): the source vsgSourceId at the unit's port,
     // a tone at the frequency and level given with the generator's LO feedthrough 23.4375 MHz
     // above it (the unit's "vsgFeedthroughDbc", -50) and its image 46.875 MHz above (the unit's
@@ -201,8 +205,9 @@ public:
     void setUnitVsg(const std::string& unitId, double frequencyHz, double levelDbm);
     void clearUnitVsg(const std::string& unitId);
     static std::string vsgSourceId(const std::string& unitId) { return unitId + ".vsg"; }
-    // The two renderers, for what a unit's connector sees now (never the unit's own sources). False when the unit is not on
-    // the bench (out untouched); else out is filled and overflow says whether it overflowed.
+    // The two renderers, for what a unit's connector sees now (never the unit's own sources). False
+    // when the unit is not on the bench (out untouched); else out is filled and overflow says
+    // whether it overflowed.
     bool renderSweep(const std::string& unitId, const std::string& connector,
                      const SweepSettings& settings, double* out, bool* overflow = nullptr);
     bool renderBaseband(const std::string& unitId, const std::string& connector,
@@ -278,6 +283,8 @@ private:
                                                                  double frequencyHz) const;
     // The IF output lines of every unit that has one set (setUnitIfOutput).
     std::vector<Source> ifOutputSourcesLocked(const RfModel::Context& context) const;
+    // A sweep is a look at the sources in its span: a close one lets their hands turn.
+    void turnHandsLocked(const SweepSettings& settings);
     std::uint64_t nextKeyLocked(const std::string& measurerId, const std::string& quantity);
     // Everything a renderer needs, copied under the lock.
     struct RenderJob
@@ -307,6 +314,7 @@ private:
     std::map<std::string, std::string> m_plugged; // family -> unit id in the DUT position
     std::string m_lastPlugged;                    // the unit plugged in last
     std::map<std::string, std::string> m_serving; // family -> unit id serving as equipment
+    std::map<std::string, ScrewHand> m_hands;     // source id -> the hand at its screw
 };
 
 // "<family>:<serial>", the id of a DUT unit as a fault target, source id and state owner.

@@ -4,6 +4,8 @@
 
 #include "CounterNoise.h"
 
+#include <vt_os.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,12 +28,40 @@ void SimBench::setSource(const Source& source)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rf.setSource(source);
+    // A hand already at the screw goes on where it is; a source without one is left alone.
+    if (!source.screwHand)
+        m_hands.erase(source.id);
+    else if (m_hands.find(source.id) == m_hands.end())
+        m_hands.emplace(source.id, ScrewHand(*source.screwHand));
 }
 
 void SimBench::removeSource(const std::string& id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rf.removeSource(id);
+    m_hands.erase(id);
+}
+
+void SimBench::turnHandsLocked(const SweepSettings& settings)
+{
+    const double spanHz = settings.binHz * static_cast<double>(settings.points);
+    if (m_hands.empty() || !(spanHz > 0.0) || spanHz > kCloseLookSpanHz)
+        return;
+    const ScrewHand::Clock::time_point now = ScrewHand::Clock::now();
+    for (auto& [id, hand] : m_hands) {
+        // The technician turns the screw of the unit being calibrated, not of a reference.
+        if (id != m_lastPlugged)
+            continue;
+        std::optional<Source> source = m_rf.source(id);
+        if (!source || source->frequencyHz < settings.startHz ||
+            source->frequencyHz > settings.startHz + spanHz)
+            continue;
+        const double movedHz = hand.look(now, vtos::timeScale());
+        if (movedHz != 0.0) {
+            source->frequencyHz += movedHz;
+            m_rf.setSource(*source);
+        }
+    }
 }
 
 std::optional<Source> SimBench::source(const std::string& id) const
@@ -141,8 +171,8 @@ ReceiverModel SimBench::receiverLocked(const std::string& unitId, const std::str
     // "iip2", "iip3" move the intercepts of the products in their range (of every product
     // without one).
     for (const auto& [name, shifts] :
-         {std::pair<const char*, std::vector<ReceiverModel::InterceptShift>*>{
-              "iip2", &model.iip2Shifts},
+         {std::pair<const char*, std::vector<ReceiverModel::InterceptShift>*>{"iip2",
+                                                                              &model.iip2Shifts},
           {"iip3", &model.iip3Shifts}}) {
         if (const auto shift = m_faults.value(name, target))
             shifts->push_back({0.0, 0.0, *shift});
@@ -229,6 +259,10 @@ void SimBench::clearUnitLo(const std::string& unitId)
 bool SimBench::renderSweep(const std::string& unitId, const std::string& connector,
                            const SweepSettings& settings, double* out, bool* overflow)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        turnHandsLocked(settings);
+    }
     const std::optional<RenderJob> job =
         renderJob(unitId, connector, "sweep", settings.receiver.state);
     if (!job)

@@ -74,9 +74,9 @@ struct ReceiverModel
     // Its LO: a line at the tuned frequency on a unit without an image, the level of the LO
     // that leaves its input (SimBench::setUnitLo).
     double loLeakageDbm = -200.0;
-    double timebasePpm = 0.0;        // how far its reference oscillator is off
-    Curve phaseNoiseDbcHz = -200.0;  // its LO's profile over offset, at phaseNoiseAtHz
-    double phaseNoiseAtHz = 1e9;     // the profile scales with 20 log10(f / this)
+    double timebasePpm = 0.0;       // how far its reference oscillator is off
+    Curve phaseNoiseDbcHz = -200.0; // its LO's profile over offset, at phaseNoiseAtHz
+    double phaseNoiseAtHz = 1e9;    // the profile scales with 20 log10(f / this)
     // The IF passband's droop: in a sweep, a line d from the centre reads this many dB x
     // (d / (span / 2))^2 lower.
     double ifRolloffDb = 0.0;
@@ -219,6 +219,16 @@ struct Modulation
     double shoulderDbc = -300.0;
 };
 
+// A technician's hand at a source's frequency-adjustment screw (ScrewHand): how far it turns
+// the output each way, how fast, and how long it stops to read between turns and after a round.
+struct ScrewHandPlan
+{
+    double reachHz = 1200.0;   // each turn goes this far from where the round started
+    double rateHzPerS = 100.0; // the pace of the turning
+    double pauseS = 2.0;       // reading the readout before each turn
+    double restS = 10.0;       // after a round, before the hand starts another
+};
+
 // A source that is on: a generator's or a DUT's output at a bench port.
 struct Source
 {
@@ -241,6 +251,9 @@ struct Source
     std::vector<Line> spurs;
     std::vector<Line> tones; // further tones of a multitone output, relative to the carrier
     Modulation modulation;
+    // A unit with an adjustment screw that a technician turns while its output is watched
+    // closely; none: nobody touches it.
+    std::optional<ScrewHandPlan> screwHand;
 };
 
 // One spectral line seen at a port, after the path from its source.

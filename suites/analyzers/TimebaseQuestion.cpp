@@ -34,9 +34,7 @@ QString TimebaseQuestion::text() const
 
 bool TimebaseQuestion::ask(QWidget* parent) const
 {
-    return prompts().question(parent, QStringLiteral("Update Correction"), text(),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::NoButton) == QMessageBox::Yes;
+    return prompts().confirmUnitWrite(parent, QStringLiteral("Update Correction"), text());
 }
 
 bool TimebaseQuestion::write() const

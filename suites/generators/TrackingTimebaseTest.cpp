@@ -117,10 +117,7 @@ void TrackingTimebaseTest::AskUpdateTimebase(double error)
     text += QStringLiteral("WARNING: If you choose to make the adjustment, the software  must be "
                            "manually restarted to ensure the device is using the updated "
                            "reference corrections.");
-    const QMessageBox::StandardButton answer =
-        prompts().message(page, QMessageBox::Question, QStringLiteral("Update Correction"), text,
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-    if (answer != QMessageBox::Yes)
+    if (!prompts().confirmUnitWrite(page, QStringLiteral("Update Correction"), text))
         return;
     if (bench->hwDevice.adjustTimebase(testPoints.first().frequency, error))
         return;

@@ -86,9 +86,7 @@ void XkdTimebaseTest::AskUpdateTimebase(double /*errorPpm*/)
     text += QStringLiteral("WARNING: If you choose to make the adjustment, the software  must be "
                            "manually restarted to ensure the device is using the updated "
                            "reference corrections.");
-    if (prompts().message(page, QMessageBox::Question, QStringLiteral("Update Correction"), text,
-                          QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::NoButton) != QMessageBox::Yes)
+    if (!prompts().confirmUnitWrite(page, QStringLiteral("Update Correction"), text))
         return;
     adjustReference();
 }

@@ -40,14 +40,14 @@ const TimebasePlan& timebasePlan(const char* className)
 } // namespace
 
 ReceiverTimebaseTest::ReceiverTimebaseTest(Bench* bench, Preferences* prefs, RizovOziData* results,
-                           const char* className)
+                                           const char* className)
     : ReceiverTest(bench, prefs, results, className, 0, timebasePlan(className).family,
                    {StandardType::SigGen}),
       plan(timebasePlan(className))
 {
     if (plan.model != nullptr)
-        connect(this, &ReceiverTimebaseTest::UpdateTimebase, this, &ReceiverTimebaseTest::AskUpdateTimebase,
-                Qt::BlockingQueuedConnection);
+        connect(this, &ReceiverTimebaseTest::UpdateTimebase, this,
+                &ReceiverTimebaseTest::AskUpdateTimebase, Qt::BlockingQueuedConnection);
 }
 
 double ReceiverTimebaseTest::deriveTestLimit(double fileLimit)
@@ -146,10 +146,8 @@ void ReceiverTimebaseTest::AskUpdateTimebase(double)
     adjustAccepted = false;
     if (testPoints.isEmpty() || !promptsAllowed())
         return;
-    adjustAccepted = prompts().question(page, QStringLiteral("Update Correction"),
-                                        adjustmentQuestion(testPoints.first().actual_val),
-                                        QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::NoButton) == QMessageBox::Yes;
+    adjustAccepted = prompts().confirmUnitWrite(page, QStringLiteral("Update Correction"),
+                                                adjustmentQuestion(testPoints.first().actual_val));
 }
 
 void ReceiverTimebaseTest::adjust()

@@ -83,6 +83,7 @@ TEST_P(KrTimebaseRuns, OnePointAtTenMegahertzOnTheDefaultBench)
     if (c.questions > 0) {
         EXPECT_EQ(prompts.last().title, QStringLiteral("Update Correction"));
         EXPECT_EQ(prompts.last().buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(prompts.last().defaultButton, QMessageBox::No); // Enter writes nothing
         EXPECT_EQ(prompts.last().parent, test->page);
     }
     const QVector<QStringList> rows = run.reportRows(test);

@@ -87,6 +87,7 @@ TEST_P(LtTimebase, PassesOnTheDefaultBenchAndAsksNamingTheModel)
     EXPECT_EQ(prompts.last().title, QStringLiteral("Update Correction"));
     EXPECT_EQ(prompts.last().text, ltQuestionText(model.toLatin1().constData(), true));
     EXPECT_EQ(prompts.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(prompts.last().defaultButton, QMessageBox::No); // Enter writes nothing
     EXPECT_EQ(prompts.last().parent, test->page);
     const QVector<QStringList> rows = run.reportRows(test);
     ASSERT_EQ(rows.size(), 1);

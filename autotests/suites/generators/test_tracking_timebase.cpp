@@ -75,7 +75,7 @@ TEST_P(TrackingTimebase, GoodUnitPassesAndTheQuestionAdvisesAgainst)
     const ScriptedPrompts::Prompt& q = prompts.last();
     EXPECT_EQ(q.title, QStringLiteral("Update Correction"));
     EXPECT_EQ(q.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(q.defaultButton, QMessageBox::NoButton);
+    EXPECT_EQ(q.defaultButton, QMessageBox::No); // Enter writes nothing
     EXPECT_EQ(q.text,
               QStringLiteral("Would You like to adjust the 10MHz reference correction for your "
                              "%1?\n\n")

@@ -5,8 +5,8 @@
 #include "XkdBench.h"
 
 #include "SimXkdGenerator.h"
-#include "vt_os.h"
 #include "SimXkdTruth.h"
+#include "vt_os.h"
 
 #include "instruments/Bench.h"
 #include "instruments/dut/XKDDevice.h"
@@ -56,7 +56,7 @@ TEST_P(XkdTimebase, AGoodUnitPassesStoresItsErrorAndIsAdvisedAgainstAdjusting)
     ASSERT_EQ(prompts.count(), 1);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Update Correction"));
     EXPECT_EQ(prompts.last().buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(prompts.last().defaultButton, QMessageBox::NoButton);
+    EXPECT_EQ(prompts.last().defaultButton, QMessageBox::No); // Enter writes nothing
     EXPECT_EQ(prompts.last().text,
               QStringLiteral("Would You like to adjust the 10MHz reference correction for your "
                              "%1?\n\nBased on your test results (passed), the adjustment is not "
@@ -99,7 +99,8 @@ TEST_P(XkdTimebase, AnAdjustmentOnYesTrimsTheReferenceAndStoresItForTheNextStart
 
     run.session().bench.xkdDevice.close();
     ASSERT_TRUE(run.session().bench.xkdDevice.open());
-    const int expected = vtsim::SimXkdTruth::zeroPpmDacWord - vtsim::SimXkdTruth::dacStepsPerPpm / 2;
+    const int expected =
+        vtsim::SimXkdTruth::zeroPpmDacWord - vtsim::SimXkdTruth::dacStepsPerPpm / 2;
     EXPECT_NEAR(trimWord(m), expected, 25);
 }
 

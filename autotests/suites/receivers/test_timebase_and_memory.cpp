@@ -76,7 +76,7 @@ TEST_P(TimebaseRuns, PassOnTheDefaultBenchAndStoreTheError)
     if (c.asks) {
         EXPECT_EQ(prompts.last().title, QStringLiteral("Update Correction"));
         EXPECT_EQ(prompts.last().buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(prompts.last().defaultButton, QMessageBox::NoButton);
+        EXPECT_EQ(prompts.last().defaultButton, QMessageBox::No); // Enter writes nothing
     }
 
     // An error of 1.2 ppm fails.
