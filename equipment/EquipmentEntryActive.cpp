@@ -148,6 +148,9 @@ void EquipmentEntry::connectActiveEquipment(ActiveEquipmentEntry* entry)
     entry->serialField->setText(shown.serial);
     entry->calDueLabel->setText(shown.calDue.toString(Qt::TextDate));
     entry->serialField->setEnabled(true);
+    // A serial typed into the instrument's prompt is stored at once, not only when the page goes:
+    // the next session proposes it even after the program ended any other way.
+    entry->savePresets();
 }
 
 bool EquipmentEntry::mzServesSpectrumAnalyzer(const ActiveEquipmentEntry* entry) const

@@ -1193,7 +1193,8 @@ TEST_F(EquipmentPageTest, EveryDutOfTheDefaultBenchConnectsWithItsSerial)
 }
 
 // The function generator's serial is asked at each Connect with what the station knows of it:
-// a new session's prompt shows the serial the last one was given.
+// a new session's prompt shows the serial the last one was given, also when the program ended
+// without closing its page.
 TEST_F(EquipmentPageTest, TheFunctionGeneratorsSerialPromptShowsTheStoredSerial)
 {
     struct Operator : EquipmentOperator
@@ -1210,12 +1211,13 @@ TEST_F(EquipmentPageTest, TheFunctionGeneratorsSerialPromptShowsTheStoredSerial)
         }
         QStringList proposed;
     } prompts;
-    for (int session = 0; session < 2; ++session) {
-        makePage(DeviceName::KR80A);
-        connectButton()->click();
-        EXPECT_EQ(page->activeEntryFor(StandardType::FuncGen)->serialField->text(), "US777");
-    }
-    page.reset();
+    makePage(DeviceName::KR80A);
+    connectButton()->click();
+    EXPECT_EQ(page->activeEntryFor(StandardType::FuncGen)->serialField->text(), "US777");
+    // The next start, while this page is still open (a killed program never closes it).
+    Bench nextBench;
+    EquipmentEntry nextStart(&nextBench, DeviceName::KR80A, &prefs);
+    nextStart.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
     EXPECT_EQ(prompts.proposed, (QStringList{"", "US777"}));
 }
 
