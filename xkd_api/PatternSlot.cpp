@@ -12,7 +12,7 @@ namespace {
 constexpr auto acknowledgeWait = std::chrono::milliseconds(1000);
 constexpr auto acknowledgePoll = std::chrono::milliseconds(1);
 // How many I/Q blocks (1 ms of output each) a pattern keeps queued ahead of the stream before it
-// submits its next copy: enough that the stream never waits for one, few enough that an abort
+// submits its next block: enough that the stream never waits for one, few enough that an abort
 // has little to drop.
 constexpr int blocksAhead = 4;
 // How long the pattern thread waits for the stream at a time before it looks whether it was
@@ -79,7 +79,7 @@ void PatternSlot::run(XkdGenerator* device)
     m_lastStatus = xkdNoError;
     // Nothing may leave a thread: the status says what ended it.
     try {
-        // At least 10 ms of output per submission, in whole copies of the pattern.
+        // Copies of at least 10 ms of output, each of whole copies of the pattern.
         const auto minimum =
             static_cast<std::size_t>(static_cast<int>(device->sampleRate() / 100.0));
         m_copyAt = 0;
