@@ -8,8 +8,12 @@
 namespace xkd {
 namespace {
 
-// How long a start waits for the unit to acknowledge the new pattern (real time).
+// How long a start waits for the unit to acknowledge the new pattern (real time): a unit whose
+// stream moves no further for a second is given up on; while blocks are computed and sent it is
+// waited for up to ten seconds, what a loaded machine may need to compute the new pattern's first blocks
+// when the stream runs faster than real time.
 constexpr auto acknowledgeWait = std::chrono::milliseconds(1000);
+constexpr auto acknowledgeWaitWhileStreaming = std::chrono::milliseconds(10000);
 constexpr auto acknowledgePoll = std::chrono::milliseconds(1);
 // How many I/Q blocks (1 ms of output each) a pattern keeps queued ahead of the stream before it
 // submits its next block: enough that the stream never waits for one, few enough that an abort
@@ -54,11 +58,25 @@ XkdStatus PatternSlot::start(XkdGenerator& device)
         m_active = false;
         return xkdInvalidOperation;
     }
-    const auto until = std::chrono::steady_clock::now() + acknowledgeWait;
+    const auto begun = std::chrono::steady_clock::now();
+    auto quietUntil = begun + acknowledgeWait;
+    // Progress: a block computed or a send taken.
+    const auto progress = [&device] {
+        return device.link().sendCount() + static_cast<unsigned long long>(device.blocksProcessed());
+    };
+    unsigned long long seen = progress();
     // A unit whose link has failed reports nothing more: no use waiting for it.
-    while (device.link().acknowledge() != bit && !device.link().stickyError() &&
-           std::chrono::steady_clock::now() < until)
+    while (device.link().acknowledge() != bit && !device.link().stickyError()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= quietUntil || now >= begun + acknowledgeWaitWhileStreaming)
+            break;
         std::this_thread::sleep_for(acknowledgePoll);
+        const unsigned long long moved = progress();
+        if (moved != seen) {
+            seen = moved;
+            quietUntil = std::chrono::steady_clock::now() + acknowledgeWait;
+        }
+    }
     device.link().endAcknowledgeWait();
     return xkdNoError;
 }

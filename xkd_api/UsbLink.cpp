@@ -104,6 +104,7 @@ void UsbLink::sendWords(const uint32_t* words, int count)
     if (!slot.begin(padded))
         m_stickyError = true;
     m_nextSlot = (m_nextSlot + 1) % slotCount;
+    ++m_sends;
     const int awaited = m_awaited.load();
     if (awaited >= 0 && !m_stickyError) {
         // The read begun with this round's first transfer left the unit before this transfer:

@@ -78,6 +78,9 @@ public:
     // (or the wait is ended), every send is followed by a status read of its own, instead of
     // one per round of the slots. Any thread.
     void awaitAcknowledge(bool bit) { m_awaited = bit ? 1 : 0; }
+    // How many sends have gone out since the link opened: a start sees from it that the unit
+    // still takes the stream while it waits for the acknowledge.
+    unsigned long long sendCount() const { return m_sends.load(); }
     void endAcknowledgeWait() { m_awaited = -1; }
 
     // Vendor requests, each followed by its wait on the time scale; -5 when the sticky error is
@@ -125,6 +128,7 @@ private:
     std::atomic<bool> m_acknowledge{false};
     std::atomic<bool> m_bit15{false};
     std::atomic<int> m_awaited{-1}; // the pattern bit a start waits for, or -1
+    std::atomic<unsigned long long> m_sends{0};
 };
 
 } // namespace xkd

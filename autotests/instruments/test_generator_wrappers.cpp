@@ -231,7 +231,7 @@ TEST_F(GeneratorWrapperTest, HwToneSettlesAndItsTimebaseCorrectionCancelsTheErro
     ASSERT_TRUE(hw.open());
     SimBench::instance().setFault("timebaseError", kHw, 1.0);
     const auto toneHz = [] {
-        const auto tones = SimBench::instance().tonesAt("dut");
+        const auto tones = SimBench::instance().tonesAt("hw"); // the HW units' own port
         return tones.empty() ? NAN : tones.front().frequencyHz;
     };
     hw.setFrequencyAmplitude(1e9, -10);

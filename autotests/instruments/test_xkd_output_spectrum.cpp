@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kXkd900Serial = 90080027; // the default bench's XKD900A
 constexpr const char* kMeterPort = "powMet"; // cabled to the unit's port without loss
+constexpr const char* kXkdPort = "xkd";       // where the default bench's XKD units stand
 
 std::string xkd900Id()
 {
@@ -71,7 +72,7 @@ protected:
         scale = vtos::timeScale();
         vtos::setTimeScale(0.0);
         loadXkd900Bench();
-        SimBench::instance().connect("dut", kMeterPort, 0.0);
+        SimBench::instance().connect(kXkdPort, kMeterPort, 0.0);
     }
     void TearDown() override
     {
@@ -224,7 +225,7 @@ TEST_F(XkdOutputSpectrumTest, EveryOutputCarriesTheUnitsHarmonicsAndItsFaultsLin
         SCOPED_TRACE(c.what);
         generator.close();
         loadXkd900Bench(c.properties);
-        SimBench::instance().connect("dut", kMeterPort, 0.0);
+        SimBench::instance().connect(kXkdPort, kMeterPort, 0.0);
         if (c.fault)
             setBandFault(c.fault, -20.0);
         ASSERT_TRUE(generator.open());

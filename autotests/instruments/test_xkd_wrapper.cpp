@@ -218,7 +218,7 @@ TEST_F(XkdDeviceTest, TheBenchSeesWhatTheWrapperPlays)
 {
     auto& bench = SimBench::instance();
     const double loss = 1.5;
-    bench.connect("dut", "powMet", loss);
+    bench.connect("xkd", "powMet", loss); // the default bench's XKD port
     XKDDevice generator;
     ASSERT_TRUE(generator.open());
     const struct

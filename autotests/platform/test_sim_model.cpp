@@ -242,6 +242,36 @@ TEST_F(SimModelTest, ASweptTraceShowsFloorTonesProductsAndOverflow)
     EXPECT_FALSE(bench.renderSweep("KR:404", "", s, trace.data(), &overflow));
 }
 
+// The built-in bench's analyzers have a mixer's headroom: a tone up to 3 dB above the reference
+// level sweeps clean, one beyond it overflows.
+TEST_F(SimModelTest, TheBuiltInAnalyzersOverflowOnlyBeyondTheirHeadroom)
+{
+    auto& bench = SimBench::instance();
+    bench.reset();
+    for (const char* unit : {"KR:80110", "LT:12045", "MZ:70342", "NV:29011"}) {
+        SCOPED_TRACE(unit);
+        ASSERT_TRUE(bench.dutUnit(unit).has_value());
+        EXPECT_DOUBLE_EQ(bench.receiver(unit).overflowAboveRefDb, 3.0);
+        const std::string port = *bench.unitPort(unit);
+        bench.connect("gen", port, 0.0);
+        vtsim::SweepSettings s;
+        s.rbwHz = 10e3;
+        s.binHz = s.rbwHz / 4.096;
+        s.points = 4097;
+        s.startHz = 1e9 - 0.5 * s.binHz * (s.points - 1);
+        s.receiver.referenceLevelDbm = -10.0;
+        std::vector<double> trace(s.points);
+        for (const auto& [levelDbm, overflows] : {std::pair{-10.0, false}, std::pair{-7.5, false},
+                                                  std::pair{-6.5, true}, std::pair{0.0, true}}) {
+            bench.setSource(tone("gen-a", "gen", 1e9, levelDbm));
+            bool overflow = !overflows;
+            ASSERT_TRUE(bench.renderSweep(unit, "", s, trace.data(), &overflow));
+            EXPECT_EQ(overflow, overflows) << levelDbm;
+        }
+        bench.disconnect("gen", port);
+    }
+}
+
 // Where a line's skirt shows, each bin holds its noise plus the skirt at that offset; where the
 // skirt lies far below the floor, the bin is the noise alone, as if the line were not there.
 TEST_F(SimModelTest, ALinesSkirtAddsToTheNoiseWhereItShowsAndNowhereElse)

@@ -25,8 +25,8 @@ namespace {
 
 using namespace xkdapitest;
 
-// A start that sees no acknowledge gives up after 1 s; one that sees it returns well before, also
-// on a busy machine.
+// A start whose unit's stream stops moving gives up on the acknowledge after 1 s; one that sees
+// it returns well before, also on a busy machine.
 constexpr double kAcknowledgeBound = 0.9;
 
 // Under the sanitizers every sample costs tens of times more: the stop's drain of the full rings
@@ -240,7 +240,7 @@ TEST_F(XkdApiDefaultBenchTest, CarrierReachesThePowerMeterAtItsLevel)
     constexpr int kDefaultUnit = 90080027;
     auto& bench = vtsim::SimBench::instance();
     const double loss = 1.5;
-    bench.connect("dut", "powMet", loss);
+    bench.connect("xkd", "powMet", loss); // the default bench's XKD port
     int h = -1;
     ASSERT_EQ(xkdOpenDevice(&h), xkdNoError);
     ASSERT_EQ(xkdSetSampleRate(h, 25e6), xkdNoError);

@@ -81,8 +81,13 @@ QString AnalyzerDevice::firmwareString() const
 
 int32_t AnalyzerDevice::check(int32_t status)
 {
+    // An overflow the sweep asked about is its answer: noted, not logged.
+    const AnalyzerStatus::Reaction classified =
+        AnalyzerStatus::classifyMeasurementStatus(calls.family, status);
     const AnalyzerStatus::Reaction reaction =
-        AnalyzerStatus::measurementStatus(calls.family, status);
+        overflowAsked && classified.setsOverflow
+            ? classified
+            : AnalyzerStatus::measurementStatus(calls.family, status);
     if (reaction.setsOverflow)
         adcOverflow = true;
     if (status < 0)
@@ -111,6 +116,7 @@ void AnalyzerDevice::warnRejectedIq(int32_t status)
 
 void AnalyzerDevice::configureSweep(const SweepRequest& r)
 {
+    overflowAsked = r.overflowAsked;
     adcOverflow = false;
     failed = false;
     check(calls.setDetector(handle, r.detector, r.videoUnits));
@@ -158,6 +164,7 @@ void AnalyzerDevice::readSweep()
     std::copy(min.begin(), min.end(), trace.min.begin());
     std::copy(max.begin(), max.end(), trace.max.begin());
     dropFailedTrace();
+    overflowAsked = false; // only this sweep asked
 }
 
 std::pair<double, double> AnalyzerDevice::sweepPeak(const SweepRequest& request)

@@ -79,6 +79,9 @@ public:
         int videoUnits = 0;
         int scale = 0;
         int spurRejection = 0;
+        // The sweep asks whether the input overflows the reference level: an overflow is noted
+        // (adcOverflowed) as the answer, not logged as a warning.
+        bool overflowAsked = false;
     };
 
     void close() override;
@@ -163,6 +166,7 @@ protected:
     PhaseNoiseSpectrum spectrum;
     int32_t sweepLength = 0;
     bool adcOverflow = false;
+    bool overflowAsked = false; // the running sweep's SweepRequest::overflowAsked
     bool failed = false; // a negative status in the running measurement
     int handle = -1;
     bool opened = false;

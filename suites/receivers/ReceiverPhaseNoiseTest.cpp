@@ -116,6 +116,7 @@ void ReceiverPhaseNoiseTest::run()
     sweep.videoUnits = 2;
     sweep.scale = 0;
     sweep.spurRejection = 0;
+    sweep.overflowAsked = true;
     dut.sweepPeak(sweep);
     const double reference = dut.adcOverflow() ? plan.overflowReferenceDbm : plan.referenceDbm;
     emit addText(QString::asprintf(plan.levelLine, plan.levelDbm));

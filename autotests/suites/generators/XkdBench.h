@@ -37,6 +37,7 @@ const XkdModelCase kXkd80A{"XKD80A", DeviceName::XKD80A, "XKD:80080014", 120, 29
 const XkdModelCase kXkdModels[] = {kXkd900A, kXkd80A};
 
 constexpr const char* kMz = "MZ:70342"; // the MZ700A serving as analyzer
+constexpr const char* kXkdPort = "xkd";   // the bench port the XKD units stand on
 
 // The class name of a kind for a model: "TestTimebase_" + "XKD900A".
 inline std::string className(const char* kind, const XkdModelCase& model)

@@ -103,7 +103,7 @@ TEST_P(XkdAmplitude, AGoodUnitPassesEveryLevelAndFillsTheRecordsBlocksAtTheirPla
     EXPECT_EQ(prompts.last().title, QStringLiteral("Amplitude Accuracy"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Connect MZ700A to DUT with 10 dB pad."));
     // Answered: the generator went from the sensor to the analyzer's pad.
-    EXPECT_FALSE(vtsim::SimBench::instance().pathLossDb("dut", sensorPort(m)).has_value());
+    EXPECT_FALSE(vtsim::SimBench::instance().pathLossDb(kXkdPort, sensorPort(m)).has_value());
 
     const QByteArray file = run.resultsFile();
     ASSERT_EQ(file.size(), m.recordBytes);
@@ -226,7 +226,7 @@ TEST_P(XkdAmplitude, AnAbortAsTheRecablingBoxOpensStoresNothingAndLeavesTheSenso
     EXPECT_EQ(doubleAt(run.record().bytes(), 832), 0.0);
     EXPECT_EQ(prompts.count(), 0);
     // Still cabled for the sensor.
-    EXPECT_TRUE(vtsim::SimBench::instance().pathLossDb("dut", sensorPort(m)).has_value());
+    EXPECT_TRUE(vtsim::SimBench::instance().pathLossDb(kXkdPort, sensorPort(m)).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, XkdAmplitude, ::testing::ValuesIn(kXkdModels),

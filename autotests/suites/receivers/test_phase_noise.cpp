@@ -6,6 +6,7 @@
 #include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
+#include "WarningLog.h"
 
 #include "instruments/Bench.h"
 #include "session/RizovOziData.h"
@@ -393,13 +394,15 @@ TEST_F(PhaseNoiseBench, ACarrierLostInTheSeventhCaptureEndsWithoutPoints)
 }
 
 // A carrier above the higher reference level overflows every capture: the overflow is shown
-// and every point fails with its value kept.
+// and logged, and every point fails with its value kept.
 TEST_F(PhaseNoiseBench, OverflowInTheCapturesFailsEveryPoint)
 {
     jdltLevel(15.0);
     const auto run = suite(DeviceName::NV290);
     CalTest* test = run->test("TestPhaseNoise_NV290");
+    WarningLog debugLines(QtDebugMsg);
     ASSERT_TRUE(run->run(test));
+    EXPECT_FALSE(debugLines.lines.filter(QStringLiteral("NV290 ADC OVERFLOW")).isEmpty());
     const QStringList out = run->output(test);
     EXPECT_EQ(out.value(1), QStringLiteral("Using reference level 10.00 dBm"));
     EXPECT_TRUE(out.contains(QStringLiteral("ADC overflow in sweep 1")))
