@@ -1,10 +1,12 @@
-// A reading of the XKD900A and XKD80A suites that failed on the bench (the analyzer's sweeps
-// refused, a silent power meter, Prowl's replies garbled) is printed, reported and stored as
-// the failure value: never as the difference of two failure values, a margin from it or NaN.
+// A reading that failed on the bench (the analyzer's sweeps refused, a silent power meter or lab
+// analyzer, Prowl's replies garbled) is printed, reported and stored as the failure value: never
+// as the difference of two failure values, a margin from it or NaN. A row per class of the XKD
+// generator suites, and the receivers' ratios of two readings.
 #include "CaseName.h"
 #include "XkdBench.h"
 
 #include "core/MeasurementHelpers.h"
+#include "session/RizovOziData.h"
 #include "suites/generators/XkdAcprTest.h"
 #include "suites/generators/XkdAmplitudeTest.h"
 #include "suites/generators/XkdFeedthroughTest.h"
@@ -22,11 +24,12 @@ namespace {
 using namespace xkd;
 
 constexpr const char* kPowerMeter = "GPIB0::13::INSTR";
+constexpr const char* kLabAnalyzer = "GPIB0::18::INSTR";
 constexpr double kSensorNoReading = 1000.0; // what a power reading that failed reads
 
 // What a case expects: an output line (counted from the back when negative) reading as the
 // pattern, each "*" of it standing for any text; a report cell (its row counted likewise); the
-// value stored at a byte offset of the results file.
+// value a section of the results file holds.
 struct OutputLine
 {
     int index;
@@ -42,7 +45,8 @@ struct ReportCell
 
 struct StoredValue
 {
-    int offset;
+    const char* section; // of the results record
+    int index;           // of the double within it
     double value;
 };
 
@@ -55,7 +59,7 @@ using Failure = void (*)(CalTest* test);
 struct FailedCase
 {
     const char* what;
-    XkdModelCase model;
+    DeviceName kind;
     const char* className;
     Failure failure;
     MakeTest make;
@@ -64,10 +68,16 @@ struct FailedCase
     StoredValue stored;
 };
 
-// Every sweep of the analyzer fails: its traces come back empty.
+// Every sweep of the MZ analyzers fails: their traces come back empty.
 void failSweeps(CalTest*)
 {
-    vtsim::SimBench::instance().setFault("status:mzGetSweep", kMz, -5.0);
+    vtsim::SimBench::instance().setFault("status:mzGetSweep", "MZ", -5.0);
+}
+
+// The lab spectrum analyzer never answers.
+void silenceLabAnalyzer(CalTest*)
+{
+    vtsim::SimBench::instance().setFault("silent", kLabAnalyzer, 1.0);
 }
 
 // The power meter gives no reading.
@@ -151,122 +161,147 @@ CalTest* amplitudeFirstFrequency(SuiteRun& run, std::unique_ptr<CalTest>& body, 
 
 const FailedCase kCases[] = {
     {"XKD900A carrier feedthrough",
-     kXkd900A,
+     DeviceName::XKD900A,
      "TestCarrierFeedthrough_XKD900A",
      failSweeps,
      entry51<XkdFeedthroughTest>,
      {0, "freq: 2600.00 MHz val: -1000.00 FAIL"},
      {0, 1, "-1000.00"},
-     {64144 + 16 * 51 + 8, kFailedReading}},
+     {"Carrier Feedthrough", 103, kFailedReading}},
     {"XKD80A carrier feedthrough margin",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestCarrierFeedthrough_XKD80A",
      failSweeps,
      entry51<XkdFeedthroughTest>,
      {0, "freq: 2600.00 MHz val: -1000.00 FAIL"},
      {0, 3, ""},
-     {21584 + 16 * 51 + 8, kFailedReading}},
+     {"Carrier Feedthrough", 103, kFailedReading}},
     {"XKD80A harmonics",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestHarmonics_XKD80A",
      failSweeps,
      entry51<XkdHarmonicsTest>,
      {0, "freq: 3600.00 MHz (H2 of 1800.00) delta: -1000.00 FAIL"},
      {0, 1, "-1000.00"},
-     {15568 + 16 * 51 + 8, kFailedReading}},
+     {"Harmonics", 103, kFailedReading}},
     {"XKD80A image response 20 MHz",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestImageResponseNarrow_XKD80A",
      failSweeps,
      imageEntry51<XkdKind::ImageResponseNarrow>,
      {-1, "freq: 2600.00 MHz offset: 10.00 MHz val: -1000.00 dBc FAIL"},
      {0, 2, "-1000.00"},
-     {17744 + 16 * 51 + 8, kFailedReading}},
+     {"Image Response 20 MHz", 103, kFailedReading}},
     {"XKD900A image response 40 MHz",
-     kXkd900A,
+     DeviceName::XKD900A,
      "TestImageResponseFull_XKD900A",
      failSweeps,
      imageEntry51<XkdKind::ImageResponseFull>,
      {0, "freq: 2600.00 MHz offset: 2.50 MHz val: -1000.00 dBc FAIL"},
      {0, 4, ""},
-     {57744 + 16 * 51 + 8, kFailedReading}},
+     {"Image Response 40 MHz", 103, kFailedReading}},
     {"XKD80A spurious",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestSpurious_XKD80A",
      failSweeps,
      spuriousEntry51,
      {0, "freq: 2605.00 MHz spur freq: * MHz spur: -1000.00 dBc FAIL"},
      {0, 2, "-1000.00"},
-     {23504 + 16 * 51 + 8, kFailedReading}},
+     {"Other Spurious - Mod On", 103, kFailedReading}},
     {"XKD80A phase noise",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestPhaseNoise_XKD80A",
      failSweeps,
      registeredClass,
      {1, "Peak -1000.00 dBm, 100k Offset -1000.00, Delta -1000.00, FAIL"},
      {1, 1, "-1000.00"},
-     {25424 + 16 + 8, kFailedReading}},
+     {"Phase Noise", 3, kFailedReading}},
     {"XKD900A ACPR",
-     kXkd900A,
+     DeviceName::XKD900A,
      "TestACPR_XKD900A",
      failSweeps,
      acprPoint3,
      {0, "Freq 200.00 MHz, Ch. Power -1000.00 dBm, Adj Ch. Power -1000.00 dBc, FAIL"},
      {0, 1, "-1000.00"},
-     {83392 + 16 * 3 + 8, kFailedReading}},
+     {"ACPR", 7, kFailedReading}},
     {"XKD80A ACPR",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestACPR_XKD80A",
      failSweeps,
      acprPoint3,
      {0, "Freq 200.00 MHz, Ch. Power -1000.00 dBm, Adj Ch. Power -1000.00 dBc, FAIL"},
      {0, 1, "-1000.00"},
-     {27392 + 16 * 3 + 8, kFailedReading}},
+     {"ACPR", 7, kFailedReading}},
     // A silent meter reads as the sensor that gives no reading, at every offset and at the
     // carrier; the offsets relative to it are failed readings.
     {"XKD80A IF flatness reading",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestIFFlatness_XKD80A",
      silenceMeter,
      registeredClass,
      {0, "Freq 1.00 GHz, Offset -20.00 MHz, Reading 1000.00"},
      {0, 4, ""},
-     {15232 + 16 * 20 + 8, kFailedReading}},
+     {"IF Flatness", 41, kFailedReading}},
     {"XKD80A IF flatness offset",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestIFFlatness_XKD80A",
      silenceMeter,
      registeredClass,
      {21, "Offset: -20.00 MHz min: * max: * val: -1000.00 FAIL"},
      {0, 3, "-1000.00*"},
-     {15232 + 8, kFailedReading}},
+     {"IF Flatness", 1, kFailedReading}},
     {"XKD80A amplitude sensor level",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestAmplitude_XKD80A",
      silenceMeter,
      amplitudeFirstFrequency,
      {0, "freq: 50.00 MHz min: * max: * val: 1000.00 FAIL"},
      {0, 5, "*"},
-     {832 + 4 * 120 * 24 + 16, kSensorNoReading}},
+     {"Amplitude", 4 * 120 * 3 + 2, kSensorNoReading}},
     {"XKD80A amplitude analyzer level",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestAmplitude_XKD80A",
      silenceMeter,
      amplitudeFirstFrequency,
      {-1, "freq: 50.00 MHz differential: -1000.00 min: * max: * val: -1000.00 FAIL"},
      {0, 1, "*"},
-     {832 + 16, kFailedReading}},
+     {"Amplitude", 2, kFailedReading}},
     {"XKD80A EVM",
-     kXkd80A,
+     DeviceName::XKD80A,
      "TestEVM_XKD80A",
      garbleProwlAfterFirstLine,
      registeredClass,
      {-1, "1000.00 MHz, QAM16, EVM Avg -1000.00%, Spec *%, FAIL"},
      {-1, 2, "-1000.00"},
-     {27376 + 8, kFailedReading}},
+     {"EVM (1 GHz)", 1, kFailedReading}},
+    // The receivers' lab analyzer and the QDX7800's generator measured by the MZ.
+    {"MZ860B IF output amplitude",
+     DeviceName::MZ860BOptIF,
+     "TestIFOutputAmplitude_MZ860",
+     silenceLabAnalyzer,
+     registeredClass,
+     {0, "Frequency * MHz Measured -1000.00 dBm Fail"},
+     {0, 1, "-1000.00"},
+     {"IF Output Amplitude", 1, kFailedReading}},
+    {"MZ860B IF output image",
+     DeviceName::MZ860BOptIF,
+     "TestIFOutputImageResponse_MZ860",
+     silenceLabAnalyzer,
+     registeredClass,
+     {0, "Frequency * MHz Image -1000.00 dBm -1000.00 dBc Fail"},
+     {0, 1, "-1000.00"},
+     {"IF Output Image Response", 1, kFailedReading}},
+    {"QDX7800 VSG IQ imbalance",
+     DeviceName::QDX7800,
+     "TestVSGIQImbalance_QDX7800",
+     failSweeps,
+     registeredClass,
+     {0, "freq: * MHz image: -1000.00 dbc Threshold * FAIL"},
+     {0, 1, "-1000.00*"},
+     {"VSG IQ Imbalance", 1, kFailedReading}},
 };
 
-class XkdFailedReading : public XkdSuite, public ::testing::WithParamInterface<FailedCase>
+class FailedReading : public XkdSuite, public ::testing::WithParamInterface<FailedCase>
 {
 };
 
@@ -286,10 +321,10 @@ template <class List> const auto& at(const List& list, int index)
     return list.at(index < 0 ? list.size() + index : index);
 }
 
-TEST_P(XkdFailedReading, PrintsReportsAndStoresTheFailureValue)
+TEST_P(FailedReading, PrintsReportsAndStoresTheFailureValue)
 {
     const FailedCase& c = GetParam();
-    SuiteRun run(c.model.kind);
+    SuiteRun run(c.kind);
     std::unique_ptr<CalTest> body;
     CalTest* test = c.make(run, body, c.className);
     ASSERT_NE(test, nullptr) << c.className;
@@ -314,11 +349,13 @@ TEST_P(XkdFailedReading, PrintsReportsAndStoresTheFailureValue)
             << r.join('|').toStdString();
 
     const QByteArray file = run.resultsFile();
-    ASSERT_EQ(file.size(), c.model.recordBytes);
-    EXPECT_EQ(doubleAt(file, c.stored.offset), c.stored.value);
+    ASSERT_EQ(file.size(), run.record().size());
+    const RizovOziData& record = run.record();
+    const int offset = record.sectionOffset(record.section(c.stored.section));
+    ASSERT_GE(offset, 0) << c.stored.section;
+    EXPECT_EQ(doubleAt(file, offset + 8 * c.stored.index), c.stored.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, XkdFailedReading, ::testing::ValuesIn(kCases),
-                         caseName<FailedCase>);
+INSTANTIATE_TEST_SUITE_P(Classes, FailedReading, ::testing::ValuesIn(kCases), caseName<FailedCase>);
 
 } // namespace
