@@ -40,6 +40,21 @@ bool isLevelReading(double dbm)
     return std::isfinite(dbm) && dbm > -1000.0 && dbm < 1000.0;
 }
 
+double readingOrFailed(double value, bool measured)
+{
+    return measured && std::isfinite(value) ? value : kFailedReading;
+}
+
+double levelOrFailed(double dbm)
+{
+    return readingOrFailed(dbm, isLevelReading(dbm));
+}
+
+double levelDifference(double a, double b)
+{
+    return readingOrFailed(a - b, isLevelReading(a) && isLevelReading(b));
+}
+
 bool withinTolerance(double a, double b, double tolerance)
 {
     return tolerance > std::fabs(a - b);

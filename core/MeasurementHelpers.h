@@ -20,6 +20,19 @@ double linearToDb(double x);
 // reading that is not one fails.
 bool isLevelReading(double dbm);
 
+// What a value resting on a failed reading prints and is stored as: the level of an empty
+// trace, so that no difference of two failure values and no NaN passes for a reading.
+constexpr double kFailedReading = -1000.0;
+
+// value when it was measured and is a number, else kFailedReading.
+double readingOrFailed(double value, bool measured = true);
+
+// A level reading, or kFailedReading when it is none.
+double levelOrFailed(double dbm);
+
+// The difference a - b of two level readings; kFailedReading when either is none.
+double levelDifference(double a, double b);
+
 // True when tolerance > |a - b| (strict).
 bool withinTolerance(double a, double b, double tolerance);
 

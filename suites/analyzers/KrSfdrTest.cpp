@@ -136,7 +136,7 @@ void KrSfdrTest::run()
                     return;
 
                 const double spur = strongestSpur(levels, carrierIndex);
-                const double dbc = spur - carrier;
+                const double dbc = levelDifference(spur, carrier);
                 const bool pass = levelled && whole && isLevelReading(carrier) && limit > dbc;
                 if (!pass && repeats > 0) {
                     --repeats;

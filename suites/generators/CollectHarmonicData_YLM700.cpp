@@ -1,5 +1,6 @@
 #include "suites/generators/CollectHarmonicData_YLM700.h"
 
+#include "core/MeasurementHelpers.h"
 #include "session/RizovOziData.h"
 #include "suites/generators/YlmSourceSpectrum.h"
 
@@ -62,7 +63,7 @@ bool CollectHarmonicData_YLM700::measureHarmonicSweep(RizovOziData& record)
                 continue;
             const double level = spectrumLevelAtCentre(kProducts[j] * f0, kProductSpanHz,
                                                        kProductRbwHz, kProductVbwHz, reference);
-            const double dbc = level - l0;
+            const double dbc = levelDifference(level, l0);
             record.setValue(section, index + 1, dbc);
             worst = std::max(worst, dbc);
         }

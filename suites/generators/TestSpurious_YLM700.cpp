@@ -1,5 +1,6 @@
 #include "suites/generators/TestSpurious_YLM700.h"
 
+#include "core/MeasurementHelpers.h"
 #include "instruments/dut/Trace.h"
 #include "session/RizovOziData.h"
 #include "suites/analyzers/SharedReports.h"
@@ -80,7 +81,7 @@ void TestSpurious_YLM700::run()
             if (!SpurSearch::harmonicallyRelated(v, l))
                 break;
         }
-        const double dbc = spur.level - h;
+        const double dbc = levelDifference(spur.level, h);
         const double limit = limitAt(c, limits);
 
         TestPoint point;

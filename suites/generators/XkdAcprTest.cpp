@@ -81,11 +81,15 @@ void XkdAcprTest::run()
 
         const Channels c = channels(analyzer().lastTrace(), f);
         const double limit = limits.value(limitIndex(f));
-        const TestPoint point = below(f, limit, c.ratio);
+        const bool measured = std::isfinite(c.ratio);
+        const double ratio = readingOrFailed(c.ratio, measured);
+        TestPoint point = below(f, limit, ratio);
+        point.pass = point.pass && measured;
         points.append(point);
-        record.setValues(XKDSection::ACPR, 2 * k, {f, c.ratio});
-        emit addText(QString::asprintf("Freq %.2f MHz, Ch. Power %.2f dBm, Adj Ch. Power %.2f dBc, %s",
-                                       f / 1e6, c.main, c.ratio, verdict(point.pass)));
+        record.setValues(XKDSection::ACPR, 2 * k, {f, ratio});
+        emit addText(
+            QString::asprintf("Freq %.2f MHz, Ch. Power %.2f dBm, Adj Ch. Power %.2f dBc, %s",
+                              f / 1e6, levelOrFailed(c.main), ratio, verdict(point.pass)));
     }
     completeRun(std::move(points));
 }

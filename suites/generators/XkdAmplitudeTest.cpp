@@ -111,12 +111,13 @@ void XkdAmplitudeTest::run()
         generator().outputCw(f, kAnalyzerLevel);
         const double b = sweepPeak(xkdAmplitudeSweep(f)).first;
         generator().abort();
-        const double differential = a - reference[size_t(k)];
-        const double v = b - differential;
-        TestPoint point = within(f, kAnalyzerLevel - tolerance, tolerance + kAnalyzerLevel, v);
         // A difference of readings is no reading when either of the three is none.
-        point.pass = point.pass && isLevelReading(a) && isLevelReading(b) &&
-                     isLevelReading(reference[size_t(k)]);
+        const double ref = reference[size_t(k)];
+        const bool measured = isLevelReading(a) && isLevelReading(b) && isLevelReading(ref);
+        const double differential = levelDifference(a, ref);
+        const double v = readingOrFailed(b - differential, measured);
+        TestPoint point = within(f, kAnalyzerLevel - tolerance, tolerance + kAnalyzerLevel, v);
+        point.pass = point.pass && measured;
         emit addText(QString::asprintf(
             "freq: %.2f MHz differential: %.2f min: %.2f max: %.2f val: %.2f %s", f / 1e6,
             differential, point.min_val, point.max_val, v, verdict(point.pass)));
@@ -154,8 +155,12 @@ void XkdAmplitudeTest::writeReport(ReportDocument* document)
             const TestPoint& p = testPoints.at(index);
             if (first == nullptr || index == k)
                 first = &p;
-            row.append(QString::asprintf("%+.2f%s", p.actual_val - (p.min_val + p.max_val) / 2.0,
-                                         p.pass ? "" : "*"));
+            // A failed reading has no level error: its cell holds the mark alone.
+            row.append(failedReading(p)
+                           ? QStringLiteral("*")
+                           : QString::asprintf("%+.2f%s",
+                                               p.actual_val - (p.min_val + p.max_val) / 2.0,
+                                               p.pass ? "" : "*"));
         }
         if (first == nullptr)
             continue;

@@ -108,6 +108,14 @@ double XkdEvmTest::fetchEvm()
     return results[0];
 }
 
+TestPoint XkdEvmTest::evmPoint(double frequencyHz, double limit, double evm)
+{
+    const bool measured = std::isfinite(evm);
+    TestPoint point = below(frequencyHz, limit, readingOrFailed(evm, measured));
+    point.pass = point.pass && measured;
+    return point;
+}
+
 void XkdEvmTest::run()
 {
     XKDDevice& xkd = generator();
@@ -151,14 +159,14 @@ void XkdEvmTest::run()
     for (const char* command : kXkdEvm1GHzSetup)
         prowl->write(QString::fromLatin1(command));
     xkd.repeatWaveform(xkdEvmWaveform(QStringLiteral(":/qam16_1ghz.bin")));
-    const double evm = fetchEvm();
-    xkd.abort();
     const double limit = limits.value(kXkdEvm1GHzLimit);
-    const TestPoint point = below(kXkdEvm1GHzHz, limit, evm);
+    const TestPoint point = evmPoint(kXkdEvm1GHzHz, limit, fetchEvm());
+    xkd.abort();
     points.append(point);
-    record->setValues(XKDSection::EVM1GHz, 0, {kXkdEvm1GHzHz, evm});
+    record->setValues(XKDSection::EVM1GHz, 0, {kXkdEvm1GHzHz, point.actual_val});
     emit addText(QString::asprintf("%.2f MHz, QAM16, EVM Avg %.2f%%, Spec %.2f%%, %s",
-                                   kXkdEvm1GHzHz / 1e6, evm, limit, verdict(point.pass)));
+                                   kXkdEvm1GHzHz / 1e6, point.actual_val, limit,
+                                   verdict(point.pass)));
 
     // The analyzer goes back to the program.
     prowl->close();
@@ -182,14 +190,13 @@ bool XkdEvmTest::measureEvmSweep(const char* modulation, QVector<TestPoint>& poi
         xkd.setFrequency(f + kXkdEvmOffsetHz);
         xkd.repeatWaveform(iq);
         prowl->write(QString::asprintf("DDEMOD:FREQ:CENTER %f", f));
-        const double evm = fetchEvm();
+        const TestPoint point = evmPoint(f, limit, fetchEvm());
         xkd.abort();
-        const TestPoint point = below(f, limit, evm);
         points.append(point);
         record->setValues(XKDSection::EVM, 2 * ((qpsk ? model().evmPoints : 0) + p.index),
-                         {f, evm});
+                          {f, point.actual_val});
         emit addText(QString::asprintf("%.2f MHz, %s, EVM Avg %.2f%%, Spec %.2f%%, %s", f / 1e6,
-                                       modulation, evm, limit, verdict(point.pass)));
+                                       modulation, point.actual_val, limit, verdict(point.pass)));
     }
     return true;
 }

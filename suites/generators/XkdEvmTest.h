@@ -57,6 +57,9 @@ protected:
 private:
     // The average EVM (%) Prowl reads from what the generator plays now; NaN when none came.
     double fetchEvm();
+    // The point of an EVM reading below the limit; a reading Prowl did not give fails and
+    // stands as the failed reading.
+    static TestPoint evmPoint(double frequencyHz, double limit, double evm);
     // The run ends as a finished run without points; nothing is stored.
     void endWithoutPoints(const QString& line);
 

@@ -44,7 +44,7 @@ void XkdFeedthroughTest::run()
         xkd.abort();
         // A leak that could not be read is no leak far below the carrier.
         const bool measured = isLevelReading(carrier) && isLevelReading(leak);
-        const double value = leak - carrier;
+        const double value = levelDifference(leak, carrier);
         points.append(judged(f, limit, value, measured));
         record.setValues(XKDSection::CarrierFeedthrough, 2 * k, {f, value});
         emit addText(QString::asprintf("freq: %.2f MHz val: %.2f %s", f / 1e6, value,

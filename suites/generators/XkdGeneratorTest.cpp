@@ -146,9 +146,13 @@ double XkdGeneratorTest::readPower(double frequencyHz, double expectedDbm) const
             dynamic_cast<CUSBPowerSensor*>(bench->equipmentForRole(StandardType::UsbPowSens));
         return sensor != nullptr ? sensor->readPower(frequencyHz, expectedDbm)
                                  : CUSBPowerSensor::kNoReading;
+    // A meter that gives no number reads as the sensor that gives none: both models' records
+    // hold one failure value for a power reading.
     }
     auto* meter = dynamic_cast<CPowerMeter*>(bench->equipmentForRole(StandardType::PowMet));
-    return meter != nullptr ? meter->measurePower(1, frequencyHz, expectedDbm, false) : NAN;
+    const double reading =
+        meter != nullptr ? meter->measurePower(1, frequencyHz, expectedDbm, false) : NAN;
+    return std::isfinite(reading) ? reading : CUSBPowerSensor::kNoReading;
 }
 
 std::pair<double, double> XkdGeneratorTest::sweepPeak(const XkdSweep& s) const
@@ -195,6 +199,11 @@ TestPoint XkdGeneratorTest::below(double frequencyHz, double maximum, double val
     point.pass = value < maximum;
     point.uses_max = true;
     return point;
+}
+
+bool XkdGeneratorTest::failedReading(const TestPoint& point)
+{
+    return !point.pass && !isLevelReading(point.actual_val);
 }
 
 bool XkdGeneratorTest::abortedBeforePoint()

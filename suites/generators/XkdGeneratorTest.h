@@ -88,8 +88,8 @@ protected:
     MZDevice& analyzer() const;
 
     // The power at the generator's output: the USB sensor's reading (XKD900A) or the power
-    // meter's measurement on channel 1 without settling (XKD80A). A failed reading is no level
-    // reading (isLevelReading false).
+    // meter's measurement on channel 1 without settling (XKD80A). A failed reading is the USB
+    // sensor's 1000 dBm from either (isLevelReading false).
     double readPower(double frequencyHz, double expectedDbm) const;
 
     // The analyzer calls with the suite's fixed settings: the peak (level dBm, frequency Hz),
@@ -103,6 +103,9 @@ protected:
     // A point judged against a maximum only (below it to pass).
     static TestPoint below(double frequencyHz, double maximum, double value);
     static const char* verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+    // A point that failed on a reading that is none: the reports print no margin or level error
+    // of it.
+    static bool failedReading(const TestPoint& point);
 
     // For run(): an abort was requested; the staged record is dropped and the run must return.
     bool abortedBeforePoint();

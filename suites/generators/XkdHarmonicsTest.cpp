@@ -72,13 +72,15 @@ void XkdHarmonicsTest::run()
             // A harmonic that could not be read is no harmonic far below the carrier.
             const bool read = isLevelReading(fundamental) && isLevelReading(harmonic);
             measured = measured && read;
-            const double delta = harmonic - fundamental;
+            const double delta = levelDifference(harmonic, fundamental);
             emit addText(QString::asprintf("freq: %.2f MHz (H%d of %.2f) delta: %.2f %s",
                                            h * f / 1e6, h, f / 1e6, delta,
                                            lineVerdict(delta, limit, read)));
             worst = std::max(worst, delta);
         }
         xkd.abort();
+        // A harmonic that was not read leaves no worst of the others standing for the point.
+        worst = readingOrFailed(worst, measured);
         points.append(judged(f, limit, worst, measured));
         record.setValues(XKDSection::Harmonics, 2 * i, {f, worst});
     }

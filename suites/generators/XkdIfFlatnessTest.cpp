@@ -55,11 +55,11 @@ void XkdIfFlatnessTest::run()
             continue;
         const double offset = i * kXkdIfStepHz;
         const double reading = readings[size_t(i + kXkdIfSteps)];
-        const double value = reading - centre;
-        const double limit = limitFor(offset, limits);
-        TestPoint point = within(offset, -limit, limit, value);
         // Relative to a carrier that was not read, nothing was measured: a silent sensor reads
         // the same everywhere.
+        const double value = levelDifference(reading, centre);
+        const double limit = limitFor(offset, limits);
+        TestPoint point = within(offset, -limit, limit, value);
         point.pass = point.pass && isLevelReading(reading) && isLevelReading(centre);
         emit addText(QString::asprintf("Offset: %.2f MHz min: %.2f max: %.2f val: %.2f %s",
                                        offset / 1e6, -limit, limit, value, verdict(point.pass)));
@@ -85,7 +85,9 @@ void XkdIfFlatnessTest::writeReport(ReportDocument* document)
         const double limit = p.max_val;
         document->addRow({QStringLiteral("1 GHz"), p.frequency / 1e6, limit,
                           QString::asprintf("%.2f%s", p.actual_val, p.pass ? "" : "*"),
-                          QString::asprintf("%.2f", limit - std::fabs(p.actual_val))});
+                          failedReading(p)
+                              ? QString()
+                              : QString::asprintf("%.2f", limit - std::fabs(p.actual_val))});
     }
     document->endTable();
     writeFailedReadingFootnote(document, passed);

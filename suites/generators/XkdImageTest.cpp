@@ -78,7 +78,7 @@ void XkdImageTest::run()
             const double image = windowAt(f - h);
             const bool read = isLevelReading(tone) && isLevelReading(image);
             measured = measured && read;
-            const double value = image - tone;
+            const double value = levelDifference(image, tone);
             if (value > worst) {
                 worst = value;
                 worstOffset = -h;
@@ -86,6 +86,11 @@ void XkdImageTest::run()
             emit addText(QString::asprintf("freq: %.2f MHz offset: %.2f MHz val: %.2f dBc %s",
                                            f / 1e6, h / 1e6, value,
                                            lineVerdict(value, limit, read)));
+        }
+        // A line that was not read leaves no worst of the others standing for the point.
+        if (!measured) {
+            worst = kFailedReading;
+            worstOffset = 0.0;
         }
         TestPoint point = judged(f, limit, worst, measured);
         point.min_val = worstOffset;

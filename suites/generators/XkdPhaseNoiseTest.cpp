@@ -66,13 +66,16 @@ void XkdPhaseNoiseTest::run()
     QVector<TestPoint> points;
     for (size_t j = 0; j < std::size(kXkdPhaseNoiseOffsetsHz); ++j) {
         const double offset = kXkdPhaseNoiseOffsetsHz[j];
-        const double noise = windowNoise(levels, trace.binSize(), carrierBin, offset);
-        const double value = noise - carrier;
-        TestPoint point = below(offset, limit, value);
+        const double window = windowNoise(levels, trace.binSize(), carrierBin, offset);
         // No carrier or no bin in the window: nothing was measured.
-        point.pass = point.pass && isLevelReading(carrier) && std::isfinite(noise);
-        emit addText(QString::asprintf("Peak %.2f dBm, %.0fk Offset %.2f, Delta %.2f, %s", carrier,
-                                       offset / 1000.0, noise, value, verdict(point.pass)));
+        const bool measured = isLevelReading(carrier) && std::isfinite(window);
+        const double noise = readingOrFailed(window);
+        const double value = readingOrFailed(noise - carrier, measured);
+        TestPoint point = below(offset, limit, value);
+        point.pass = point.pass && measured;
+        emit addText(QString::asprintf("Peak %.2f dBm, %.0fk Offset %.2f, Delta %.2f, %s",
+                                       levelOrFailed(carrier), offset / 1000.0, noise, value,
+                                       verdict(point.pass)));
         record.setValues(XKDSection::PhaseNoise, int(2 * j), {offset, value});
         points.append(point);
     }

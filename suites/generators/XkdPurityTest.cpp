@@ -59,7 +59,9 @@ void XkdPurityTest::writePointTable(ReportDocument* document,
             row.append(QString::asprintf("%.2f", p.min_val / 1e6));
         row.append(QString::asprintf("%.2f", p.actual_val));
         row.append(QString::asprintf("%.2f", p.max_val));
-        row.append(QString::asprintf("%.2f", p.max_val - p.actual_val));
+        // A failed reading has no margin.
+        row.append(failedReading(p) ? QString()
+                                    : QString::asprintf("%.2f", p.max_val - p.actual_val));
         row.append(p.pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
         document->addRow(row);
     }

@@ -79,7 +79,7 @@ XkdSpuriousTest::SpurReading XkdSpuriousTest::findSpur(Trace& trace)
     if (q < 0)
         return r;
     const double spur = trace.max[size_t(q)];
-    r.spurDbc = spur - r.toneDbm;
+    r.spurDbc = levelDifference(spur, r.toneDbm);
     r.spurHz = trace.startFrequency() + double(q) * b;
     r.measured = isLevelReading(r.toneDbm) && isLevelReading(spur);
     return r;

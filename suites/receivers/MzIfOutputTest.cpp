@@ -56,7 +56,7 @@ void MzIfOutputTest::run()
         const double f = kFirstInputHz + kInputStepHz * i;
         mz.setIfOutput(f);
         generator->setFrequencyAndLevel(float(f), float(kMzIfInputLevelDbm));
-        const double wanted = analyzer->peakSearch().first;
+        const double wanted = levelOrFailed(analyzer->peakSearch().first);
         const double limit = limits.value(f > kMzIfUpperBandHz ? 1 : 0);
 
         TestPoint point;
@@ -73,8 +73,8 @@ void MzIfOutputTest::run()
         } else {
             generator->setFrequencyAndLevel(float(f - kMzIfImageOffsetHz),
                                             float(kMzIfInputLevelDbm));
-            const double image = analyzer->peakSearch().first;
-            const double dbc = image - wanted;
+            const double image = levelOrFailed(analyzer->peakSearch().first);
+            const double dbc = levelDifference(image, wanted);
             point.min_val = 0.0;
             point.max_val = limit;
             point.actual_val = dbc;

@@ -115,7 +115,7 @@ void QdxVsgTest::runRatio()
         const double tone = qdxVsgLinePeak(mz, f);
         const double line = qdxVsgLinePeak(mz, f + offset);
         qdx.abort();
-        const double dbc = line - tone;
+        const double dbc = levelDifference(line, tone);
         const double limit =
             image && f >= kQdxVsgImageLowBandHz ? limits.value(1) : limits.value(0);
 
