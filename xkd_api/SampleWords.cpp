@@ -30,7 +30,7 @@ inline int limited(int value)
     return std::min(std::max(value, -32768), 32767);
 }
 
-VTDSP_KERNEL void packWords(const float* __restrict iq, uint32_t* __restrict words, int n,
+VTDSP_CHAIN_KERNEL void packWords(const float* __restrict iq, uint32_t* __restrict words, int n,
                             int offsetI, int offsetQ)
 {
     for (int k = 0; k < n; ++k) {

@@ -43,7 +43,7 @@ partsRun(const float* __restrict xI, const float* __restrict xQ, const float* __
     }
 }
 
-VTDSP_KERNEL void filterParts(const float* __restrict xI, const float* __restrict xQ,
+VTDSP_CHAIN_KERNEL void filterParts(const float* __restrict xI, const float* __restrict xQ,
                               const float* __restrict realOnI, const float* __restrict realOnQ,
                               const float* __restrict imaginaryOnI,
                               const float* __restrict imaginaryOnQ, int count, float* __restrict iq,

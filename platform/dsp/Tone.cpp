@@ -23,7 +23,7 @@ double wrap(double cycles)
 // The tone over one span: the lanes' phasors a sample apart, each stepped kToneLanes samples at a
 // time.
 
-VTDSP_KERNEL void generate(double* __restrict re, double* __restrict im, double stepRe,
+VTDSP_CHAIN_KERNEL void generate(double* __restrict re, double* __restrict im, double stepRe,
                            double stepIm, float* __restrict toneRe, float* __restrict toneIm, int n)
 {
     for (int i = 0; i < n; i += kToneLanes) {
@@ -37,6 +37,8 @@ VTDSP_KERNEL void generate(double* __restrict re, double* __restrict im, double 
     }
 }
 
+// Left out of the wider AVX-512 build: its vector loops would leave other samples than today's to
+// the scalar tail, which rounds each product before the sum, and so move the shifted samples.
 VTDSP_KERNEL void multiplyByTone(float* __restrict iq, const float* __restrict toneRe,
                                  const float* __restrict toneIm, int n)
 {
