@@ -31,7 +31,7 @@ inline int limited(int value)
 }
 
 VTDSP_CHAIN_KERNEL void packWords(const float* __restrict iq, uint32_t* __restrict words, int n,
-                            int offsetI, int offsetQ)
+                                  int offsetI, int offsetQ)
 {
     for (int k = 0; k < n; ++k) {
         const int i = limited(toSampleValue(iq[2 * k]) + offsetI);

@@ -43,11 +43,10 @@ partsRun(const float* __restrict xI, const float* __restrict xQ, const float* __
     }
 }
 
-VTDSP_CHAIN_KERNEL void filterParts(const float* __restrict xI, const float* __restrict xQ,
-                              const float* __restrict realOnI, const float* __restrict realOnQ,
-                              const float* __restrict imaginaryOnI,
-                              const float* __restrict imaginaryOnQ, int count, float* __restrict iq,
-                              int n)
+VTDSP_CHAIN_KERNEL void
+filterParts(const float* __restrict xI, const float* __restrict xQ, const float* __restrict realOnI,
+            const float* __restrict realOnQ, const float* __restrict imaginaryOnI,
+            const float* __restrict imaginaryOnQ, int count, float* __restrict iq, int n)
 {
     int i = 0;
     for (; i + kPartsRun <= n; i += kPartsRun)

@@ -36,8 +36,8 @@ pairRun(const float* __restrict xI, const float* __restrict xQ, const float* __r
 
 // yI[i] = sum over k < count of g[k] xI[i + k], the same for Q, for i < n.
 VTDSP_CHAIN_KERNEL void correlatePair(const float* __restrict xI, const float* __restrict xQ,
-                                const float* __restrict g, int count, float* __restrict yI,
-                                float* __restrict yQ, int n)
+                                      const float* __restrict g, int count, float* __restrict yI,
+                                      float* __restrict yQ, int n)
 {
     int i = 0;
     for (; i + kPairRun <= n; i += kPairRun)
@@ -48,7 +48,7 @@ VTDSP_CHAIN_KERNEL void correlatePair(const float* __restrict xI, const float* _
 
 // iq[2 k stride], iq[2 k stride + 1] = i[k], q[k]: one phase's outputs into their places.
 VTDSP_CHAIN_KERNEL void interleaveStrided(const float* __restrict i, const float* __restrict q,
-                                    float* __restrict iq, int stride, int n)
+                                          float* __restrict iq, int stride, int n)
 {
     for (int k = 0; k < n; ++k) {
         iq[2 * k * stride] = i[k];

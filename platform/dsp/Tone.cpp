@@ -24,7 +24,8 @@ double wrap(double cycles)
 // time.
 
 VTDSP_CHAIN_KERNEL void generate(double* __restrict re, double* __restrict im, double stepRe,
-                           double stepIm, float* __restrict toneRe, float* __restrict toneIm, int n)
+                                 double stepIm, float* __restrict toneRe, float* __restrict toneIm,
+                                 int n)
 {
     for (int i = 0; i < n; i += kToneLanes) {
         for (int w = 0; w < kToneLanes; ++w) {
