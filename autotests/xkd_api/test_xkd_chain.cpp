@@ -136,11 +136,49 @@ bool fusedKernels()
 #endif
 }
 
+// Hashes of the samples and the words of a scripted run at one rate: runs of odd length reach
+// every kernel's short tail; a retune and a cut-short flush are in it.
+struct RecordedRun
+{
+    std::uint64_t samples = 0xcbf29ce484222325ull;
+    std::uint64_t words = 0xcbf29ce484222325ull;
+};
+
+RecordedRun recordedRun(const xkd::CalTables& tables, double rate)
+{
+    const xkd::RatePlan plan = *xkd::makeRatePlan(rate);
+    const int factor = plan.interpolation();
+    const xkdtest::CorrectionPair first = xkdtest::designFor(tables, plan.streamClock);
+    const xkdtest::CorrectionPair second = xkdtest::designFor(tables, plan.streamClock * 0.8);
+    xkd::SignalChain chain(plan, first.taps1, first.taps2);
+    chain.retune(0.7, first.taps1, first.taps2, 0.1234567);
+
+    const int block = xkdtest::blockInputs(plan);
+    const int odd = std::min(777, xkd::InterpChain::maxBlockOutput / factor);
+    const Block script[] = {{block, block * factor, false},
+                            {odd, odd * factor, false},
+                            {block, block * factor, true},
+                            {odd, odd * factor / 3 + 1, false}};
+    RecordedRun run;
+    std::uint32_t seed = 1;
+    for (const Block& b : script) {
+        if (b.retuneFirst)
+            chain.retune(0.55, second.taps1, second.taps2, 0.87);
+        const std::vector<std::complex<float>> in = xkdtest::randomIq(b.n, seed++);
+        std::vector<std::complex<float>> out(std::size_t(b.n) * factor);
+        EXPECT_TRUE(chain.process(in.data(), b.n, out.data(), b.m));
+        std::vector<uint32_t> packed(out.size());
+        xkd::packSampleWords(out.data(), packed.data(), int(out.size()), 37, -1200);
+        run.samples = fnv1a(out.data(), out.size(), run.samples);
+        run.words = fnv1a(packed.data(), packed.size(), run.words);
+    }
+    return run;
+}
+
 TEST(XkdSignalChain, EveryPlanGivesItsRecordedBits)
 {
-    // The samples and the words of a scripted run at every plan, to the bit, as recorded from
-    // the chain the device has always streamed: a faster kernel must not move one of them. Runs
-    // of odd length reach every kernel's short tail; a retune and a cut-short flush are in it.
+    // The samples and the words of the scripted run at every plan, to the bit, as recorded from
+    // the chain the device has always streamed: a faster kernel must not move one of them.
     const struct
     {
         double rate;
@@ -164,40 +202,23 @@ TEST(XkdSignalChain, EveryPlanGivesItsRecordedBits)
     const bool fused = fusedKernels();
     xkd::CalTables tables;
     xkdtest::fillUnevenResponses(tables);
-    for (const auto& record : records) {
-        SCOPED_TRACE(testing::Message() << "rate " << record.rate);
-        const xkd::RatePlan plan = *xkd::makeRatePlan(record.rate);
-        const int factor = plan.interpolation();
-        const xkdtest::CorrectionPair first = xkdtest::designFor(tables, plan.streamClock);
-        const xkdtest::CorrectionPair second = xkdtest::designFor(tables, plan.streamClock * 0.8);
-        xkd::SignalChain chain(plan, first.taps1, first.taps2);
-        chain.retune(0.7, first.taps1, first.taps2, 0.1234567);
-
-        const int block = xkdtest::blockInputs(plan);
-        const int odd = std::min(777, xkd::InterpChain::maxBlockOutput / factor);
-        const Block script[] = {{block, block * factor, false},
-                                {odd, odd * factor, false},
-                                {block, block * factor, true},
-                                {odd, odd * factor / 3 + 1, false}};
-        std::uint64_t samples = 0xcbf29ce484222325ull;
-        std::uint64_t words = samples;
-        std::uint32_t seed = 1;
-        for (const Block& b : script) {
-            if (b.retuneFirst)
-                chain.retune(0.55, second.taps1, second.taps2, 0.87);
-            const std::vector<std::complex<float>> in = xkdtest::randomIq(b.n, seed++);
-            std::vector<std::complex<float>> out(std::size_t(b.n) * factor);
-            ASSERT_TRUE(chain.process(in.data(), b.n, out.data(), b.m));
-            std::vector<uint32_t> packed(out.size());
-            xkd::packSampleWords(out.data(), packed.data(), int(out.size()), 37, -1200);
-            samples = fnv1a(out.data(), out.size(), samples);
-            words = fnv1a(packed.data(), packed.size(), words);
+    // Where the processor has AVX-512, its loops and the AVX2 ones give the same bits.
+    const bool wide = vtdsp::wideKernels();
+    for (const bool allowWide : {true, false}) {
+        if (!allowWide && !wide)
+            break;
+        vtdsp::allowWideKernels(allowWide);
+        for (const auto& record : records) {
+            SCOPED_TRACE(testing::Message()
+                         << "rate " << record.rate << (wide && allowWide ? ", AVX-512" : ""));
+            const RecordedRun run = recordedRun(tables, record.rate);
+            EXPECT_EQ(run.samples, fused ? record.fusedSamples : record.plainSamples)
+                << std::hex << "0x" << run.samples << (fused ? " fused" : " plain");
+            EXPECT_EQ(run.words, fused ? record.fusedWords : record.plainWords)
+                << std::hex << "0x" << run.words << (fused ? " fused" : " plain");
         }
-        EXPECT_EQ(samples, fused ? record.fusedSamples : record.plainSamples)
-            << std::hex << "0x" << samples << (fused ? " fused" : " plain");
-        EXPECT_EQ(words, fused ? record.fusedWords : record.plainWords)
-            << std::hex << "0x" << words << (fused ? " fused" : " plain");
     }
+    vtdsp::allowWideKernels(true);
 }
 
 // Output of a whole input stream fed in pieces of the given lengths.

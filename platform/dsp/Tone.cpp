@@ -21,11 +21,11 @@ double wrap(double cycles)
 }
 
 // The tone over one span: the lanes' phasors a sample apart, each stepped kToneLanes samples at a
-// time.
-
-VTDSP_CHAIN_KERNEL void generate(double* __restrict re, double* __restrict im, double stepRe,
-                                 double stepIm, float* __restrict toneRe, float* __restrict toneIm,
-                                 int n)
+// time. Every lane is the same sum in every build, so the AVX-512 one gives the same tone.
+inline __attribute__((always_inline)) void generateSpan(double* __restrict re,
+                                                        double* __restrict im, double stepRe,
+                                                        double stepIm, float* __restrict toneRe,
+                                                        float* __restrict toneIm, int n)
 {
     for (int i = 0; i < n; i += kToneLanes) {
         for (int w = 0; w < kToneLanes; ++w) {
@@ -36,6 +36,19 @@ VTDSP_CHAIN_KERNEL void generate(double* __restrict re, double* __restrict im, d
             re[w] = r;
         }
     }
+}
+
+VTDSP_KERNEL void generate(double* __restrict re, double* __restrict im, double stepRe,
+                           double stepIm, float* __restrict toneRe, float* __restrict toneIm, int n)
+{
+    generateSpan(re, im, stepRe, stepIm, toneRe, toneIm, n);
+}
+
+VTDSP_WIDE_KERNEL void generateWide(double* __restrict re, double* __restrict im, double stepRe,
+                                    double stepIm, float* __restrict toneRe,
+                                    float* __restrict toneIm, int n)
+{
+    generateSpan(re, im, stepRe, stepIm, toneRe, toneIm, n);
 }
 
 // Left out of the wider AVX-512 build: its vector loops would leave other samples than today's to
@@ -81,6 +94,7 @@ void Tone::mix(std::complex<float>* data, int n)
 {
     alignas(64) float toneRe[kSpan];
     alignas(64) float toneIm[kSpan];
+    const bool wide = wideKernels();
     while (n > 0) {
         const int c = std::min(n, kSpan);
         // Each span starts from the exact phase, so rounding never builds up across spans.
@@ -93,7 +107,7 @@ void Tone::mix(std::complex<float>* data, int n)
             re[w] = anchorRe * laneRe_[w] - anchorIm * laneIm_[w];
             im[w] = anchorRe * laneIm_[w] + anchorIm * laneRe_[w];
         }
-        generate(re, im, stepRe_, stepIm_, toneRe, toneIm, c);
+        (wide ? generateWide : generate)(re, im, stepRe_, stepIm_, toneRe, toneIm, c);
         multiplyByTone(reinterpret_cast<float*>(data), toneRe, toneIm, c);
         phase_ = wrap(phase_ + c * frequency_);
         data += c;
