@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef VTDSP_KERNEL_CLONES
+#include <immintrin.h>
+#endif
+
 namespace vtdsp {
 
 namespace {
@@ -57,12 +61,64 @@ VTDSP_KERNEL void correlatePair(const float* __restrict xI, const float* __restr
     pairRuns<kPairRun>(xI, xQ, g, count, yI, yQ, n);
 }
 
+#ifdef VTDSP_KERNEL_CLONES
+// The AVX-512 runs: the inputs of a run are loaded once per 16 taps and shifted into place in
+// registers, where a load at every tap's offset would cross a cache line nearly every time. Each
+// output is the same chain of multiply-adds as in pairRun.
 VTDSP_WIDE_KERNEL void correlatePairWide(const float* __restrict xI, const float* __restrict xQ,
                                          const float* __restrict g, int count, float* __restrict yI,
                                          float* __restrict yQ, int n)
 {
+    constexpr int kLanes = 16;
+    constexpr int kVectors = kWidePairRun / kLanes;
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + kWidePairRun <= n; i += kWidePairRun) {
+        __m512 accI[kVectors];
+        __m512 accQ[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            accI[v] = _mm512_setzero_ps();
+            accQ[v] = _mm512_setzero_ps();
+        }
+        for (int first = 0; first < count; first += kLanes) {
+            const int taps = std::min(kLanes, count - first);
+            // The inputs the next `taps` taps meet: 64 and the taps - 1 after them.
+            __m512 windowI[kVectors + 1];
+            __m512 windowQ[kVectors + 1];
+            for (int v = 0; v < kVectors; ++v) {
+                windowI[v] = _mm512_loadu_ps(xI + i + first + v * kLanes);
+                windowQ[v] = _mm512_loadu_ps(xQ + i + first + v * kLanes);
+            }
+            const auto beyond = static_cast<__mmask16>((1u << (taps - 1)) - 1);
+            windowI[kVectors] = _mm512_maskz_loadu_ps(beyond, xI + i + first + kWidePairRun);
+            windowQ[kVectors] = _mm512_maskz_loadu_ps(beyond, xQ + i + first + kWidePairRun);
+            for (int t = 0; t < taps; ++t) {
+                const __m512 tap = _mm512_set1_ps(g[first + t]);
+                const __m512i shift = _mm512_add_epi32(lanes, _mm512_set1_epi32(t));
+                for (int v = 0; v < kVectors; ++v) {
+                    accI[v] = _mm512_fmadd_ps(
+                        tap, _mm512_permutex2var_ps(windowI[v], shift, windowI[v + 1]), accI[v]);
+                    accQ[v] = _mm512_fmadd_ps(
+                        tap, _mm512_permutex2var_ps(windowQ[v], shift, windowQ[v + 1]), accQ[v]);
+                }
+            }
+        }
+        for (int v = 0; v < kVectors; ++v) {
+            _mm512_storeu_ps(yI + i + v * kLanes, accI[v]);
+            _mm512_storeu_ps(yQ + i + v * kLanes, accQ[v]);
+        }
+    }
+    if (i < n)
+        pairRun<kWidePairRun>(xI + i, xQ + i, g, count, yI + i, yQ + i, n - i);
+}
+#else
+void correlatePairWide(const float* __restrict xI, const float* __restrict xQ,
+                       const float* __restrict g, int count, float* __restrict yI,
+                       float* __restrict yQ, int n)
+{
     pairRuns<kWidePairRun>(xI, xQ, g, count, yI, yQ, n);
 }
+#endif
 
 // Inputs whose outputs are summed phase by phase and then set in place together: the phases'
 // sums stay in cache for the interleave.
