@@ -21,7 +21,7 @@ double wrap(double cycles)
 }
 
 // The tone over one span: the lanes' phasors a sample apart, each stepped kToneLanes samples at a
-// time. Every lane is the same sum in every build, so the AVX-512 one gives the same tone.
+// time. Each lane is summed alike in the AVX2 and the AVX-512 build, so both give the same tone.
 inline __attribute__((always_inline)) void generateSpan(double* __restrict re,
                                                         double* __restrict im, double stepRe,
                                                         double stepIm, float* __restrict toneRe,
