@@ -4,6 +4,7 @@
 // output rate over the stream clock: 1 keeps up with the converters, 2 has half the core to spare.
 #include "CalTables.h"
 #include "InterpChain.h"
+#include "KernelClones.h"
 #include "RatePlan.h"
 #include "SampleWords.h"
 #include "SignalChain.h"
@@ -72,6 +73,8 @@ void report(benchmark::State& state, const Setup& s)
     state.counters["realTime"] =
         benchmark::Counter(outputs / s.plan.streamClock, benchmark::Counter::kIsRate);
     state.counters["streamMHz"] = s.plan.streamClock / 1e6;
+    // The figures differ by half between the two builds of the loops.
+    state.SetLabel(vtdsp::wideKernels() ? "AVX-512 loops" : "AVX2 or baseline loops");
 }
 
 void wholeBlock(benchmark::State& state, double rate)

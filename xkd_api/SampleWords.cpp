@@ -30,14 +30,26 @@ inline int limited(int value)
     return std::min(std::max(value, -32768), 32767);
 }
 
-VTDSP_KERNEL void packWords(const float* __restrict iq, uint32_t* __restrict words, int n,
-                            int offsetI, int offsetQ)
+inline __attribute__((always_inline)) void
+packRun(const float* __restrict iq, uint32_t* __restrict words, int n, int offsetI, int offsetQ)
 {
     for (int k = 0; k < n; ++k) {
         const int i = limited(toSampleValue(iq[2 * k]) + offsetI);
         const int q = limited(toSampleValue(iq[2 * k + 1]) + offsetQ);
         words[k] = (static_cast<uint32_t>(i) & 0xFFFEu) | (static_cast<uint32_t>(q) << 16);
     }
+}
+
+VTDSP_KERNEL void packWords(const float* __restrict iq, uint32_t* __restrict words, int n,
+                            int offsetI, int offsetQ)
+{
+    packRun(iq, words, n, offsetI, offsetQ);
+}
+
+VTDSP_WIDE_KERNEL void packWordsWide(const float* __restrict iq, uint32_t* __restrict words, int n,
+                                     int offsetI, int offsetQ)
+{
+    packRun(iq, words, n, offsetI, offsetQ);
 }
 
 } // namespace
@@ -50,7 +62,8 @@ int16_t saturatingAdd16(int16_t a, int16_t b)
 void packSampleWords(const std::complex<float>* samples, uint32_t* words, int n, int16_t offsetI,
                      int16_t offsetQ)
 {
-    packWords(reinterpret_cast<const float*>(samples), words, n, offsetI, offsetQ);
+    (vtdsp::wideKernels() ? packWordsWide : packWords)(reinterpret_cast<const float*>(samples),
+                                                       words, n, offsetI, offsetQ);
 }
 
 } // namespace xkd

@@ -8,12 +8,14 @@
 #include "SampleWords.h"
 #include "SignalChain.h"
 
+#include <KernelClones.h>
 #include <Tone.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -112,6 +114,111 @@ TEST(XkdSignalChain, MatchesTheLiteralChainAtEveryPlan)
         // Bit 0 of I is cleared, so one LSB apart before it can be two after it.
         EXPECT_LE(worstI, 2);
     }
+}
+
+// FNV-1a over the bytes of n values.
+template <class T> std::uint64_t fnv1a(const T* values, std::size_t n, std::uint64_t h)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    for (std::size_t k = 0; k < n * sizeof(T); ++k)
+        h = (h ^ bytes[k]) * 0x100000001b3ull;
+    return h;
+}
+
+// Whether the kernels run their fused multiply-add build, which rounds differently from the
+// baseline's separate multiply and add.
+bool fusedKernels()
+{
+#ifdef VTDSP_KERNEL_CLONES
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+}
+
+// Hashes of the samples and the words of a scripted run at one rate: runs of odd length reach
+// every kernel's short tail; a retune and a cut-short flush are in it.
+struct RecordedRun
+{
+    std::uint64_t samples = 0xcbf29ce484222325ull;
+    std::uint64_t words = 0xcbf29ce484222325ull;
+};
+
+RecordedRun recordedRun(const xkd::CalTables& tables, double rate)
+{
+    const xkd::RatePlan plan = *xkd::makeRatePlan(rate);
+    const int factor = plan.interpolation();
+    const xkdtest::CorrectionPair first = xkdtest::designFor(tables, plan.streamClock);
+    const xkdtest::CorrectionPair second = xkdtest::designFor(tables, plan.streamClock * 0.8);
+    xkd::SignalChain chain(plan, first.taps1, first.taps2);
+    chain.retune(0.7, first.taps1, first.taps2, 0.1234567);
+
+    const int block = xkdtest::blockInputs(plan);
+    const int odd = std::min(777, xkd::InterpChain::maxBlockOutput / factor);
+    const Block script[] = {{block, block * factor, false},
+                            {odd, odd * factor, false},
+                            {block, block * factor, true},
+                            {odd, odd * factor / 3 + 1, false}};
+    RecordedRun run;
+    std::uint32_t seed = 1;
+    for (const Block& b : script) {
+        if (b.retuneFirst)
+            chain.retune(0.55, second.taps1, second.taps2, 0.87);
+        const std::vector<std::complex<float>> in = xkdtest::randomIq(b.n, seed++);
+        std::vector<std::complex<float>> out(std::size_t(b.n) * factor);
+        EXPECT_TRUE(chain.process(in.data(), b.n, out.data(), b.m));
+        std::vector<uint32_t> packed(out.size());
+        xkd::packSampleWords(out.data(), packed.data(), int(out.size()), 37, -1200);
+        run.samples = fnv1a(out.data(), out.size(), run.samples);
+        run.words = fnv1a(packed.data(), packed.size(), run.words);
+    }
+    return run;
+}
+
+TEST(XkdSignalChain, EveryPlanGivesItsRecordedBits)
+{
+    // The samples and the words of the scripted run at every plan, to the bit, as recorded from
+    // the chain the device has always streamed: a faster kernel must not move one of them.
+    const struct
+    {
+        double rate;
+        std::uint64_t fusedSamples, fusedWords, plainSamples, plainWords;
+    } records[] = {
+        {54e6, 0xb95441d528f0d68d, 0x1650e3a02405a203, 0x8dd9e750dd90da1d, 0xa0241d39f96d7cf8},
+        {22e6, 0xfd0e6cdf9fae11c, 0xa29577cbf4d9fbc0, 0x51023441242d1d5a, 0xe03b738e440dd467},
+        {12.5e6, 0x18ff22a5eae7f3c7, 0x7985fed4cf5c8e8a, 0xfae32a6bc5a49f97, 0xa612a3c4cf07b1b6},
+        {6.25e6, 0xfa3ca8576960ed8e, 0x8d5ef04e3adb74ae, 0xf2f9d940775ca7ce, 0xd98a55e8db4b3d9e},
+        {3.125e6, 0xb4c48e6bba8c3ecf, 0x80172c33a572e54a, 0x96abd1ebb735e1cb, 0x7555fb1dd34aa53a},
+        {1.5625e6, 0xb918984eb4a986b7, 0x29fc08311b570630, 0x4884bfd5e51cef4a, 0x40c96edd363f843e},
+        {781250, 0x58b0e0455ebbcdb4, 0xa77eb3c2ea03c62e, 0x47ef71a060d87be6, 0x39c1a13f8dd5ee3d},
+        {390625, 0x442d9f2b3d531c11, 0xd0d622806d221c1a, 0x19903651a7ae6206, 0xf9ca230cda900d2e},
+        {195312.5, 0xffb42783c17b5a3a, 0xea9a4b1293abde0, 0x2ae62a38be204863, 0x208dc801c1b62854},
+        {97656.25, 0xbd3b1a06c8648129, 0x6ee45e9f50e2016b, 0x3d97d8119956fd2f, 0x2bdcabd111db18c4},
+        {48828.125, 0xe65df59eba568115, 0xceb9871642a20178, 0x17e0e8a0712e3ceb, 0x7a49207727a51048},
+        {24414.0625, 0x6aca786084fe45ae, 0x1aad48da26f631ff, 0x5b2e3979c05188c8,
+         0x902fbea96a76dc5c},
+        {12500, 0x3e84f417dffd6c1a, 0x387cc1a26c2fd4a8, 0xbda45a9d978713d4, 0x91c39758a5b92f99},
+    };
+    const bool fused = fusedKernels();
+    xkd::CalTables tables;
+    xkdtest::fillUnevenResponses(tables);
+    // Where the processor has AVX-512, its loops and the AVX2 ones give the same bits.
+    const bool wide = vtdsp::wideKernels();
+    for (const bool allowWide : {true, false}) {
+        if (!allowWide && !wide)
+            break;
+        vtdsp::allowWideKernels(allowWide);
+        for (const auto& record : records) {
+            SCOPED_TRACE(testing::Message()
+                         << "rate " << record.rate << (wide && allowWide ? ", AVX-512" : ""));
+            const RecordedRun run = recordedRun(tables, record.rate);
+            EXPECT_EQ(run.samples, fused ? record.fusedSamples : record.plainSamples)
+                << std::hex << "0x" << run.samples << (fused ? " fused" : " plain");
+            EXPECT_EQ(run.words, fused ? record.fusedWords : record.plainWords)
+                << std::hex << "0x" << run.words << (fused ? " fused" : " plain");
+        }
+    }
+    vtdsp::allowWideKernels(true);
 }
 
 // Output of a whole input stream fed in pieces of the given lengths.

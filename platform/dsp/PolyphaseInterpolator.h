@@ -40,7 +40,7 @@ private:
     AlignedBuffer<int> firstTap_; // per phase, the first and the number of taps not trimmed
     AlignedBuffer<int> usedTaps_;
     SplitDelayLine line_;       // phaseTaps_ - 1 inputs
-    AlignedBuffer<float> outI_; // one tile of one phase's outputs
+    AlignedBuffer<float> outI_; // every phase's outputs of a chunk of inputs
     AlignedBuffer<float> outQ_;
 };
 

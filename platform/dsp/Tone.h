@@ -32,6 +32,9 @@ public:
     void skip(int n);
 
 private:
+    // The lanes' phasors at the start of a span whose first sample has the given phase.
+    void anchorLanes(double phase, double* re, double* im) const;
+
     double frequency_ = 0.0;
     double phase_ = 0.0;
     // e^(j 2 pi w frequency) for each lane w, and the step e^(j 2 pi kToneLanes frequency).
