@@ -7,13 +7,12 @@
 #include "SuiteBench.h"
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
+#include "WarningLog.h"
 
 #include "session/CalTest.h"
 #include "suites/fixtures/TestFrequency_JDLT7.h"
 
-#include <QLoggingCategory>
 #include <QMetaObject>
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -40,52 +39,6 @@ std::string kindName(const ::testing::TestParamInfo<WalkCase>& info)
     return name + "_" + std::to_string(int(info.param.kind));
 }
 
-// The analyzers' overflow lines logged while it is alive (any thread); the program's debug
-// categories are on meanwhile.
-class OverflowLog
-{
-public:
-    OverflowLog()
-    {
-        current() = this;
-        QLoggingCategory::setFilterRules(QStringLiteral("vt.*.debug=true"));
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                               const QString& text) {
-            if (text.contains(QLatin1String("overflow"), Qt::CaseInsensitive)) {
-                QMutexLocker lock(&current()->m_mutex);
-                current()->m_lines.append(text);
-            }
-        });
-    }
-    ~OverflowLog()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-        current() = nullptr;
-    }
-    OverflowLog(const OverflowLog&) = delete;
-    OverflowLog& operator=(const OverflowLog&) = delete;
-
-    // The lines logged since the last call.
-    QStringList take()
-    {
-        QMutexLocker lock(&m_mutex);
-        QStringList lines;
-        lines.swap(m_lines);
-        return lines;
-    }
-
-private:
-    static OverflowLog*& current()
-    {
-        static OverflowLog* log = nullptr;
-        return log;
-    }
-    QMutex m_mutex;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
-};
-
 class SessionWalk : public SuiteBenchTest, public ::testing::WithParamInterface<WalkCase>
 {
 protected:
@@ -107,7 +60,8 @@ protected:
 
 TEST_P(SessionWalk, EveryTabPassesInTabOrder)
 {
-    OverflowLog overflows;
+    // The analyzers' overflow lines, logged from the workers.
+    WarningLog overflows(QtDebugMsg, QStringLiteral("overflow"));
     SuiteRun run(GetParam().kind);
     const QList<CalTest*> tabs = run.session().tests;
     ASSERT_FALSE(tabs.isEmpty());

@@ -267,11 +267,18 @@ double SimXkdStream::play(const uint32_t* words, std::size_t count)
         }
         ++m_counters.byOpcode[opcode];
         switch (opcode) {
-        case 0x0B:
+        case 0x0B: {
             ++m_counters.headers;
             m_blockLeft = (w >> 16) & 0x3FFF;
-            m_toggle = (w >> 4) & 1u;
+            const bool toggle = (w >> 4) & 1u;
+            // A new pattern is not out yet: until its samples fill the history the status shows
+            // the bit of the one before, also when that one never filled it, so a start never
+            // takes an older pattern's bit for its own.
+            if (toggle != m_toggle)
+                m_outputToggle = m_toggle;
+            m_toggle = toggle;
             break;
+        }
         case 0x0D:
             m_lo[w >> 24] = static_cast<uint16_t>(w >> 8);
             break;

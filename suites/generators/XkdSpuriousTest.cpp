@@ -125,7 +125,7 @@ void XkdSpuriousTest::run()
         xkd.abort();
         // The search blanks a copy: the analyzer's trace stays as swept for the dump.
         const Trace& swept = analyzer().lastTrace();
-        Trace searched = swept;
+        searched = swept;
         const SpurReading r = findSpur(searched);
         TestPoint point = judged(e, limit, r.spurDbc, r.measured);
         point.min_val = r.spurHz;
@@ -137,6 +137,7 @@ void XkdSpuriousTest::run()
         emit addText(QString::asprintf("freq: %.2f MHz spur freq: %.2f MHz spur: %.2f dBc %s",
                                        e / 1e6, r.spurHz / 1e6, r.spurDbc, verdict(point.pass)));
     }
+    searched = Trace();
     completeRun(std::move(points));
 }
 

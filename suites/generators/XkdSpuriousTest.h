@@ -49,4 +49,9 @@ public:
 
 protected:
     XkdSpuriousTest(Bench* bench, Preferences* prefs, RizovOziData* results, const char* className);
+
+private:
+    // The copy each point's search blanks, kept from point to point of a run: a full-band trace
+    // is millions of bins, and fresh memory for it costs more than the search.
+    Trace searched;
 };
