@@ -136,6 +136,33 @@ TEST_F(LabMeasurementTest, FetchesBurstAfterTenSecondsOfTheTickCountAcrossItsWra
     vtos::setTickSource({});
 }
 
+// A fetch reads the meter's last result while the level and frequency stand: a burst of three
+// gives what one fetch gives; a new level is a new reading.
+TEST_F(LabMeasurementTest, AFetchBurstReadsWhatOneFetchReads)
+{
+    uint32_t now = 100000;
+    vtos::setTickSource([&now] { return now; });
+    const auto fetched = [this, &now](bool burst) {
+        SimBench::instance().reset();
+        generatorOn(1e9, -10.0F);
+        SimBench::instance().connect("sigGen", "powMet", 6.0);
+        const auto meter = powerMeter();
+        lastFetchBurstTick = burst ? now - 10001 : now;
+        const double dbm = meter->fetchPower(1, 1e9, -16.0);
+        const auto commands = commandsAt(kPowerMeter);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("FETC1:POW:AC?\r\n")),
+                  burst ? 3 : 1);
+        generator->setFrequencyAndLevel(1e9F, -11.0F);
+        return std::make_pair(dbm, meter->fetchPower(1, 1e9, -17.0));
+    };
+    const auto single = fetched(false);
+    const auto burst = fetched(true);
+    EXPECT_EQ(burst.first, single.first);
+    EXPECT_NEAR(single.first, -16.0, 0.1);
+    EXPECT_NEAR(single.second, -17.0, 0.1);
+    vtos::setTickSource({});
+}
+
 TEST_F(LabMeasurementTest, UsbSensorsReadTheBenchAndGiveTheirFailureValue)
 {
     generatorOn(1e9, -10.0F);

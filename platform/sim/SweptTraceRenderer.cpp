@@ -2,91 +2,13 @@
 
 #include "CounterNoise.h"
 #include "RfModel.h"
+#include "SweptLevelPasses.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vtsim {
 namespace {
-
-constexpr double kDbToNeper = 0.230258509299404568;   // ln(10) / 10
-constexpr double kNeperToDb = 4.34294481903251827651; // 10 / ln(10)
-
-// exp and ln for the per-bin sums, which run over every bin a line reaches (all 262,145 of a
-// wide sweep under a strong line's skirt): a table of 2^(j/64) or of 1/c and ln c, and a short
-// series, inlined into the loop instead of two library calls per bin. Both stay within 1e-13
-// relative, 1e-12 dB on a level.
-struct LevelTables
-{
-    static constexpr int kExpSteps = 64; // exp: 2^(j/64), j = 0..63
-    static constexpr int kLnBits = 7;    // ln: the mantissa's first 7 bits pick c
-    double powerOfTwo[kExpSteps];
-    double inverse[1 << kLnBits];   // 1/c for c the middle of each cell, rounded
-    double lnInverse[1 << kLnBits]; // -ln(inverse): ln m = this + ln(m x inverse)
-};
-
-const LevelTables& levelTables()
-{
-    static const LevelTables t = [] {
-        LevelTables l{};
-        for (int j = 0; j < LevelTables::kExpSteps; ++j)
-            l.powerOfTwo[j] = std::exp2(static_cast<double>(j) / LevelTables::kExpSteps);
-        constexpr int kCells = 1 << LevelTables::kLnBits;
-        for (int i = 0; i < kCells; ++i) {
-            l.inverse[i] = 1.0 / (1.0 + (i + 0.5) / kCells);
-            l.lnInverse[i] = -std::log(l.inverse[i]);
-        }
-        return l;
-    }();
-    return t;
-}
-
-double expOf(const LevelTables& t, double x)
-{
-    // x = (64 n + j) ln2 / 64 + f with |f| <= ln 2 / 128; exp(f) by its series to f^4 / 4!,
-    // whose remainder is below 4e-14 there (summed in pairs: a shorter chain of operations).
-    constexpr double kSteps = LevelTables::kExpSteps;
-    constexpr double kStepsPerNeper = kSteps * 1.4426950408889634074;
-    constexpr double kLn2Hi = 0.693147180369123816490 / kSteps; // n x this is exact
-    constexpr double kLn2Lo = 1.90821492927058770002e-10 / kSteps;
-    constexpr double kRound = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
-    x = std::clamp(x, -700.0, 700.0);
-    const double steps = (x * kStepsPerNeper + kRound) - kRound;
-    const double f = (x - steps * kLn2Hi) - steps * kLn2Lo;
-    const auto whole = static_cast<std::int64_t>(steps);
-    const double f2 = f * f;
-    const double p = (1.0 + f) + f2 * ((0.5 + f * (1.0 / 6.0)) + f2 * (1.0 / 24.0));
-    // 2^n x 2^(j/64): n added to the table entry's exponent.
-    const double table = t.powerOfTwo[whole & (LevelTables::kExpSteps - 1)];
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &table, sizeof bits);
-    bits += static_cast<std::uint64_t>(whole >> 6) << 52; // kExpSteps = 2^6
-    double scaled = 0.0;
-    std::memcpy(&scaled, &bits, sizeof scaled);
-    return scaled * p;
-}
-
-// ln of a normal positive number.
-double lnOf(const LevelTables& t, double y)
-{
-    // y = 2^e m with m in [1, 2); m x inverse = 1 + r with |r| < 1/256 (inverse is about 1/c,
-    // c the middle of m's cell of 1/128), and ln(1 + r) by its series to r^4 / 4 has a
-    // remainder below 2e-13.
-    constexpr double kLn2 = 0.693147180559945309417;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &y, sizeof bits);
-    const double e = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
-    const auto cell = static_cast<size_t>((bits >> (52 - LevelTables::kLnBits)) &
-                                          ((1u << LevelTables::kLnBits) - 1));
-    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
-    double m = 0.0;
-    std::memcpy(&m, &bits, sizeof m);
-    const double r = m * t.inverse[cell] - 1.0;
-    const double r2 = r * r;
-    const double series = (r - r2 * 0.5) + r2 * (r * (1.0 / 3.0) - r2 * 0.25);
-    return e * kLn2 + t.lnInverse[cell] + series;
-}
 
 // A phase-noise skirt over bin offsets on a grid that is dense near the line and 1 % apart
 // further out, drawn straight between grid points: the profile is smooth on that scale, and
@@ -192,14 +114,13 @@ void addSkirt(const Skirt& skirt, double power, long long nearest, int side, lon
 
 // The skirt of a line several spans away, sampled every 64 bins and drawn straight between
 // (it changes little across the span); false when it does not reach above the floor.
-bool addDistantSkirt(const Tone& line, double power, const Curve& lo,
-                     const SweepSettings& settings, double negligible, double* added)
+bool addDistantSkirt(const Tone& line, double power, const Curve& lo, const SweepSettings& settings,
+                     double negligible, double* added)
 {
     const double rbwDb = 10.0 * std::log10(settings.rbwHz);
     auto skirtAt = [&](size_t bin) {
-        const double offset = std::fabs(settings.startHz +
-                                        settings.binHz * static_cast<double>(bin) -
-                                        line.frequencyHz);
+        const double offset = std::fabs(
+            settings.startHz + settings.binHz * static_cast<double>(bin) - line.frequencyHz);
         return power * (dbToLinear(line.phaseNoiseDbcHz.at(offset) + rbwDb) +
                         dbToLinear(lo.at(offset) + rbwDb));
     };
@@ -212,7 +133,8 @@ bool addDistantSkirt(const Tone& line, double power, const Curve& lo,
         const size_t to = std::min(n - 1, from + kStride);
         end = to == n - 1 ? n : to; // the last segment takes its end bin too
         const double first = skirtAt(from);
-        const double step = to > from ? (skirtAt(to) - first) / static_cast<double>(to - from) : 0.0;
+        const double step =
+            to > from ? (skirtAt(to) - first) / static_cast<double>(to - from) : 0.0;
         for (size_t i = from; i < end; ++i)
             added[i] += first + step * static_cast<double>(i - from);
     }
@@ -236,7 +158,7 @@ struct NoiseFloor
     // so that a line's power weaker than 40 dB below it (with the sweep's lowest jitter) can
     // be known not to show in any bin of the segment without computing it.
     std::vector<double> segmentFloorMw;
-    static constexpr size_t kSegment = 64;
+    static constexpr size_t kSegment = sweptlevels::kSegment;
 };
 
 const NoiseFloor& noiseFloorOf(const Curve& danl, const SweepSettings& settings, double offsetDb)
@@ -398,9 +320,8 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
         }
         touch(lobeFrom, lobeTo);
         // The skirt beyond the main lobe, as far out as it can still show above the floor.
-        const Skirt& skirt =
-            skirtOf(line.phaseNoiseDbcHz, loProfileAt(line.frequencyHz), settings.binHz,
-                    settings.rbwHz, lastK);
+        const Skirt& skirt = skirtOf(line.phaseNoiseDbcHz, loProfileAt(line.frequencyHz),
+                                     settings.binHz, settings.rbwHz, lastK);
         const auto fades =
             std::partition_point(skirt.tailMax.begin(), skirt.tailMax.end(),
                                  [power, negligible](double v) { return power * v >= negligible; });
@@ -431,28 +352,19 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
     for (size_t k = 0; k < segmentFloor.size(); ++k)
         segmentFloor[k] = lowered ? 0.0 : floor.segmentFloorMw[k] * jitterMw;
     const double showsAbove = dbToLinear(-kNegligibleDb);
-    const LevelTables& tables = levelTables();
     for (size_t r = 0; r < touched.size();) {
         const long long from = std::max<long long>(touched[r].first, 0);
         long long to = touched[r].second;
         for (++r; r < touched.size() && touched[r].first <= to + 1; ++r)
             to = std::max(to, touched[r].second);
         to = std::min(to, lastBin);
-        for (long long i = from; i <= to; ++i) {
-            const auto b = static_cast<size_t>(i);
-            // Weaker than 40 dB below the least noise its segment can hold: the bin stays as
-            // the noise made it (the comparison below could not hold), with nothing computed.
-            if (added[b] < segmentFloor[b / NoiseFloor::kSegment])
-                added[b] = 0.0;
-            else
-                added[b] *= expOf(tables, -kDbToNeper * out[b]);
-        }
-        for (long long i = from; i <= to; ++i) {
-            const auto b = static_cast<size_t>(i);
-            if (added[b] > showsAbove)
-                out[b] += lnOf(tables, 1.0 + added[b]) * kNeperToDb;
-            added[b] = 0.0;
-        }
+        if (from > to)
+            continue;
+        // A bin weaker than 40 dB below the least noise its segment can hold stays as the noise
+        // made it (the comparison in the second pass could not hold), with nothing computed.
+        sweptlevels::relativeToNoise(added.data(), out, segmentFloor.data(), size_t(from),
+                                     size_t(to));
+        sweptlevels::addShowing(added.data(), out, showsAbove, size_t(from), size_t(to));
     }
     return response.overflow;
 }

@@ -169,6 +169,7 @@ void SimInstrument::reset()
     m_outputOn = true;
     m_frequencyHz = 0.0;
     m_levelDbm = -200.0;
+    m_lastResult.reset();
     publishSource();
 }
 
@@ -291,13 +292,22 @@ bool SimInstrument::runSource(const Command& c, std::vector<std::string>& replie
     return true;
 }
 
-std::string SimInstrument::power(double referenceHz)
+std::string SimInstrument::power(double referenceHz, bool fetch)
 {
     auto& bench = vtsim::SimBench::instance();
     // A thermal sensor is flat and takes every line; the frequency only picks its correction
     // (and where a band-limited fault of the meter holds).
     const double dbm = bench.powerAt(m_record.port, 0.0, 0.0);
-    return nr3(bench.reading(dbm, m_record.address, referenceHz));
+    const double gainDb = bench.fault("gainError", m_record.address, referenceHz).value_or(0.0);
+    // A fetch hands back the meter's last result while the power at its sensor, its frequency
+    // and its gain are as they were: it reads, it does not measure again. So a reading does not
+    // depend on how often the program fetched it.
+    if (fetch && m_lastResult && m_lastResult->referenceHz == referenceHz &&
+        m_lastResult->trueDbm == dbm && m_lastResult->gainDb == gainDb)
+        return m_lastResult->reply;
+    m_lastResult = MeterResult{referenceHz, dbm, gainDb,
+                               nr3(bench.reading(dbm, m_record.address, referenceHz))};
+    return m_lastResult->reply;
 }
 
 bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& replies)
@@ -312,7 +322,7 @@ bool SimInstrument::runPowerMeter(const Command& c, std::vector<std::string>& re
         // per reading.
         if (m_record.kind == "usbPowerSensor")
             vtsim::SimBench::instance().checkCall(m_record.address, h);
-        replies.push_back(power(m_meterFrequencyHz));
+        replies.push_back(power(m_meterFrequencyHz, h.compare(0, 4, "FETC") == 0));
     } else if (h == "CAL1:ALL?" || h == "CAL:ALL?") {
         // 0: zeroing and calibration passed.
         replies.push_back(vtsim::SimBench::instance().hasFault("calFail", m_record.address) ? "+1"

@@ -49,7 +49,8 @@ private:
 
     void reset();
     void publishSource() const;
-    std::string power(double referenceHz);
+    // The meter's reading; a fetch may hand back the last result (see there).
+    std::string power(double referenceHz, bool fetch);
     std::string property(const std::string& key, const std::string& fallback) const;
     double numberProperty(const std::string& key, double fallback) const;
 
@@ -63,6 +64,14 @@ private:
 
     // Meter and analyzer state.
     double m_meterFrequencyHz = 50e6;
+    struct MeterResult
+    {
+        double referenceHz = 0.0;
+        double trueDbm = 0.0;
+        double gainDb = 0.0;
+        std::string reply;
+    };
+    std::optional<MeterResult> m_lastResult;
     double m_startHz = 0.0;
     double m_stopHz = 0.0;
     double m_markerHz = 0.0;

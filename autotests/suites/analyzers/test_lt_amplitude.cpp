@@ -7,6 +7,7 @@
 #include "SuiteRun.h"
 #include "TestLimitsFolder.h"
 
+#include "instruments/lab/CPowerMeter.h"
 #include "session/CalTest.h"
 #include "suites/analyzers/AnalyzerTest.h"
 
@@ -171,6 +172,32 @@ TEST_P(LtAmplitudeRuns, PassOnTheDefaultBench)
     const QString text = run.reportText(test);
     EXPECT_FALSE(text.contains(QLatin1Char('*')));
     EXPECT_TRUE(text.startsWith(QLatin1String(c.heading))) << text.toStdString();
+}
+
+// A run's readings are the bench's alone: the power meter's fetch bursts three times when the
+// program's tick count says ten seconds have passed (the first run here), once otherwise (the
+// run after another class), and the points stay as they were.
+TEST_F(LtAmplitude, ReadingsDoNotDependOnTheRunsBefore)
+{
+    const auto linesOf = [](DeviceName kind, const char* className) {
+        SimBench::instance().reset();
+        SuiteRun run(kind);
+        CalTest* test = run.test(className);
+        QStringList lines;
+        if (test == nullptr || !run.run(test))
+            return lines;
+        lines = run.output(test);
+        for (const QStringList& row : run.reportRows(test))
+            lines << row.join(QLatin1Char('|'));
+        return lines;
+    };
+    vtos::setTickSource([] { return 100000u; });
+    lastFetchBurstTick = 0;
+    const QStringList first = linesOf(DeviceName::LT390A, "TestAmplitudeLo_LT390A");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(linesOf(DeviceName::LT390A, "TestAmplitudeHi_LT390A").isEmpty());
+    EXPECT_EQ(linesOf(DeviceName::LT390A, "TestAmplitudeLo_LT390A"), first);
+    vtos::setTickSource({});
 }
 
 constexpr const char* kLt12FixedHeading =
