@@ -28,8 +28,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace FuzzReaders {
 
@@ -118,9 +122,12 @@ ModelSession* sessionOf(DeviceName kind)
     if (found == sessions.end()) {
         std::unique_ptr<ModelSession> session = ModelSession::build(kind, &scratch().prefs);
         if (session != nullptr) {
+            // Every test has a result, so that going back to this session gives every test page
+            // its status again: a page's first status styles it for good.
             for (CalTest* test : qAsConst(session->tests)) {
                 if (test->nLimits > 0)
                     test->limits.fill(0.0, test->nLimits);
+                test->testPerformed = true;
             }
             session->saveSessionFile(&scratch().facility, pristineSessionPath(kind));
             // Loaded once, so that what a first load sets up for good (the pages' style
@@ -132,6 +139,90 @@ ModelSession* sessionOf(DeviceName kind)
     return found->second.get();
 }
 
+// --- JSON documents as Qt reads them -------------------------------------------------------
+// Qt's JSON parser loses the value that a repeated key drops when that value is an array or an
+// object: a few blocks per repetition, in any program that reads such a file. After each input
+// that leaves blocks allocated libFuzzer walks the whole heap for leaks, and the inputs its
+// mutations give such repetitions held the JSON targets to a few hundred inputs a second. So a
+// document with a repeated key reaches the reader as Qt reads it: each key with its last value.
+
+// Whether a key of an object repeats after an array or object value (with the depth Qt parses).
+class RepeatFinder : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    bool found = false;
+
+    bool null() override { return value(false); }
+    bool boolean(bool) override { return value(false); }
+    bool number_integer(number_integer_t) override { return value(false); }
+    bool number_unsigned(number_unsigned_t) override { return value(false); }
+    bool number_float(number_float_t, const string_t&) override { return value(false); }
+    bool string(string_t&) override { return value(false); }
+    bool binary(binary_t&) override { return value(false); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool key(string_t& key) override
+    {
+        frames.back().key = key;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    struct Frame
+    {
+        bool object = false;
+        std::string key;
+        std::set<std::string> afterContainer; // keys whose value so far is an array or object
+    };
+    static constexpr size_t deepest = 1024; // Qt refuses deeper documents
+
+    bool value(bool container)
+    {
+        if (frames.empty() || !frames.back().object)
+            return true;
+        Frame& frame = frames.back();
+        if (frame.afterContainer.erase(frame.key) > 0)
+            found = true;
+        if (container)
+            frame.afterContainer.insert(frame.key);
+        return true;
+    }
+    bool open(bool object)
+    {
+        value(true);
+        frames.push_back(Frame{object, {}, {}});
+        return frames.size() <= deepest;
+    }
+    bool close()
+    {
+        frames.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> frames;
+};
+
+QByteArray asQtReadsIt(const QByteArray& bytes)
+{
+    RepeatFinder finder;
+    const char* begin = bytes.constData();
+    if (!nlohmann::json::sax_parse(begin, begin + bytes.size(), &finder) || !finder.found)
+        return bytes;
+    // nlohmann's reader, like Qt's, keeps the last value of a repeated key.
+    const nlohmann::json document =
+        nlohmann::json::parse(begin, begin + bytes.size(), nullptr, false);
+    if (document.is_discarded())
+        return bytes;
+    const std::string read = document.dump();
+    return QByteArray(read.data(), int(read.size()));
+}
+
 Verdict verdict(bool accepted)
 {
     return accepted ? Verdict::Accepted : Verdict::Refused;
@@ -139,8 +230,9 @@ Verdict verdict(bool accepted)
 
 // --- Session file: loaded into a session page of the model the file names --------------------
 
-Verdict readSessionFile(const QByteArray& bytes)
+Verdict readSessionFile(const QByteArray& input)
 {
+    const QByteArray bytes = asQtReadsIt(input);
     const QString model =
         QJsonDocument::fromJson(bytes).object().value(QLatin1String("dut")).toString();
     DeviceName kind = DeviceName::NV290;
@@ -159,8 +251,9 @@ Verdict readSessionFile(const QByteArray& bytes)
 
 // --- Test-limit file: loaded into the tests of the model whose limits it names first ----------
 
-Verdict readLimitsFile(const QByteArray& bytes)
+Verdict readLimitsFile(const QByteArray& input)
 {
+    const QByteArray bytes = asQtReadsIt(input);
     const QString first = QJsonDocument::fromJson(bytes)
                               .array()
                               .at(0)
@@ -187,7 +280,7 @@ Verdict readLimitsFile(const QByteArray& bytes)
 Verdict readPassiveList(const QByteArray& bytes)
 {
     const PassiveDeviceFile::ReadResult read =
-        PassiveDeviceFile::read(writeScratch(PassiveDeviceFile::fileName(), bytes));
+        PassiveDeviceFile::read(writeScratch(PassiveDeviceFile::fileName(), asQtReadsIt(bytes)));
     if (read.status != PassiveDeviceFile::ReadStatus::Read)
         return Verdict::Refused;
     for (int i = kFirstPassiveStandard; i < kStandardTypeCount; ++i) {
