@@ -17,8 +17,8 @@
 #include "session/SessionFile.h"
 #include "session/TestLimitsFile.h"
 
-#include "SetupCatalogue.h"
 #include "BenchFile.h"
+#include "SetupCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +30,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace FuzzReaders {
 
@@ -140,29 +144,76 @@ ModelSession* sessionOf(DeviceName kind)
 }
 
 // --- JSON documents as Qt reads them -------------------------------------------------------
-// Qt's JSON parser loses the value that a repeated key drops when that value is an array or an
-// object: a few blocks per repetition, in any program that reads such a file. After each input
-// that leaves blocks allocated libFuzzer walks the whole heap for leaks, and the inputs its
-// mutations give such repetitions held the JSON targets to a few hundred inputs a second. So a
-// document with a repeated key reaches the reader as Qt reads it: each key with its last value.
+// Qt's JSON parser loses the value that a repeated key drops when that value is a filled array or
+// object and the object around it ends: a few blocks per repetition, in any program that reads
+// such a file. After each input that leaves blocks allocated libFuzzer walks the whole heap for
+// leaks, and the repetitions its mutations make held the JSON targets to a few hundred inputs a
+// second. So such a member is cut from the document before the reader gets it: Qt keeps the last
+// value of a key, so the reader reads the same, and a document that breaks further on breaks
+// there still.
 
-// Whether a key of an object repeats after an array or object value (with the depth Qt parses).
-class RepeatFinder : public nlohmann::json_sax<nlohmann::json>
+// Reads the bytes for nlohmann's parser and keeps how far it has read.
+class CountingReader
 {
 public:
-    bool found = false;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
 
-    bool null() override { return value(false); }
-    bool boolean(bool) override { return value(false); }
-    bool number_integer(number_integer_t) override { return value(false); }
-    bool number_unsigned(number_unsigned_t) override { return value(false); }
-    bool number_float(number_float_t, const string_t&) override { return value(false); }
-    bool string(string_t&) override { return value(false); }
-    bool binary(binary_t&) override { return value(false); }
+    CountingReader(const char* start, const char* at, size_t* read)
+        : start(start), at(at), read(read)
+    {
+    }
+    reference operator*() const { return *at; }
+    CountingReader& operator++()
+    {
+        ++at;
+        *read = std::max(*read, size_t(at - start));
+        return *this;
+    }
+    bool operator==(const CountingReader& other) const { return at == other.at; }
+    bool operator!=(const CountingReader& other) const { return at != other.at; }
+
+private:
+    const char* start;
+    const char* at;
+    size_t* read;
+};
+
+// The members that a later member of the same key drops while their value is an array or an
+// object, as [first, end) byte ranges with the comma after them (with the depth Qt parses).
+class DroppedMembers : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    DroppedMembers(const QByteArray& bytes, const size_t& read) : bytes(bytes), read(read) {}
+
+    std::vector<std::pair<size_t, size_t>> ranges;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override { return open(true); }
     bool key(string_t& key) override
     {
-        frames.back().key = key;
+        Frame& frame = frames.back();
+        // The key starts at the first quote after what came before (a number may have been read
+        // one character past its end, but never into the key).
+        size_t first = frame.lastEnd;
+        while (first < size_t(bytes.size()) && bytes.at(int(first)) != '"')
+            ++first;
+        frame.key = key;
+        frame.keyFirst = first;
+        const auto earlier = frame.containers.find(key);
+        if (earlier != frame.containers.end()) {
+            ranges.push_back(earlier->second);
+            frame.containers.erase(earlier);
+        }
         return true;
     }
     bool end_object() override { return close(); }
@@ -177,50 +228,69 @@ private:
     struct Frame
     {
         bool object = false;
+        size_t lastEnd = 0; // where the last member or the object's brace ended
         std::string key;
-        std::set<std::string> afterContainer; // keys whose value so far is an array or object
+        size_t keyFirst = 0;
+        std::map<std::string, std::pair<size_t, size_t>> containers; // member ranges by key
     };
     static constexpr size_t deepest = 1024; // Qt refuses deeper documents
 
-    bool value(bool container)
+    bool value()
     {
-        if (frames.empty() || !frames.back().object)
-            return true;
-        Frame& frame = frames.back();
-        if (frame.afterContainer.erase(frame.key) > 0)
-            found = true;
-        if (container)
-            frame.afterContainer.insert(frame.key);
+        if (!frames.empty())
+            frames.back().lastEnd = read;
         return true;
     }
     bool open(bool object)
     {
-        value(true);
-        frames.push_back(Frame{object, {}, {}});
+        frames.push_back(Frame{object, read, {}, 0, {}});
         return frames.size() <= deepest;
     }
     bool close()
     {
         frames.pop_back();
+        if (frames.empty())
+            return true;
+        Frame& parent = frames.back();
+        parent.lastEnd = read;
+        if (!parent.object)
+            return true;
+        // The member's range ends after the comma that follows it, when one does.
+        size_t end = read;
+        while (end < size_t(bytes.size()) &&
+               std::isspace(static_cast<unsigned char>(bytes.at(int(end)))))
+            ++end;
+        if (end < size_t(bytes.size()) && bytes.at(int(end)) == ',')
+            parent.containers[parent.key] = {parent.keyFirst, end + 1};
         return true;
     }
 
+    const QByteArray& bytes;
+    const size_t& read;
     std::vector<Frame> frames;
 };
 
 QByteArray asQtReadsIt(const QByteArray& bytes)
 {
-    RepeatFinder finder;
-    const char* begin = bytes.constData();
-    if (!nlohmann::json::sax_parse(begin, begin + bytes.size(), &finder) || !finder.found)
+    size_t read = 0;
+    DroppedMembers dropped(bytes, read);
+    const char* start = bytes.constData();
+    nlohmann::json::sax_parse(CountingReader(start, start, &read),
+                              CountingReader(start, start + bytes.size(), &read), &dropped);
+    if (dropped.ranges.empty())
         return bytes;
-    // nlohmann's reader, like Qt's, keeps the last value of a repeated key.
-    const nlohmann::json document =
-        nlohmann::json::parse(begin, begin + bytes.size(), nullptr, false);
-    if (document.is_discarded())
-        return bytes;
-    const std::string read = document.dump();
-    return QByteArray(read.data(), int(read.size()));
+    // Outermost first: a dropped member inside another goes with it.
+    std::sort(dropped.ranges.begin(), dropped.ranges.end());
+    QByteArray kept;
+    size_t from = 0;
+    for (const auto& [first, end] : dropped.ranges) {
+        if (first < from)
+            continue;
+        kept.append(bytes.constData() + from, int(first - from));
+        from = end;
+    }
+    kept.append(bytes.constData() + from, int(size_t(bytes.size()) - from));
+    return kept;
 }
 
 Verdict verdict(bool accepted)
