@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <cmath>
 #include <cstring>
@@ -47,6 +48,17 @@ QString inputFile(const QString& suffix, const QByteArray& bytes)
     return path;
 }
 
+// The settings store keeps what it read of a file until the file changes, and the next input
+// need not be as long: so the input's file is removed and looked at once more after its input,
+// and the store keeps nothing of a file that is not there. (Otherwise every input longer than the
+// last one left more allocated than it found, and libFuzzer walked the heap for leaks after a
+// third of them.)
+void forgetInputFile(const QString& path)
+{
+    QFile::remove(path);
+    QSettings(path, QSettings::IniFormat).status();
+}
+
 Verdict verdictOf(bool accepted)
 {
     return accepted ? Verdict::Accepted : Verdict::Refused;
@@ -63,6 +75,7 @@ Verdict loadCalibration(const QString& path)
         ok = calibration.load(settings, &error) && settings.status() == QSettings::NoError;
         calibration.BuildCorrections(calibration.stimulus);
     }
+    forgetInputFile(path);
     return verdictOf(ok);
 }
 
@@ -86,6 +99,7 @@ Verdict readKitFile(const QByteArray& bytes)
         for (int c = 0; c < 4; ++c)
             kit.classStandards(c);
     }
+    forgetInputFile(path);
     return verdictOf(ok);
 }
 
