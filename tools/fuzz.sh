@@ -59,10 +59,11 @@ SPLIT
 # The longest input of a target whose files can be long. A reader's time grows with its input,
 # and libFuzzer lets inputs grow to its longest seed: the 100 kB calibrations and the 77 kB
 # set-up file held these targets to a few hundred inputs a second. 16 kB holds a set-up, a kit
-# and a calibration of a few dozen points, which reach every branch of their readers.
+# and a calibration of a few dozen points, which reach every branch of their readers. A path-loss
+# table is whole only at 5000 lines (100 kB, one seed); what a line can hold shows in far fewer.
 max_len() {
     case "$1" in
-        calibration|setups) echo 16384 ;;
+        calibration|setups|pathloss) echo 16384 ;;
         *) echo 0 ;;
     esac
 }

@@ -1,8 +1,10 @@
 // The readers of files and images that come from instruments and their makers: network-analyzer
 // calibration and kit files, Touchstone files, the analyzer's factory calibration image, the
-// generator's calibration image and its USB controller's firmware file.
+// generator's calibration image and its USB controller's firmware file, and the path-loss tables
+// of the 8769M switch's DUT paths.
 #include "FuzzDeviceReaders.h"
 
+#include "instruments/lab/AG8769MSwitch.h"
 #include "vnacal/CalKit.h"
 #include "vnacal/Calibration.h"
 #include "vnacal/FactoryCalImage.h"
@@ -13,10 +15,14 @@
 #include "CorrectionDesign.h"
 #include "DefaultCalImage.h"
 #include "Fx3Image.h"
+#include "visa.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +48,17 @@ QString inputFile(const QString& suffix, const QByteArray& bytes)
     return path;
 }
 
+// The settings store keeps what it read of a file until the file changes, and the next input
+// need not be as long: so the input's file is removed and looked at once more after its input,
+// and the store keeps nothing of a file that is not there. (Otherwise every input longer than the
+// last one left more allocated than it found, and libFuzzer walked the heap for leaks after a
+// third of them.)
+void forgetInputFile(const QString& path)
+{
+    QFile::remove(path);
+    QSettings(path, QSettings::IniFormat).status();
+}
+
 Verdict verdictOf(bool accepted)
 {
     return accepted ? Verdict::Accepted : Verdict::Refused;
@@ -58,6 +75,7 @@ Verdict loadCalibration(const QString& path)
         ok = calibration.load(settings, &error) && settings.status() == QSettings::NoError;
         calibration.BuildCorrections(calibration.stimulus);
     }
+    forgetInputFile(path);
     return verdictOf(ok);
 }
 
@@ -81,6 +99,7 @@ Verdict readKitFile(const QByteArray& bytes)
         for (int c = 0; c < 4; ++c)
             kit.classStandards(c);
     }
+    forgetInputFile(path);
     return verdictOf(ok);
 }
 
@@ -196,6 +215,52 @@ Verdict readGeneratorImage(const QByteArray& bytes)
     return Verdict::Accepted;
 }
 
+// --- The 8769M switch's path-loss table, read when the switch opens --------------------------
+// An input is the table of DUT path 1, in the folder the switch reads from (the working folder's
+// "AG8769MPathLoss"); the other paths have none. The bench's switch is opened afresh for each
+// input, its resource manager kept open as the program keeps it.
+
+constexpr unsigned kSwitchAddress = 28; // the bench's 8769M
+
+Verdict readPathLossTable(const QByteArray& bytes)
+{
+    static AG8769MSwitch* theSwitch = new AG8769MSwitch; // lives to process exit
+    const QString folder = scratchFolder();
+    const QString tables = folder + QStringLiteral("/AG8769MPathLoss");
+    QDir().mkpath(tables);
+    QFile file(tables + QStringLiteral("/DUT1.csv"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    file.close();
+
+    if (theSwitch->isOpen()) {
+        viClose(static_cast<ViSession>(theSwitch->session));
+        theSwitch->session = -1;
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const bool opened = theSwitch->open(kSwitchAddress);
+    QDir::setCurrent(previous);
+    if (!opened)
+        return Verdict::Misread; // no switch to read with: the target itself is broken
+
+    // One value per line read, each a finite number; the missing tables read as empty, and a
+    // switch with a missing table is never ready.
+    const std::vector<float>& table = theSwitch->pathLossTables[0];
+    if (table.size() > size_t(bytes.count('\n')) + 1 || theSwitch->ready ||
+        theSwitch->errorText.isEmpty())
+        return Verdict::Misread;
+    for (float loss : table) {
+        if (!std::isfinite(loss))
+            return Verdict::Misread;
+    }
+    for (size_t k = 1; k < theSwitch->pathLossTables.size(); ++k) {
+        if (!theSwitch->pathLossTables[k].empty())
+            return Verdict::Misread;
+    }
+    return table.size() == AG8769MSwitch::kPathLossPoints ? Verdict::Accepted : Verdict::Refused;
+}
+
 } // namespace
 
 std::vector<Reader> deviceReaders()
@@ -204,6 +269,7 @@ std::vector<Reader> deviceReaders()
         {"calibration", readCalibrationFile}, {"kit", readKitFile},
         {"touchstone", readTouchstoneFile},   {"factory", readFactoryImage},
         {"firmware", readFirmwareFile},       {"generator", readGeneratorImage},
+        {"pathloss", readPathLossTable},
     };
 }
 

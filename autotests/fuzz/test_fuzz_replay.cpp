@@ -131,6 +131,13 @@ TEST_F(WrittenAndShipped, TheBuiltInBenchAndSetUpsRead)
     EXPECT_EQ(reader("setups").read(contentOf(QStringLiteral(":/setups.json"))), Verdict::Accepted);
 }
 
+TEST_F(WrittenAndShipped, ACompletePathLossTableReads)
+{
+    EXPECT_EQ(reader("pathloss").read(contentOf(
+                  QStringLiteral(VT_FUZZ_CORPUS_DIR "/pathloss/complete-5000-points.csv"))),
+              Verdict::Accepted);
+}
+
 TEST_F(WrittenAndShipped, ASavedSessionLoadsBackWithItsResultsAndACutOneIsRefused)
 {
     Preferences prefs;

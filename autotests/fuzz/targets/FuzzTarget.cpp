@@ -27,8 +27,9 @@ extern "C" const char* __asan_default_options()
 }
 
 // fontconfig's own caches and the offscreen platform's screen are not the readers' leaks, nor is
-// what Qt Core loses by itself: its JSON parser drops nodes on some broken documents (kept in
-// the passive corpus as "qt-json-leak.json"). A leak of the readers' own shows their frames.
+// what Qt Core loses by itself: its JSON parser loses the array or object that a repeated key
+// drops (kept in the passive corpus as "qt-json-leak.json"; the JSON targets cut such members
+// before the reader gets them). A leak of the readers' own shows their frames.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libQt5Core.so\n";
