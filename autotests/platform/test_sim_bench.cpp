@@ -197,6 +197,11 @@ TEST_F(SimBenchTest, BadBenchTextIsReportedAndTheBenchStaysAsItWas)
         {R"({"faults": [ {"target": "KR"} ]})", "\"name\""},
         {R"({"seed": 1444444444444444444444444444448888888444})", "/seed"},
         {R"({"seed": -1})", "/seed"},
+        // Serials and codes are whole numbers a double and an int hold.
+        {R"({"duts": {"KR": [ {"serial": 1.5e78} ]}})", "/duts/KR[0]/serial: must be a whole"},
+        {R"({"duts": {"KR": [ {"serial": 7.5} ]}})", "/duts/KR[0]/serial: must be a whole"},
+        {R"({"duts": {"KR": [ {"serial": 1, "type": 3e9} ]}})", "/duts/KR[0]/type"},
+        {R"({"faults": [ {"name": "x", "target": "KR", "speed": 1e300} ]})", "speed"},
     };
     for (const auto& c : cases) {
         std::string error;

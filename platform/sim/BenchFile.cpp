@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -63,6 +64,23 @@ double number(const json& o, const char* key, double fallback, const std::string
     if (!it->is_number())
         fail(at(where, key), "must be a number");
     return it->get<double>();
+}
+
+// A count, code or serial: a number with no fraction within [low, high] (the whole numbers a
+// double holds exactly, or an int's), so that no value turns into another on its way in.
+long long wholeNumber(const json& o, const char* key, long long fallback, const std::string& where,
+                      double low = -9007199254740992.0, double high = 9007199254740992.0)
+{
+    const double value = number(o, key, double(fallback), where);
+    if (!(value >= low && value <= high && value == std::trunc(value)))
+        fail(at(where, key), "must be a whole number from " + std::to_string((long long)low) +
+                                 " to " + std::to_string((long long)high));
+    return static_cast<long long>(value);
+}
+
+int wholeInt(const json& o, const char* key, int fallback, const std::string& where)
+{
+    return static_cast<int>(wholeNumber(o, key, fallback, where, double(INT_MIN), double(INT_MAX)));
 }
 
 std::string text(const json& o, const char* key, const std::string& fallback,
@@ -184,8 +202,8 @@ void readDuts(const json& section, BenchConfig& config, const std::string& where
             DutUnit unit;
             unit.family = family;
             unit.model = text(u, "model", {}, wu);
-            unit.serial = serial->get<long long>();
-            unit.type = static_cast<int>(number(u, "type", 0, wu));
+            unit.serial = wholeNumber(u, "serial", 0, wu);
+            unit.type = wholeInt(u, "type", 0, wu);
             unit.firmware = text(u, "firmware", {}, wu);
             unit.address = text(u, "address", {}, wu);
             unit.port = text(u, "port", "dut", wu);
@@ -240,8 +258,8 @@ void readSerialPorts(const json& section, BenchConfig& config, const std::string
         entry.name = required(p, "name", w);
         entry.description = text(p, "description", {}, w);
         entry.manufacturer = text(p, "manufacturer", {}, w);
-        entry.vendorId = static_cast<int>(number(p, "vendorId", 0, w));
-        entry.productId = static_cast<int>(number(p, "productId", 0, w));
+        entry.vendorId = wholeInt(p, "vendorId", 0, w);
+        entry.productId = wholeInt(p, "productId", 0, w);
         entry.attached = text(p, "attached", {}, w);
         config.serialPorts.push_back(std::move(entry));
     }
@@ -334,7 +352,7 @@ void readSwitches(const json& section, BenchConfig& config, const std::string& w
             element.open = {required(o, "port", at(w, "open")),
                             curve(o, "lossDb", 0.0, at(w, "open"))};
         }
-        element.selected = static_cast<int>(number(s, "selected", 0, w));
+        element.selected = wholeInt(s, "selected", 0, w);
         if (element.selected < 0 || element.selected > static_cast<int>(element.throws.size()))
             fail(at(w, "selected"), "names no throw");
         config.switches.push_back(std::move(element));
@@ -388,7 +406,7 @@ void readSources(const json& section, BenchConfig& config, const std::string& wh
                 fail(at(wm, "kind"), "must be AM, FM, pulse, PSK or QAM");
             mod.rateHz = number(m, "rateHz", 0.0, wm);
             mod.depth = number(m, "depth", 0.0, wm);
-            mod.order = static_cast<int>(number(m, "order", 0, wm));
+            mod.order = wholeInt(m, "order", 0, wm);
             mod.symbolRateHz = number(m, "symbolRateHz", 0.0, wm);
             mod.evmPercent = number(m, "evmPercent", 0.0, wm);
         }
@@ -448,8 +466,8 @@ void readFaults(const json& section, BenchConfig& config, const std::string& whe
         fault.maxHz = number(f, "maxHz", 0.0, w);
         fault.firstCalls = static_cast<long long>(number(f, "firstCalls", 0, w));
         fault.afterCalls = static_cast<long long>(number(f, "afterCalls", 0, w));
-        fault.attenuation = static_cast<int>(number(f, "attenuation", -1, w));
-        fault.speed = static_cast<int>(number(f, "speed", -1, w));
+        fault.attenuation = wholeInt(f, "attenuation", -1, w);
+        fault.speed = wholeInt(f, "speed", -1, w);
         if (f.contains("preselector"))
             fault.preselector = flag(f, "preselector", false, w) ? 1 : 0;
         config.faults.push_back(std::move(fault));
