@@ -17,7 +17,29 @@
 #define VTDSP_WIDE_KERNEL
 #endif
 
+#ifdef VTDSP_KERNEL_CLONES
+#include <immintrin.h>
+#endif
+
 namespace vtdsp {
+
+#ifdef VTDSP_KERNEL_CLONES
+// The inputs that the next `taps` taps (1 to 16) of an AVX-512 filter loop meet over `vectors`
+// runs of 16 outputs, from x of each part: a load per run and a last one, masked to the taps - 1
+// inputs beyond them. Each input is loaded once and shifted into place in registers.
+template <int vectors>
+VTDSP_WIDE_KERNEL inline __attribute__((always_inline)) void
+loadTapWindow(const float* xI, const float* xQ, int taps, __m512* windowI, __m512* windowQ)
+{
+    for (int v = 0; v < vectors; ++v) {
+        windowI[v] = _mm512_loadu_ps(xI + v * 16);
+        windowQ[v] = _mm512_loadu_ps(xQ + v * 16);
+    }
+    const auto beyond = static_cast<__mmask16>((1u << (taps - 1)) - 1);
+    windowI[vectors] = _mm512_maskz_loadu_ps(beyond, xI + vectors * 16);
+    windowQ[vectors] = _mm512_maskz_loadu_ps(beyond, xQ + vectors * 16);
+}
+#endif
 
 // Whether the sample chain's loops take their AVX-512 build: where the processor has it and
 // allowWideKernels() has not turned it off. Safe from any thread.

@@ -85,13 +85,7 @@ VTDSP_WIDE_KERNEL void correlatePairWide(const float* __restrict xI, const float
             // The inputs the next `taps` taps meet: 64 and the taps - 1 after them.
             __m512 windowI[kVectors + 1];
             __m512 windowQ[kVectors + 1];
-            for (int v = 0; v < kVectors; ++v) {
-                windowI[v] = _mm512_loadu_ps(xI + i + first + v * kLanes);
-                windowQ[v] = _mm512_loadu_ps(xQ + i + first + v * kLanes);
-            }
-            const auto beyond = static_cast<__mmask16>((1u << (taps - 1)) - 1);
-            windowI[kVectors] = _mm512_maskz_loadu_ps(beyond, xI + i + first + kWidePairRun);
-            windowQ[kVectors] = _mm512_maskz_loadu_ps(beyond, xQ + i + first + kWidePairRun);
+            loadTapWindow<kVectors>(xI + i + first, xQ + i + first, taps, windowI, windowQ);
             for (int t = 0; t < taps; ++t) {
                 const __m512 tap = _mm512_set1_ps(g[first + t]);
                 const __m512i shift = _mm512_add_epi32(lanes, _mm512_set1_epi32(t));
