@@ -175,3 +175,27 @@ TEST(SimXkdStream, AnOutputThatPlaysOnUnchangedKeepsItsGeneration)
 }
 
 } // namespace
+
+TEST(SimXkdStream, ANewPatternIsAcknowledgedOnlyOnceItFillsTheHistory)
+{
+    // Pattern bit 1 plays for less than the history and gives way to bit 0: the unit must not
+    // show bit 0, the bit it showed before either, as the new pattern's acknowledge.
+    constexpr int kTransfer = 20000;
+    SimXkdStream stream(false);
+    long long at = 0;
+    const auto play = [&](bool bit) {
+        const std::vector<uint32_t> w = toneTransfer(at, kTransfer, 12000, 0.0123, bit);
+        stream.play(w.data(), w.size());
+        at += kTransfer;
+    };
+    for (int k = 0; k < 4; ++k)
+        play(false);
+    EXPECT_FALSE(stream.outputToggleBit());
+    play(true); // cut short: never fills the history
+    EXPECT_FALSE(stream.outputToggleBit());
+    play(false);
+    EXPECT_TRUE(stream.outputToggleBit()) << "an older pattern's bit taken as the acknowledge";
+    for (int k = 0; k < 3; ++k)
+        play(false);
+    EXPECT_FALSE(stream.outputToggleBit());
+}
