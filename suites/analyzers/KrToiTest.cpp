@@ -47,8 +47,8 @@ bool KrToiTest::isHarmonic(double frequencyHz, double toneHz)
 {
     if (!(toneHz > 0.0))
         return false;
-    const double nearest = std::clamp(std::round(frequencyHz / toneHz), 1.0,
-                                      double(kToiHighestMultiple));
+    const double nearest =
+        std::clamp(std::round(frequencyHz / toneHz), 1.0, double(kToiHighestMultiple));
     return std::fabs(frequencyHz - nearest * toneHz) < kToiWindowHz;
 }
 
@@ -109,7 +109,8 @@ void KrToiTest::run()
         }
         const bool linePasses = isLevelReading(strongest) && strongest < allowed;
         emit addText(QString::asprintf("Input Frequency %.2f MHz Frequency %.2f MHz Amp %.2f %s",
-                                       h / 1e6, strongestHz / 1e6, strongest + 10.0,
+                                       h / 1e6, strongestHz / 1e6,
+                                       readingOrFailed(strongest + 10.0, isLevelReading(strongest)),
                                        linePasses ? "Pass" : "Fail"));
     }
 

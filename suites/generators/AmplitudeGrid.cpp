@@ -96,7 +96,10 @@ void AmplitudeGrid::load(const QJsonObject& object, const TrackingAmplitudePlan&
         for (int c = 0; c < plan.harmonicCount; ++c)
             points[size_t(r)].push_back(readGridPointJson(row.at(c).toObject(), plan));
         const QJsonArray rowOffsets = offsetRows.at(r).toArray();
-        for (int l = 0; l < plan.levelsOf(r); ++l)
-            offsets[size_t(r)].push_back(rowOffsets.at(l).toDouble());
+        for (int l = 0; l < plan.levelsOf(r); ++l) {
+            // An offset stored empty was never derived (its carrier was not read).
+            const QJsonValue offset = rowOffsets.at(l);
+            offsets[size_t(r)].push_back(offset.isNull() ? NAN : offset.toDouble());
+        }
     }
 }

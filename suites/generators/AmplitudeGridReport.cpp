@@ -1,5 +1,6 @@
 #include "suites/generators/AmplitudeGridReport.h"
 
+#include "core/MeasurementHelpers.h"
 #include "report/ReportDocument.h"
 #include "suites/analyzers/SharedReports.h"
 
@@ -35,8 +36,11 @@ QVector<ReportColumn> gridReportColumns(GridHeadings headings)
     return columns;
 }
 
+// A point whose reading failed has no error to show, only its mark.
 QString errorCell(const TestPoint& p, double error)
 {
+    if (!isLevelReading(p.actual_val))
+        return QStringLiteral("*");
     return QString::asprintf(p.pass ? "%.2f" : "%.2f*", error);
 }
 
@@ -89,11 +93,20 @@ public:
         for (const AmplitudeGridPoint& g : grid.points[size_t(row)])
             cells.append(
                 readingCell(size_t(level) < g.reading.size() ? g.reading[size_t(level)] : NAN));
-        const double output = p->actual_val + kGridReportPadDb;
-        cells.append(QString::asprintf("%.2f", output - offset));
-        cells.append(QString::asprintf("%.2f", offset));
-        cells.append(QString::asprintf("%.2f", output));
-        cells.append(errorCell(*p, output - nominal));
+        if (isLevelReading(p->actual_val)) {
+            const double output = p->actual_val + kGridReportPadDb;
+            cells.append(QString::asprintf("%.2f", output - offset));
+            cells.append(QString::asprintf("%.2f", offset));
+            cells.append(QString::asprintf("%.2f", output));
+            cells.append(errorCell(*p, output - nominal));
+        } else {
+            // Nothing is derived from a failed reading: it shows as it is stored.
+            const QString failed = QString::asprintf("%.2f", p->actual_val);
+            cells.append(failed);
+            cells.append(QString::asprintf("%.2f", readingOrFailed(offset)));
+            cells.append(failed);
+            cells.append(errorCell(*p, 0.0));
+        }
         document->addRow(cells);
     }
 

@@ -225,7 +225,8 @@ bool TrackingAmplitudeTest::readHarmonicsOnAnalyzer(AmplitudeGrid& staged, doubl
                             peakPending = false;
                         }
                         bench->hwDevice.setFrequencyAmplitude(p.carrier * 1e6, v);
-                        const double reading = analyzerPeak(p.freq * k, reference, peakPending);
+                        const double reading =
+                            levelOrFailed(analyzerPeak(p.freq * k, reference, peakPending));
                         p.reading[size_t(l)] = reading;
                         peakPending = false;
                         emit addText(QString::asprintf(
@@ -304,10 +305,11 @@ bool TrackingAmplitudeTest::deriveOffsets(AmplitudeGrid& staged)
             const double offset =
                 isLevelReading(carrierReading) ? linearToDb(carrierPower / total) : NAN;
             staged.offsets[size_t(r)][size_t(l)] = roundToHundredths(offset);
+            const double share = 100.0 * carrierPower / total;
             emit addText(QString::asprintf(
                 "frequency: %d MHz @%.1f - offset: %.2f dB carrier percentage: %.2f",
-                int(row.front().carrier), plan.levelOf(r, l), offset,
-                100.0 * carrierPower / total));
+                int(row.front().carrier), plan.levelOf(r, l), readingOrFailed(offset),
+                readingOrFailed(share, std::isfinite(offset))));
         }
     }
     emit addText(QString());
@@ -321,8 +323,8 @@ TestPoint TrackingAmplitudeTest::judge(double frequencyHz, double expectedDbm, d
     point.frequency = frequencyHz;
     point.min_val = expectedDbm - limit;
     point.max_val = expectedDbm + limit;
-    point.actual_val = value;
-    point.pass = point.min_val < value && value < point.max_val;
+    point.actual_val = readingOrFailed(value);
+    point.pass = point.min_val < point.actual_val && point.actual_val < point.max_val;
     point.uses_min = true;
     point.uses_max = true;
     return point;
@@ -343,8 +345,11 @@ bool TrackingAmplitudeTest::measureGridLevels(const AmplitudeGrid& staged, doubl
             CPowerMeter* meter = powerMeter();
             const double reading =
                 meter != nullptr ? meter->fetchPower(1, carrierHz * k, e + 15.0) : NAN;
-            const TestPoint point =
-                judge(carrierHz, e, reading + staged.offsets[size_t(r)][size_t(l)]);
+            // A meter's own failure value is kept as it reads; an unknown offset fails the
+            // level derived from it.
+            const double level =
+                isLevelReading(reading) ? reading + staged.offsets[size_t(r)][size_t(l)] : reading;
+            const TestPoint point = judge(carrierHz, e, level);
             points.append(point);
             emit addText(QString::asprintf("frequency: %.2f min: %.2f max: %.2f val: %.2f %s",
                                            point.frequency, point.min_val, point.max_val,

@@ -1,5 +1,6 @@
 #include "suites/receivers/ReceiverSpuriousTest.h"
 
+#include "core/MeasurementHelpers.h"
 #include "core/Preferences.h"
 #include "instruments/Bench.h"
 #include "instruments/lab/CSignalGenerator.h"
@@ -82,8 +83,8 @@ void ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
 }
 
 bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double start, double bin,
-                                            double span, double low, double high,
-                                            double& frequency, double& level)
+                                            double span, double low, double high, double& frequency,
+                                            double& level)
 {
     const long long last = static_cast<long long>(values.size()) - 1;
     if (last < 0 || !(bin > 0.0))
@@ -153,7 +154,8 @@ void ReceiverSpuriousTest::run()
     const int count = inputCount();
     const int perEntry = entryDoubles();
     const int firstEntry = plan.detection == SpurDetection::QDX7800 ? argument * plan.inputs : 0;
-    auto* generator = dynamic_cast<CSignalGenerator*>(bench->equipmentForRole(StandardType::SigGen));
+    auto* generator =
+        dynamic_cast<CSignalGenerator*>(bench->equipmentForRole(StandardType::SigGen));
     QVector<TestPoint> points;
     toneReferenceDbm = 0.0;
 
@@ -333,12 +335,13 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
         if (k == 0 || (c.level - reference) - c.limit > (worst.level - reference) - worst.limit)
             worst = c;
     }
-    e.entry = {f, image.level - reference, worst.level - reference};
+    // A window that yielded nothing stores and prints as none, not as a level against the tone.
+    e.entry = {f, levelDifference(image.level, reference), levelDifference(worst.level, reference)};
     const SpurCandidate& reported =
         (image.level - reference) - image.limit > (worst.level - reference) - worst.limit ? image
                                                                                           : worst;
     e.spurHz = reported.frequency;
-    e.dbc = reported.level - reference;
+    e.dbc = levelDifference(reported.level, reference);
     e.limit = reported.limit;
 }
 
@@ -416,10 +419,10 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
         reported = other;
     const double reference = plan.generatorDbm;
     e.spurHz = reported.frequency;
-    e.dbc = reported.level - reference;
+    e.dbc = levelDifference(reported.level, reference);
     e.limit = limits.value(0);
-    e.entry = {f, e.dbc, image.level - reference, harmonic.level - reference,
-               other.level - reference};
+    e.entry = {f, e.dbc, levelDifference(image.level, reference),
+               levelDifference(harmonic.level, reference), levelDifference(other.level, reference)};
     return Outcome::Measured;
 }
 
@@ -478,7 +481,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureMz860(double f, Evalu
     const double margin1 = (w[1].level - toneReferenceDbm) - w[1].limit;
     const SpurCandidate& reported = margin0 > margin1 ? w[0] : w[1];
     e.spurHz = reported.frequency;
-    e.dbc = reported.level - toneReferenceDbm;
+    e.dbc = levelDifference(reported.level, toneReferenceDbm);
     e.limit = reported.limit;
     e.entry = {f, 0.0, e.dbc};
     return Outcome::Measured;

@@ -522,7 +522,51 @@ TEST_P(TrackingAmplitude, SilentMeterFailsTheLowFrequenciesAndTheRunEnds)
     ASSERT_EQ(test->testPoints.size(), c.points);
     for (int i = 0; i < c.points; ++i)
         EXPECT_EQ(test->testPoints[i].pass, i < low) << i;
-    EXPECT_TRUE(std::isnan(test->testPoints.last().actual_val));
+    EXPECT_EQ(test->testPoints.last().actual_val, -1000.0);
+}
+
+// With the lab analyzer silent nothing is read: every line and point shows the failure value,
+// never NaN, and the grid keeps its unknown offsets empty.
+TEST_F(TrackingTest, ASilentAnalyzerPrintsAndStoresFailedReadings)
+{
+    SimBench::instance().setFault("silent", kAnalyzer);
+    SuiteRun run(DeviceName::HW17A);
+    TrackingAmplitudeTest* test = amplitudeTest(run, kHw17a);
+    ASSERT_TRUE(run.run(test));
+    EXPECT_FALSE(test->passed);
+    const QStringList lines = run.output(test);
+    EXPECT_TRUE(lines.filter(QStringLiteral("nan"), Qt::CaseInsensitive).isEmpty())
+        << lines.filter(QStringLiteral("nan"), Qt::CaseInsensitive).join('\n').toStdString();
+    const QStringList offsets = lines.filter(QStringLiteral("carrier percentage"));
+    ASSERT_FALSE(offsets.isEmpty());
+    for (const QString& line : offsets)
+        EXPECT_TRUE(
+            line.endsWith(QStringLiteral("offset: -1000.00 dB carrier percentage: -1000.00")))
+            << line.toStdString();
+    // The grid's points rest on the analyzer; the low frequencies are the meter's alone.
+    const int low = test->plan.lowFrequencyPoint(0, 0);
+    ASSERT_EQ(test->testPoints.size(), kHw17a.points);
+    for (int i = 0; i < low; ++i) {
+        EXPECT_FALSE(test->testPoints[i].pass) << i;
+        EXPECT_EQ(test->testPoints[i].actual_val, -1000.0) << i;
+    }
+    const QJsonObject grid = savedGrid(test);
+    for (const QJsonValue& row : grid.value(QStringLiteral("offsets")).toArray()) {
+        for (const QJsonValue& offset : row.toArray())
+            EXPECT_TRUE(offset.isNull());
+    }
+    int gridRows = 0;
+    for (const QStringList& row : run.reportRows(test)) {
+        if (row.value(9) == QStringLiteral("    -"))
+            continue; // a low frequency's row
+        ++gridRows;
+        EXPECT_EQ(row.mid(8), QStringList({"-1000.00", "-1000.00", "-1000.00", "*"}));
+    }
+    EXPECT_EQ(gridRows, low);
+    // The unknown offsets stay unknown through the session file.
+    const QString report = run.reportText(test);
+    test->loadGrid(grid);
+    EXPECT_EQ(run.reportText(test), report);
 }
 
 TEST_P(TrackingAmplitude, FailedZeroAndCalibrationFailsTheLowFrequencies)
