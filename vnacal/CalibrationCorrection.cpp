@@ -87,6 +87,7 @@ struct BetweenPoints
     static constexpr int kMost = 256;
     int count = 0;
     std::array<int, kMost> at;
+    std::array<double, kMost> power;    // |main|^2
     std::array<double, kMost> acrossRe; // hdr x conj(main): its angle is the HDR value's less
     std::array<double, kMost> acrossIm; // the main value's
     std::array<double, kMost> angle;
@@ -102,24 +103,24 @@ struct BetweenPoints
 // round.
 void blendHdr(cd* main, const cd* hdr, int count, BetweenPoints& between)
 {
-    between.count = 0;
+    // Without a branch per point: levels of a noisy trace cross the bounds at random.
+    int m = 0;
     for (int j = 0; j < count; ++j) {
         const double mainPower = power(main[j]);
-        if (!(mainPower < kMainAlonePower))
-            continue;
-        if (mainPower <= kHdrAlonePower) {
-            main[j] = hdr[j];
-            continue;
-        }
-        const int k = between.count++;
-        between.at[size_t(k)] = j;
-        between.acrossRe[size_t(k)] =
-            hdr[j].real() * main[j].real() + hdr[j].imag() * main[j].imag();
-        between.acrossIm[size_t(k)] =
-            hdr[j].imag() * main[j].real() - hdr[j].real() * main[j].imag();
-        between.t[size_t(k)] = (-10.0 * std::log10(mainPower) - 25.0) / 10.0;
+        const bool hdrAlone = mainPower <= kHdrAlonePower;
+        between.at[size_t(m)] = j;
+        between.power[size_t(m)] = mainPower;
+        m += int(mainPower < kMainAlonePower && !hdrAlone);
+        main[j] = hdrAlone ? hdr[j] : main[j];
     }
-    const int m = between.count;
+    between.count = m;
+    for (int k = 0; k < m; ++k) {
+        const cd value = main[between.at[size_t(k)]];
+        const cd h = hdr[between.at[size_t(k)]];
+        between.acrossRe[size_t(k)] = h.real() * value.real() + h.imag() * value.imag();
+        between.acrossIm[size_t(k)] = h.imag() * value.real() - h.real() * value.imag();
+        between.t[size_t(k)] = (-10.0 * std::log10(between.power[size_t(k)]) - 25.0) / 10.0;
+    }
     if (m == 0)
         return;
     atan2Batch(between.acrossIm.data(), between.acrossRe.data(), between.angle.data(), m);
@@ -139,7 +140,7 @@ void blendHdr(cd* main, const cd* hdr, int count, BetweenPoints& between)
             value = interpolateMagPhase(value, h, t);
             continue;
         }
-        const double mainMagnitude = std::sqrt(power(value));
+        const double mainMagnitude = std::sqrt(between.power[size_t(k)]);
         const double magnitude = mainMagnitude * (1.0 - t) + std::sqrt(hdrPower) * t;
         const double scale = magnitude / mainMagnitude;
         const double c = between.cosine[size_t(k)];
