@@ -2,7 +2,10 @@
 #include "vnacal/Calibration.h"
 
 #include "core/LogCategories.h"
+#include "vnacal/Angles.h"
+#include "vnacal/BatchMath.h"
 #include "vnacal/SweepData.h"
+#include "vnacal/TraceMath.h"
 #include "vnacal/TwelveTermCorrection.h"
 
 #include <QDebug>
@@ -50,11 +53,22 @@ ZeroDivisors combined(const ZeroDivisors& a, const ZeroDivisors& b)
 }
 
 // The main receivers alone down to -25 dB, the high-dynamic-range ones alone from -35 dB down,
-// moving linearly in magnitude and phase from one to the other in between. The level is that
-// of the corrected main value; the bounds are compared as |z|^2, and only a value between them
-// takes its level in dB.
-constexpr double kMainAloneNorm = 3.16227766016837933e-3; // 10^(-25 / 10)
-constexpr double kHdrAloneNorm = 3.16227766016837933e-4;  // 10^(-35 / 10)
+// moving linearly in magnitude and phase from one to the other in between. The level is that of
+// the corrected main value, 10 log10 |z|^2, and only a value between the bounds takes it: the
+// bounds are compared as |z|^2. Each is the power at which the level, as the logarithm rounds it,
+// crosses its bound, so that every value takes the branch the level gives it; 10^-2.5 and
+// 10^-3.5 lie a few units in the last place away, and the logarithm rounds several powers around
+// each to the bound itself.
+constexpr double kMainAlonePower = 0x1.9e7c6e43390b3p-9; // the least power at -25 dB or above
+constexpr double kHdrAlonePower = 0x1.4b96be9c2da2ep-12; // the greatest power at -35 dB or below
+
+// The HDR powers whose magnitude and product with a blended main value hold in a double without
+// overflow or loss of digits.
+constexpr double kLeastPlainHdrPower = 1e-250;
+constexpr double kGreatestPlainHdrPower = 1e250;
+// Within this of half a turn apart, the two values' own angles may wrap the other way than their
+// difference does.
+constexpr double kNearHalfTurn = kPi - 1e-9;
 
 inline double power(cd z)
 {
@@ -63,37 +77,77 @@ inline double power(cd z)
 
 inline bool needsHdr(cd main)
 {
-    return power(main) < kMainAloneNorm;
+    return power(main) < kMainAlonePower;
 }
 
-// A value between the bounds (mainPower its |z|^2): moved from the main value towards the HDR one
-// in magnitude, and turned by t of the angle from it to the HDR value (within half a turn either
-// way).
-cd blendBetween(cd main, double mainPower, cd hdr)
+// The points of a chunk that lie between the bounds, gathered so that their angles and turns are
+// taken many at a time.
+struct BetweenPoints
 {
-    const double t = (-10.0 * std::log10(mainPower) - 25.0) / 10.0;
-    const double mainMagnitude = std::sqrt(mainPower);
-    const double magnitude = mainMagnitude * (1.0 - t) + std::sqrt(power(hdr)) * t;
-    // hdr x conj(main): its angle is the HDR value's less the main value's.
-    const double acrossRe = hdr.real() * main.real() + hdr.imag() * main.imag();
-    const double acrossIm = hdr.imag() * main.real() - hdr.real() * main.imag();
-    const double turn = std::atan2(acrossIm, acrossRe) * t;
-    const double c = std::cos(turn);
-    const double s = std::sin(turn);
-    const double scale = magnitude / mainMagnitude;
-    return {(main.real() * c - main.imag() * s) * scale,
-            (main.real() * s + main.imag() * c) * scale};
-}
+    static constexpr int kMost = 256;
+    int count = 0;
+    std::array<int, kMost> at;
+    std::array<double, kMost> power;    // |main|^2
+    std::array<double, kMost> acrossRe; // hdr x conj(main): its angle is the HDR value's less
+    std::array<double, kMost> acrossIm; // the main value's
+    std::array<double, kMost> angle;
+    std::array<double, kMost> t; // 0 at the main bound, 1 at the HDR one
+    std::array<double, kMost> turn;
+    std::array<double, kMost> sine;
+    std::array<double, kMost> cosine;
+};
 
-// The blended value of a point whose main value needs the HDR one (see needsHdr).
-inline cd blendHdr(cd main, cd hdr)
+// Blends count points of HDR values into the main ones: the main value above the main bound, the
+// HDR one at and below the HDR bound, and between them a value moved from the main value towards
+// the HDR one in magnitude and turned by t of the angle from it to the HDR value, the short way
+// round.
+void blendHdr(cd* main, const cd* hdr, int count, BetweenPoints& between)
 {
-    const double mainPower = power(main);
-    if (!(mainPower < kMainAloneNorm))
-        return main;
-    if (mainPower <= kHdrAloneNorm)
-        return hdr;
-    return blendBetween(main, mainPower, hdr);
+    // Without a branch per point: levels of a noisy trace cross the bounds at random.
+    int m = 0;
+    for (int j = 0; j < count; ++j) {
+        const double mainPower = power(main[j]);
+        const bool hdrAlone = mainPower <= kHdrAlonePower;
+        between.at[size_t(m)] = j;
+        between.power[size_t(m)] = mainPower;
+        m += int(mainPower < kMainAlonePower && !hdrAlone);
+        main[j] = hdrAlone ? hdr[j] : main[j];
+    }
+    between.count = m;
+    for (int k = 0; k < m; ++k) {
+        const cd value = main[between.at[size_t(k)]];
+        const cd h = hdr[between.at[size_t(k)]];
+        between.acrossRe[size_t(k)] = h.real() * value.real() + h.imag() * value.imag();
+        between.acrossIm[size_t(k)] = h.imag() * value.real() - h.real() * value.imag();
+        between.t[size_t(k)] = (-10.0 * std::log10(between.power[size_t(k)]) - 25.0) / 10.0;
+    }
+    if (m == 0)
+        return;
+    atan2Batch(between.acrossIm.data(), between.acrossRe.data(), between.angle.data(), m);
+    for (int k = 0; k < m; ++k)
+        between.turn[size_t(k)] = between.angle[size_t(k)] * between.t[size_t(k)];
+    sinCosBatch(between.turn.data(), between.sine.data(), between.cosine.data(), m);
+    for (int k = 0; k < m; ++k) {
+        cd& value = main[between.at[size_t(k)]];
+        const cd h = hdr[between.at[size_t(k)]];
+        const double t = between.t[size_t(k)];
+        const double hdrPower = power(h);
+        // An HDR value of 0 (which has no angle of its own to turn towards, but 0), of a magnitude
+        // whose square a double does not hold, or about half a turn away: the magnitudes and
+        // angles of both are taken apart, each on its own.
+        if (!(hdrPower > kLeastPlainHdrPower && hdrPower < kGreatestPlainHdrPower) ||
+            std::abs(between.angle[size_t(k)]) > kNearHalfTurn) {
+            value = interpolateMagPhase(value, h, t);
+            continue;
+        }
+        const double mainMagnitude = std::sqrt(between.power[size_t(k)]);
+        const double magnitude = mainMagnitude * (1.0 - t) + std::sqrt(hdrPower) * t;
+        const double scale = magnitude / mainMagnitude;
+        const double c = between.cosine[size_t(k)];
+        const double s = between.sine[size_t(k)];
+        value = {(value.real() * c - value.imag() * s) * scale,
+                 (value.real() * s + value.imag() * c) * scale};
+    }
 }
 
 } // namespace
@@ -158,8 +212,9 @@ void Calibration::applySolt(SParams& out, const SweepData& sweep) const
     ZeroDivisors zeros = correctTwelveTerms(terms, {&t[0], &t[1], &t[2], &t[3]}, out);
     // The HDR receivers chunk by chunk, over the points of each whose main S21 or S12 lies
     // low enough to take them, blended into the main values as they come.
-    constexpr int kChunk = 256;
+    constexpr int kChunk = BetweenPoints::kMost;
     std::array<std::array<cd, kChunk>, 4> hdr;
+    BetweenPoints between;
     cd* s21 = out.S21.data();
     cd* s12 = out.S12.data();
     for (int start = 0; start < n; start += kChunk) {
@@ -176,10 +231,8 @@ void Calibration::applySolt(SParams& out, const SweepData& sweep) const
         zeros = combined(zeros, correctTwelveTerms(
                                     hdrTerms, {&t[4], &t[5], &t[6], &t[7]}, first, count,
                                     {hdr[0].data(), hdr[1].data(), hdr[2].data(), hdr[3].data()}));
-        for (int j = 0; j < count; ++j) {
-            s21[first + j] = blendHdr(s21[first + j], hdr[1][size_t(j)]);
-            s12[first + j] = blendHdr(s12[first + j], hdr[2][size_t(j)]);
-        }
+        blendHdr(s21 + first, hdr[1].data(), count, between);
+        blendHdr(s12 + first, hdr[2].data(), count, between);
     }
     reportZeroDivisors(zeros);
 }

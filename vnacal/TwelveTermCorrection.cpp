@@ -64,8 +64,7 @@ inline C input(const Block& b, int k, int j)
     return {b.re[k][j], b.im[k][j]};
 }
 
-// Built for AVX2 as well, without fused multiply-adds: the same roundings on every processor.
-VTDSP_KERNEL void correctBlock(Block& b, int m)
+inline __attribute__((always_inline)) void correctBlock(Block& b, int m)
 {
     for (int j = 0; j < m; ++j) {
         const C edf = input(b, 0, j);
@@ -121,27 +120,18 @@ inline const double* raw(const Trace& trace)
     return reinterpret_cast<const double*>(trace.constData());
 }
 
-} // namespace
-
-ZeroDivisors correctTwelveTerms(const std::array<Trace, 12>& terms,
-                                const std::array<const Trace*, 4>& measured, int start, int count,
-                                const std::array<std::complex<double>*, 4>& corrected)
+// Points [0, count) of the sources (the twelve terms and four raw traces, each interleaved from
+// its point start) into the destinations, block by block. Built for AVX2 as well, without fused
+// multiply-adds: the same roundings on every processor.
+VTDSP_KERNEL ZeroDivisors correctRun(const double* const* source, double* const* destination,
+                                     int start, int count)
 {
-    std::array<const double*, kInputs> source;
-    for (size_t t = 0; t < terms.size(); ++t)
-        source[t] = raw(terms[t]) + 2 * start;
-    for (size_t t = 0; t < measured.size(); ++t)
-        source[terms.size() + t] = raw(*measured[t]) + 2 * start;
-    std::array<double*, 4> destination;
-    for (size_t t = 0; t < corrected.size(); ++t)
-        destination[t] = reinterpret_cast<double*>(corrected[t]);
-
     ZeroDivisors zeros;
     Block block;
     for (int first = 0; first < count; first += kBlock) {
         const int m = std::min(kBlock, count - first);
         for (int k = 0; k < kInputs; ++k) {
-            const double* from = source[size_t(k)] + 2 * first;
+            const double* from = source[k] + 2 * first;
             for (int j = 0; j < m; ++j) {
                 block.re[k][j] = from[2 * j];
                 block.im[k][j] = from[2 * j + 1];
@@ -149,7 +139,7 @@ ZeroDivisors correctTwelveTerms(const std::array<Trace, 12>& terms,
         }
         correctBlock(block, m);
         for (int t = 0; t < 4; ++t) {
-            double* to = destination[size_t(t)] + 2 * first;
+            double* to = destination[t] + 2 * first;
             for (int j = 0; j < m; ++j) {
                 to[2 * j] = block.outRe[t][j];
                 to[2 * j + 1] = block.outIm[t][j];
@@ -164,6 +154,23 @@ ZeroDivisors correctTwelveTerms(const std::array<Trace, 12>& terms,
         }
     }
     return zeros;
+}
+
+} // namespace
+
+ZeroDivisors correctTwelveTerms(const std::array<Trace, 12>& terms,
+                                const std::array<const Trace*, 4>& measured, int start, int count,
+                                const std::array<std::complex<double>*, 4>& corrected)
+{
+    std::array<const double*, kInputs> source;
+    for (size_t t = 0; t < terms.size(); ++t)
+        source[t] = raw(terms[t]) + 2 * start;
+    for (size_t t = 0; t < measured.size(); ++t)
+        source[terms.size() + t] = raw(*measured[t]) + 2 * start;
+    std::array<double*, 4> destination;
+    for (size_t t = 0; t < corrected.size(); ++t)
+        destination[t] = reinterpret_cast<double*>(corrected[t]);
+    return correctRun(source.data(), destination.data(), start, count);
 }
 
 ZeroDivisors correctTwelveTerms(const std::array<Trace, 12>& terms,

@@ -14,8 +14,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <sstream>
 
 using namespace errormodel;
 using vnacal::SParams;
@@ -513,6 +517,275 @@ TEST(ApplyCorrection, SoltBlendsTheHdrReceiversBelowMinus25Db)
         EXPECT_EQ(out.S11[i], sweep.traces[0][i]);
         EXPECT_EQ(out.S22[i], sweep.traces[3][i]);
     }
+}
+
+// ---- The HDR blend's values, pinned to those it gave when it compared levels in dB ----------
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// S21 and S12 corrected through ideal terms, which give every value back to the bit, from main
+// and HDR receivers that measured `points`.
+SParams blendedThroughIdealTerms(const std::vector<std::pair<cd, cd>>& points)
+{
+    const int n = int(points.size());
+    SweepData sweep = randomSweep(n, 12);
+    for (int i = 0; i < n; ++i)
+        for (int t : {1, 2}) {
+            sweep.traces[size_t(t)][i] = points[size_t(i)].first;
+            sweep.traces[size_t(t + 4)][i] = points[size_t(i)].second;
+        }
+    SParams out;
+    idealCalibration(Calibration::Solt, n).applyCorrection(out, sweep, false);
+    return out;
+}
+
+// The old blend and the new one round differently between the bounds: the old one's phase takes
+// up to six roundings of half a unit in the last place of 2 pi (2.7e-15 rad), the new one's angle
+// and turn up to 4 units in the last place each, and the magnitudes a few of 1.1e-16.
+constexpr double kBlendTolerance = 5e-15;
+
+void expectBlended(cd got, cd expected, bool exact, const std::string& what)
+{
+    if (std::isnan(expected.real())) {
+        EXPECT_TRUE(std::isnan(got.real()) && std::isnan(got.imag())) << what << ": " << got;
+    } else if (exact) {
+        EXPECT_EQ(got.real(), expected.real()) << what;
+        EXPECT_EQ(got.imag(), expected.imag()) << what;
+    } else {
+        EXPECT_LE(std::abs(got - expected), kBlendTolerance * std::abs(expected))
+            << what << ": " << got << " for " << expected;
+    }
+}
+
+struct BlendCase
+{
+    const char* what;
+    cd main;
+    cd hdr;
+    cd blended;
+    bool exact; // the main or HDR value, or blended as before: the same bits
+};
+
+TEST(HdrBlend, KeepsItsValuesAboveBetweenAndBelowItsBoundsAndOnThem)
+{
+    // Values as the blend gave them before it compared powers; the bounds' main values have the
+    // least power at -25 dB and the greatest at -35 dB, and their neighbours the next powers.
+    const BlendCase cases[] = {
+        {"-20 dB: the main value",
+         {0.095533648912560609, 0.029552020666133955},
+         {0.13163738428355592, -0.071913830790630462},
+         {0.095533648912560609, 0.029552020666133955},
+         true},
+        {"on the main bound: the main value",
+         {0.054196657278547888, -0.014999999999999999},
+         {0.043224184469451185, 0.067317678784631726},
+         {0.054196657278547888, -0.014999999999999999},
+         true},
+        {"a unit below the main bound: blended",
+         {0.056234132519034891, 0},
+         {0.043224184469451185, 0.067317678784631726},
+         {0.056234132519034898, 1.9978377181585536e-17},
+         false},
+        {"-27 dB",
+         {-0.018588596381113723, 0.040616824094812293},
+         {-0.035713747985918795, 0.039971313943295207},
+         {-0.021830322225359532, 0.041006252589176118},
+         false},
+        {"-30 dB, an HDR value ten times larger a quarter turn away",
+         {0.017085859115842809, -0.026609648969378966},
+         {0.26609648969378963, 0.17085859115842805},
+         {0.16993564540948561, -0.037038850134170784},
+         false},
+        {"-33 dB, the short way across the negative real axis",
+         {-0.022367849812034456, 0.00093087507945081892},
+         {-0.017730537033307701, -0.0025274267609484737},
+         {-0.018701776294071541, -0.0019700953007169772},
+         false},
+        {"-31 dB, a hair short of half a turn",
+         {0.025959025841512027, 0.010975300090839989},
+         {-0.02595902584150105, -0.010975300090865951},
+         {0.002416350527259384, -0.028080054929677304},
+         true},
+        {"-29 dB, half a turn away",
+         {0.035481338923357551, 0},
+         {-0.053222008385036323, 0},
+         {0.013157204052593742, 0.040493710307923279},
+         true},
+        {"-28 dB, an HDR value of 0",
+         {-0.031894101799238864, -0.023825605194431106},
+         {0, 0},
+         {-0.0049672723013858364, -0.027421230282207085},
+         true},
+        {"-32 dB, an HDR value whose square is beyond a double",
+         {0.013571780310235189, 0.021136795492479588},
+         {3.6235775447667365e+129, 9.3203908596722629e+129},
+         {2.923161527708507e+129, 6.3604344728111817e+129},
+         true},
+        {"-26 dB, an HDR value whose square loses digits",
+         {0.027079261800048923, 0.042173451505348604},
+         {3.6235775447667364e-141, 9.3203908596722629e-141},
+         {0.023607389995426803, 0.038435909604516739},
+         true},
+        {"-30 dB, an HDR value that is not a number",
+         {0.017085859115842809, 0.026609648969378966},
+         {kNan, 0},
+         {kNan, kNan},
+         true},
+        {"a unit above the HDR bound: blended",
+         {0.017782794100389233, 0},
+         {-0.012484405096414271, -0.027278922804770449},
+         {-0.012484405096414231, -0.027278922804770459},
+         false},
+        {"on the HDR bound: the HDR value",
+         {0.014704685172312873, 0.01},
+         {-0.012484405096414271, -0.027278922804770449},
+         {-0.012484405096414271, -0.027278922804770449},
+         true},
+        {"-40 dB: the HDR value",
+         {0.0076484218728448848, 0.0064421768723769103},
+         {0.019900083305560517, 0.0019966683329365629},
+         {0.019900083305560517, 0.0019966683329365629},
+         true},
+        {"0: the HDR value",
+         {0, 0},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         true},
+        {"a power below the least double: the HDR value",
+         {9.9999999999999998e-171, -9.9999999999999998e-171},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         true},
+        {"a subnormal power: the HDR value",
+         {9.9999999999999999e-161, 0},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         true},
+        {"a main value that is not a number",
+         {kNan, kNan},
+         {9.9500416527802585e-05, 9.9833416646828154e-06},
+         {kNan, kNan},
+         true},
+    };
+    std::vector<std::pair<cd, cd>> points;
+    for (const BlendCase& c : cases)
+        points.emplace_back(c.main, c.hdr);
+    const SParams out = blendedThroughIdealTerms(points);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        expectBlended(out.S21[int(i)], cases[i].blended, cases[i].exact,
+                      std::string("S21, ") + cases[i].what);
+        expectBlended(out.S12[int(i)], cases[i].blended, cases[i].exact,
+                      std::string("S12, ") + cases[i].what);
+    }
+}
+
+// A main value of exactly the given power (im^2 + re^2 as the blend sums it), or none.
+std::optional<cd> mainOfPower(double power)
+{
+    for (double im : {0.0, 0.01, -0.015, 0.005, 0.0123, -0.007, 0.0031}) {
+        double re = std::sqrt(power - im * im);
+        for (int step = 0; step < 8; ++step) {
+            for (double candidate : {re, std::nextafter(re, 1.0), std::nextafter(re, 0.0)})
+                if (candidate * candidate + im * im == power)
+                    return cd(candidate, im);
+            re = std::nextafter(re, re * re + im * im < power ? 1.0 : 0.0);
+        }
+    }
+    return std::nullopt;
+}
+
+// Around each bound the logarithm rounds several powers onto the bound itself: every power within
+// 8 units in the last place of 10^-2.5 and 10^-3.5 takes the branch its level in dB gives it, and
+// the value that level gives.
+TEST(HdrBlend, TakesTheBranchOfTheLevelInDbAtEveryPowerAroundItsBounds)
+{
+    std::vector<std::pair<cd, cd>> points;
+    for (double bound : {std::pow(10.0, -2.5), std::pow(10.0, -3.5)}) {
+        double power = bound;
+        for (int step = 0; step < 8; ++step)
+            power = std::nextafter(power, 0.0);
+        for (int step = 0; step <= 16; ++step, power = std::nextafter(power, 1.0)) {
+            const std::optional<cd> main = mainOfPower(power);
+            ASSERT_TRUE(main) << "no main value of power " << power;
+            points.emplace_back(*main, std::polar(1.3 * std::abs(*main), std::arg(*main) + 0.4));
+        }
+    }
+    const SParams out = blendedThroughIdealTerms(points);
+    int mains = 0;
+    int hdrs = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [main, hdr] = points[i];
+        const double level = vnacal::complexDb(main);
+        const double t = std::clamp((-level - 25.0) / 10.0, 0.0, 1.0);
+        const bool mainAlone = !(-level > 25.0);
+        const bool hdrAlone = !mainAlone && t >= 1.0;
+        mains += mainAlone;
+        hdrs += hdrAlone;
+        const cd expected = mainAlone  ? main
+                            : hdrAlone ? hdr
+                                       : vnacal::interpolateMagPhase(main, hdr, t);
+        std::ostringstream what;
+        what.precision(17);
+        what << "power " << std::norm(main) << " at " << level << " dB";
+        expectBlended(out.S21[int(i)], expected, mainAlone || hdrAlone, what.str());
+        if (!mainAlone && !hdrAlone)
+            EXPECT_NE(out.S21[int(i)], main) << what.str();
+    }
+    // Both bounds lie inside the scanned powers.
+    EXPECT_GT(mains, 0);
+    EXPECT_LT(mains, 17);
+    EXPECT_GT(hdrs, 0);
+    EXPECT_LT(hdrs, 17);
+}
+
+// The twelve-term correction of every processor's build gives the bits it gave before it ran on
+// vectors: a multiply-add fused by the compiler would move most of them.
+TEST(ApplyCorrection, TwelveTermsGiveTheirValuesToTheBit)
+{
+    const int n = 37;
+    Calibration c = idealCalibration(Calibration::Solr, n);
+    for (size_t t = 0; t < c.terms.size(); ++t) {
+        const bool tracking = t == Calibration::ERF || t == Calibration::ETF ||
+                              t == Calibration::ERR || t == Calibration::ETR;
+        for (int i = 0; i < n; ++i)
+            c.terms[t][i] = cd((tracking ? 0.8 : 0.02) + 0.01 * double(t) - 0.003 * i,
+                               0.05 * double(t % 5) - 0.002 * i);
+    }
+    SweepData sweep;
+    sweep.resize(n);
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < n; ++i)
+            sweep.traces[size_t(k)][i] = cd(0.3 - 0.1 * k + 0.01 * i, 0.2 * k - 0.007 * i);
+    SParams out;
+    c.applyCorrection(out, sweep, false);
+    // S11, S21, S12, S22 at the first point, inside the first block, at the end of a whole one
+    // and in the last part block.
+    const std::pair<int, std::array<cd, 4>> pinned[] = {
+        {0,
+         {{{0.33261610643907269, -0.059013414434214359},
+           {0.21901058472078047, 0.18887137550458274},
+           {0.0091844553753900431, 0.39581754014968362},
+           {0.11086558611272571, 0.64142003840189643}}}},
+        {5,
+         {{{0.41096263303445224, -0.10508542246234609},
+           {0.28775940116800269, 0.14335207343306991},
+           {0.073775430887053683, 0.3594935752450184},
+           {0.16569388625991849, 0.59012971410650727}}}},
+        {31,
+         {{{0.96609099912010277, -0.35263878441043117},
+           {0.77517690541883255, -0.083661745283821962},
+           {0.45876408081390602, 0.22480653548062118},
+           {0.50480244979397004, 0.37764917044165758}}}},
+        {36,
+         {{{1.1260555265989745, -0.40432453207402508},
+           {0.9155343464148461, -0.12864223963440066},
+           {0.55447774433294994, 0.20809660783641709},
+           {0.59153550993518444, 0.34462205626931591}}}},
+    };
+    const Trace* traces[] = {&out.S11, &out.S21, &out.S12, &out.S22};
+    for (const auto& [i, values] : pinned)
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ((*traces[k])[i], values[k]) << "point " << i << ", parameter " << k;
 }
 
 TEST(ApplyCorrection, AZeroDivisorSpoilsItsPointOnlyAndIsLoggedOnce)
