@@ -1,11 +1,30 @@
 #include "instruments/dut/PhaseNoiseSpectrum.h"
 
 #include "Fft.h"
+#include "KernelClones.h"
 #include "VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+
+namespace {
+
+// Each (re, im) pair divided by its magnitude; a pair of magnitude 0 stays 0. Products and sums
+// are never fused in this file, so the x86-64-v3 build rounds as the baseline one does.
+VTDSP_KERNEL void limitToUnitMagnitude(float* __restrict pairs, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float re = pairs[2 * i];
+        const float im = pairs[2 * i + 1];
+        const float m = std::sqrt(re * re + im * im);
+        const float divisor = m > 0.0f ? m : 1.0f; // what m does not divide stays
+        pairs[2 * i] = re / divisor;
+        pairs[2 * i + 1] = im / divisor;
+    }
+}
+
+} // namespace
 
 std::vector<float> PhaseNoiseSpectrum::makeNuttallWindow(int n, bool normalise)
 {
@@ -70,13 +89,7 @@ double* PhaseNoiseSpectrum::compute(std::complex<float>* samples, Trace& trace)
     for (int start = 0; start < n; start += kBlock) {
         const int length = std::min(kBlock, n - start);
         std::complex<float>* block = samples + start;
-        for (int i = 0; i < length; ++i) {
-            const float re = block[i].real();
-            const float im = block[i].imag();
-            const float m = std::sqrt(re * re + im * im);
-            if (m > 0.0f)
-                block[i] = {re / m, im / m};
-        }
+        limitToUnitMagnitude(reinterpret_cast<float*>(block), length);
         vtdsp::multiply(block, w + start, block, length);
     }
     vtdsp::Fft<float>(currentOrder, vtdsp::FftScaling::None).forward(samples);
