@@ -1,6 +1,8 @@
 // The bench as one physical model: wiring, noise, renderers, state, faults, DC and networks.
+#include "BasebandRenderer.h"
 #include "CounterNoise.h"
 #include "Fft.h"
+#include "KernelClones.h"
 #include "RfModel.h"
 #include "SimBench.h"
 #include "SimCallStatus.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -375,7 +378,8 @@ TEST_F(SimModelTest, ALinesSkirtReachesANarrowSweepBesideIt)
     vtsim::ReceiverModel rx;
     rx.danlDbmHz = -160.0;
     rx.compressionDbm = 40.0;
-    rx.phaseNoiseDbcHz = vtsim::Curve({{100, -75}, {1e3, -80}, {1e4, -86}, {1e5, -88}, {1e6, -110}});
+    rx.phaseNoiseDbcHz =
+        vtsim::Curve({{100, -75}, {1e3, -80}, {1e4, -86}, {1e5, -88}, {1e6, -110}});
     rx.phaseNoiseAtHz = 1e9;
     vtsim::Tone line;
     line.frequencyHz = 1e9;
@@ -469,6 +473,41 @@ TEST_F(SimModelTest, ABasebandBlockReproducesTheSourcesPhaseNoiseProfile)
             10 * std::log10(band / bins / carrierPower) - 10 * std::log10(binHz * enbwBins);
         EXPECT_NEAR(dbcHz, carrier.phaseNoiseDbcHz.at(offset), 1.0) << offset;
     }
+}
+
+// The block's per-sample loops have a baseline, an AVX2 and an AVX-512 build: each gives the
+// same bits, over whole blocks and a short last one, with lines, phase noise and the floor.
+TEST(BasebandRenderer, ABlockIsTheSameWhicheverBuildOfItsLoopsRuns)
+{
+    vtsim::ReceiverModel receiver;
+    receiver.danlDbmHz = -150.0;
+    receiver.phaseNoiseDbcHz = vtsim::Curve({{100, -100}, {1e4, -120}, {1e6, -150}});
+    receiver.compressionDbm = 40.0;
+    vtsim::BasebandRenderer::Input input{receiver, {}, 0.0, 0x5eed};
+    vtsim::Tone carrier;
+    carrier.frequencyHz = 1e9 + 1234.5;
+    carrier.levelDbm = -10.0;
+    carrier.phaseNoiseDbcHz = vtsim::Curve({{100, -80}, {1e4, -110}, {1e6, -140}});
+    input.tones.push_back(carrier);
+    vtsim::Tone spur;
+    spur.frequencyHz = 1e9 - 2.1e6;
+    spur.levelDbm = -60.0;
+    input.tones.push_back(spur);
+    vtsim::BasebandSettings settings;
+    settings.centreHz = 1e9;
+    settings.sampleRateHz = 12.5e6;
+    const size_t n = 3 * 4096 + 1000;
+    const auto render = [&](bool allowWide) {
+        vtdsp::allowWideKernels(allowWide);
+        std::vector<std::complex<float>> block(n);
+        vtsim::BasebandRenderer::render(settings, input, block.data(), n);
+        return block;
+    };
+    const std::vector<std::complex<float>> wide = render(true);
+    const std::vector<std::complex<float>> plain = render(false);
+    vtdsp::allowWideKernels(true);
+    EXPECT_EQ(std::memcmp(wide.data(), plain.data(), n * sizeof wide[0]), 0);
+    EXPECT_GT(std::norm(wide[n - 1]), 0.0f);
 }
 
 TEST_F(SimModelTest, AWrittenTimebaseCorrectionChangesTheNextReadingAndIsKept)

@@ -1,14 +1,15 @@
 // The phase-noise spectrum the QDX, NV and MZ wrappers compute from a long capture: samples
 // limited to unit magnitude, a normalised 4-term Nuttall window, a forward FFT scaled by 1/N and
 // the power in dB relative to the carrier, halves swapped so that bin N/2 is the centre. Each
-// wrapper owns one; the window (floats) is kept per length and the FFT plan per order, so that a
-// repeated spectrum of one order plans and allocates nothing. Not thread-safe: the worker of the
-// running test uses it.
+// wrapper owns one; the window (floats, shared by the spectra of one length) is kept per length
+// and the FFT plan per order, so that a repeated spectrum of one order plans and allocates
+// nothing. Not thread-safe: the worker of the running test uses it.
 #pragma once
 
 #include "instruments/dut/Trace.h"
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 class PhaseNoiseSpectrum
@@ -30,15 +31,22 @@ public:
     double* compute(std::complex<float>* samples, Trace& trace);
 
     int order() const { return currentOrder; }
-    // How often a window has been built, for checks that equal lengths reuse it.
+    // How often this spectrum has taken a window of a new length, for checks that equal lengths
+    // reuse it.
     int windowBuilds() const { return builds; }
 
     // The 32-bit float nearest 10 / ln 10: ln of power to 10 log10 of power.
     static constexpr float kLnToDb = 4.3429446f;
 
 private:
+    // Samples per pass of the steps before and after the FFT: a block stays in the cache.
+    static constexpr int kBlock = 4096;
+
+    // The normalised window of n points, built once for every spectrum of that length.
+    static std::shared_ptr<const std::vector<float>> sharedWindow(int n);
+
     int currentOrder = 0;
     int builds = 0;
-    std::vector<float> window;
-    std::vector<float> power;
+    std::shared_ptr<const std::vector<float>> window;
+    std::vector<float> power; // one block's
 };

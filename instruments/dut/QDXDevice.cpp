@@ -63,6 +63,7 @@ bool QDXDevice::open()
 void QDXDevice::close()
 {
     AnalyzerDevice::close();
+    streamedChannels = -1;
     serial = 0;
     firmwareMajor = firmwareMinor = firmwareRevision = 0;
 }
@@ -80,9 +81,12 @@ bool QDXDevice::isConnected()
 void QDXDevice::selectChannel(int channel, int sweepChannel)
 {
     int enabled[4] = {0, 0, 0, 0};
-    if (channel >= 0 && channel < 4)
+    const bool one = channel >= 0 && channel < 4;
+    if (one)
         enabled[channel] = 1;
-    check(qdxSetChannelConfig(handle, enabled, sweepChannel));
+    // Refused, the unit may stream any of its channels.
+    const bool set = check(qdxSetChannelConfig(handle, enabled, sweepChannel)) >= 0;
+    streamedChannels = !set ? -1 : one ? 1 : 0;
 }
 
 void QDXDevice::start(int channel, const SweepRequest& request)
@@ -135,9 +139,26 @@ double* QDXDevice::fetchSweep()
 void QDXDevice::captureIq(int n)
 {
     n = std::max(n, 0);
+    const auto count = static_cast<std::size_t>(n);
+    const auto streamed = [this](std::size_t i) {
+        return streamedChannels >= 0 && i < static_cast<std::size_t>(streamedChannels);
+    };
     for (std::size_t i = 0; i < channelBuffers.size(); ++i) {
-        channelBuffers[i].resize(static_cast<std::size_t>(n));
-        channelPointers[i] = reinterpret_cast<float*>(channelBuffers[i].data());
+        IqStorage& buffer = channelBuffers[i];
+        const std::complex<float>* before = buffer.data();
+        const std::size_t kept = buffer.size();
+        // Grown storage is not cleared; moved, it keeps only the elements it held.
+        buffer.resize(count);
+        if (buffer.data() != before)
+            zeroedLength[i] = std::min(zeroedLength[i], kept);
+        channelPointers[i] = reinterpret_cast<float*>(buffer.data());
+        // A buffer no streamed channel fills reads zero; while the streamed channels are not
+        // known, every buffer is cleared first.
+        if (!streamed(i) && zeroedLength[i] < count) {
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(zeroedLength[i]), buffer.end(),
+                      std::complex<float>());
+            zeroedLength[i] = count;
+        }
     }
     long long timeStamp = -1;
     int sampleLoss = 0;
@@ -146,8 +167,11 @@ void QDXDevice::captureIq(int n)
     failed = false;
     check(qdxStreamRecv(handle, channelPointers.data(), n, &timeStamp, 1, &sampleLoss, &remaining,
                         nullptr, 0));
-    for (IqStorage& buffer : channelBuffers)
-        zeroFailedCapture(buffer.data(), buffer.size(), timeStamp, sampleLoss, remaining);
+    for (std::size_t i = 0; i < channelBuffers.size(); ++i) {
+        if (streamedChannels < 0 || streamed(i))
+            zeroedLength[i] = 0;
+        zeroFailedCapture(channelBuffers[i].data(), count, timeStamp, sampleLoss, remaining);
+    }
     failed = failed || failedBefore;
     iq.setLength(n);
     iq.samples = channelBuffers[0].data();

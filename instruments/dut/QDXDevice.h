@@ -59,4 +59,10 @@ private:
 
     std::array<IqStorage, 4> channelBuffers;
     std::array<float*, 4> channelPointers{};
+    // How many channels the unit streams (-1: not known until one is selected): the library
+    // fills that many buffers, and the others read zero.
+    int streamedChannels = -1;
+    // The leading samples of each buffer known to be zero, so that a buffer no channel fills is
+    // cleared once, not on every capture.
+    std::array<std::size_t, 4> zeroedLength{};
 };

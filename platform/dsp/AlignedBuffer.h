@@ -106,7 +106,13 @@ public:
     }
     void deallocate(T* p, std::size_t) noexcept { alignedFree(p); }
 
-    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    // std::complex zeroes itself when default-constructed: samples, which are trivially copied
+    // and destroyed, are left as the storage holds them instead.
+    template <typename U> void construct(U* p) noexcept
+    {
+        if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
+            ::new (static_cast<void*>(p)) U;
+    }
     template <typename U, typename... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);

@@ -4,6 +4,7 @@
 #include "RfModel.h"
 
 #include "Fft.h"
+#include "KernelClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ Curve combined(const Curve& a, const Curve& b, double binHz, size_t half)
 
 // Sine and cosine of a phase, reduced to [-pi, pi] and summed as Taylor series to x^17 and
 // x^16 (error below 1e-7 there): plain arithmetic the compiler vectorises.
-inline void sinCos(float p, float& sine, float& cosine)
+inline __attribute__((always_inline)) void sinCos(float p, float& sine, float& cosine)
 {
     constexpr float kTurn = 6.28318530717958647692f;
     const float turns = p * (1.0f / kTurn);
@@ -132,16 +133,58 @@ struct TurnTable
     }
 };
 
+// The per-sample passes of a block. Each is built for the baseline, for x86-64-v3 and for
+// x86-64-v4 (taken where vtdsp::wideKernels() says so); products and sums are never fused in this
+// file, so every build rounds each sample as the baseline does.
+
 // Adds the phasor (re, im) turned by the table to the first length samples of the sums.
-void turnLine(float re, float im, const TurnTable& table, size_t length, float* __restrict sumRe,
-              float* __restrict sumIm)
+inline __attribute__((always_inline)) void
+turnLineSamples(float re, float im, const float* __restrict turnRe, const float* __restrict turnIm,
+                size_t length, float* __restrict sumRe, float* __restrict sumIm)
 {
-    const float* __restrict turnRe = table.re.data();
-    const float* __restrict turnIm = table.im.data();
     for (size_t i = 0; i < length; ++i) {
         sumRe[i] += re * turnRe[i] - im * turnIm[i];
         sumIm[i] += re * turnIm[i] + im * turnRe[i];
     }
+}
+
+VTDSP_KERNEL void turnLinePlain(float re, float im, const float* turnRe, const float* turnIm,
+                                size_t length, float* sumRe, float* sumIm)
+{
+    turnLineSamples(re, im, turnRe, turnIm, length, sumRe, sumIm);
+}
+
+VTDSP_WIDE_KERNEL void turnLineWide(float re, float im, const float* turnRe, const float* turnIm,
+                                    size_t length, float* sumRe, float* sumIm)
+{
+    turnLineSamples(re, im, turnRe, turnIm, length, sumRe, sumIm);
+}
+
+// samples (interleaved) = noise + the lines' sum turned by the phase, sample by sample.
+inline __attribute__((always_inline)) void
+turnByPhaseSamples(const float* __restrict phase, const float* __restrict noise,
+                   const float* __restrict sumRe, const float* __restrict sumIm, size_t length,
+                   float* __restrict samples)
+{
+    for (size_t i = 0; i < length; ++i) {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        sinCos(phase[i], sine, cosine);
+        samples[2 * i] = noise[2 * i] + sumRe[i] * cosine - sumIm[i] * sine;
+        samples[2 * i + 1] = noise[2 * i + 1] + sumRe[i] * sine + sumIm[i] * cosine;
+    }
+}
+
+VTDSP_KERNEL void turnByPhasePlain(const float* phase, const float* noise, const float* sumRe,
+                                   const float* sumIm, size_t length, float* samples)
+{
+    turnByPhaseSamples(phase, noise, sumRe, sumIm, length, samples);
+}
+
+VTDSP_WIDE_KERNEL void turnByPhaseWide(const float* phase, const float* noise, const float* sumRe,
+                                       const float* sumIm, size_t length, float* samples)
+{
+    turnByPhaseSamples(phase, noise, sumRe, sumIm, length, samples);
 }
 
 bool drawnInTime(const Tone& line)
@@ -269,6 +312,9 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
         if (r.analog == nullptr && r.symbolsPerSample <= 0.0)
             turnTables[index] = TurnTable::of(r.cyclesPerSample, std::min(count, kBlock));
     }
+    const bool wide = vtdsp::wideKernels();
+    const auto turnLine = wide ? turnLineWide : turnLinePlain;
+    const auto turnByPhase = wide ? turnByPhaseWide : turnByPhasePlain;
     std::vector<float> sumRe(kBlock);
     std::vector<float> sumIm(kBlock);
     std::vector<float> phase(kBlock);
@@ -302,20 +348,15 @@ bool BasebandRenderer::render(const BasebandSettings& settings, const Input& inp
                 continue;
             }
             // The line's phasor set exactly at the block's start, turned to each sample by the
-            // table: single-precision products, four or eight samples at a time, whose phase
-            // error (a few 1e-8 rad) does not build up along the block.
+            // table: single-precision products, four, eight or sixteen samples at a time, whose
+            // phase error (a few 1e-8 rad) does not build up along the block.
             const double turns = std::fmod(r.cyclesPerSample * static_cast<double>(start), 1.0);
             const auto re = static_cast<float>(r.amplitude * std::cos(kTwoPi * turns));
             const auto im = static_cast<float>(r.amplitude * std::sin(kTwoPi * turns));
-            turnLine(re, im, turnTables[index], length, sumRe.data(), sumIm.data());
+            turnLine(re, im, turnTables[index].re.data(), turnTables[index].im.data(), length,
+                     sumRe.data(), sumIm.data());
         }
-        for (size_t i = 0; i < length; ++i) {
-            float sine = 0.0f;
-            float cosine = 0.0f;
-            sinCos(phase[i], sine, cosine);
-            samples[2 * i] = noise[2 * i] + sumRe[i] * cosine - sumIm[i] * sine;
-            samples[2 * i + 1] = noise[2 * i + 1] + sumRe[i] * sine + sumIm[i] * cosine;
-        }
+        turnByPhase(phase.data(), noise.data(), sumRe.data(), sumIm.data(), length, samples);
     }
     return response.overflow;
 }
