@@ -1,10 +1,13 @@
-// The swept renderer's level passes round every bin as their plain loops do, on any run of bins.
+// The swept renderer's per-bin loops give the plain loops' bits: the noise drawn onto the floor,
+// and the level passes on any run of bins.
+#include "CounterNoise.h"
 #include "SweptLevelPasses.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -30,11 +33,48 @@ TEST(SweptLevelPasses, RoundAsThePlainLoopsToTheBit)
         const std::size_t to = std::min(kBins - 1, from + random() % 300);
         std::vector<double> plainAdded = added, plainOut = out;
         sl::relativeToNoisePlain(plainAdded.data(), plainOut.data(), floor.data(), from, to);
-        sl::relativeToNoise(added.data(), out.data(), floor.data(), from, to);
-        ASSERT_EQ(std::memcmp(added.data(), plainAdded.data(), kBins * sizeof(double)), 0) << round;
+        const std::vector<double> plainRelative = plainAdded;
         sl::addShowingPlain(plainAdded.data(), plainOut.data(), 1e-4, from, to);
-        sl::addShowing(added.data(), out.data(), 1e-4, from, to);
-        ASSERT_EQ(std::memcmp(added.data(), plainAdded.data(), kBins * sizeof(double)), 0) << round;
-        ASSERT_EQ(std::memcmp(out.data(), plainOut.data(), kBins * sizeof(double)), 0) << round;
+        // The AVX2 and the AVX-512 loops, each where the processor has it.
+        for (const int widest : {4, 8}) {
+            SCOPED_TRACE(widest);
+            std::vector<double> wideAdded = added, wideOut = out;
+            sl::relativeToNoise(wideAdded.data(), wideOut.data(), floor.data(), from, to, widest);
+            ASSERT_EQ(std::memcmp(wideAdded.data(), plainRelative.data(), kBins * sizeof(double)),
+                      0)
+                << round;
+            sl::addShowing(wideAdded.data(), wideOut.data(), 1e-4, from, to, widest);
+            ASSERT_EQ(std::memcmp(wideAdded.data(), plainAdded.data(), kBins * sizeof(double)), 0)
+                << round;
+            ASSERT_EQ(std::memcmp(wideOut.data(), plainOut.data(), kBins * sizeof(double)), 0)
+                << round;
+        }
+    }
+}
+
+// The floor's noise, drawn a block of words at a time where the processor can, is the block's
+// values one by one: the same bits on every length, whole groups or not, and its lowest value.
+TEST(SweptLevelPasses, TheFloorsNoiseIsItsBlockToTheBit)
+{
+    constexpr std::uint64_t kKey = 0x5EED5EED12345678ull;
+    for (const std::size_t n : {0, 1, 3, 31, 32, 33, 127, 128, 1000, 4099}) {
+        SCOPED_TRACE(n);
+        for (const float sigma : {0.8f, 0.2f, 0.0f}) {
+            std::vector<double> base(n), out(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i)
+                base[i] = -150.0 + 1e-3 * static_cast<double>(i);
+            std::vector<float> block(n);
+            vtsim::CounterNoise::fillGaussian(kKey, sigma, block.data(), n);
+            const float lowest =
+                vtsim::CounterNoise::addGaussian(kKey, sigma, base.data(), out.data(), n);
+            float expectedLowest = std::numeric_limits<float>::infinity();
+            std::vector<double> expected(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                expected[i] = base[i] + block[i];
+                expectedLowest = std::min(expectedLowest, block[i]);
+            }
+            ASSERT_EQ(std::memcmp(out.data(), expected.data(), n * sizeof(double)), 0) << sigma;
+            EXPECT_EQ(lowest, expectedLowest) << sigma;
+        }
     }
 }

@@ -362,9 +362,15 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
             continue;
         // A bin weaker than 40 dB below the least noise its segment can hold stays as the noise
         // made it (the comparison in the second pass could not hold), with nothing computed.
-        sweptlevels::relativeToNoise(added.data(), out, segmentFloor.data(), size_t(from),
-                                     size_t(to));
-        sweptlevels::addShowing(added.data(), out, showsAbove, size_t(from), size_t(to));
+        // Both passes run over one block of bins after the other, while the block is in cache:
+        // each bin's operations are its own, so the order of the blocks changes no bit.
+        constexpr long long kBlock = 4096;
+        for (long long block = from; block <= to; block += kBlock) {
+            const long long last = std::min(to, block + kBlock - 1);
+            sweptlevels::relativeToNoise(added.data(), out, segmentFloor.data(), size_t(block),
+                                         size_t(last));
+            sweptlevels::addShowing(added.data(), out, showsAbove, size_t(block), size_t(last));
+        }
     }
     return response.overflow;
 }

@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VT_SPUR_SEARCH_AVX2 1
+#endif
 
 namespace {
 
@@ -31,12 +37,62 @@ int spurClamp(long long i, long long lo, long long hi)
     return static_cast<int>(std::min(std::max(i, lo), hi));
 }
 
-int spurMaxIndex(const std::vector<double>& v, int from, int to)
+// The greatest value of [from, to), NaNs passed over; -infinity when there is none.
+double spurRunMax(const double* v, int from, int to)
 {
+    double m = -std::numeric_limits<double>::infinity();
+    for (int i = from; i < to; ++i) {
+        if (v[i] > m)
+            m = v[i];
+    }
+    return m;
+}
+
+#ifdef VT_SPUR_SEARCH_AVX2
+__attribute__((target("avx2"))) double spurRunMaxAvx2(const double* v, int from, int to)
+{
+    // max(x, m) gives m where x is NaN: NaNs are passed over as in the plain loop.
+    __m256d m0 = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256d m1 = m0;
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        m0 = _mm256_max_pd(_mm256_loadu_pd(v + i), m0);
+        m1 = _mm256_max_pd(_mm256_loadu_pd(v + i + 4), m1);
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_max_pd(m0, m1));
+    const double tail = spurRunMax(v, i, to);
+    return std::max({lanes[0], lanes[1], lanes[2], lanes[3], tail});
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The index a scan from `from` keeps when it moves on each value greater than the kept one: the
+// first of the greatest values, a NaN at from kept, other NaNs passed over. Runs of bins whose
+// greatest value does not pass the kept one are skipped whole.
+int spurMaxIndex(const std::vector<double>& values, int from, int to)
+{
+    const double* v = values.data();
     int p = from;
-    for (int i = from + 1; i < to; ++i) {
-        if (v[size_t(i)] > v[size_t(p)])
-            p = i;
+    constexpr int kRun = 1024;
+    for (int run = from + 1; run < to; run += kRun) {
+        const int end = std::min(to, run + kRun);
+#ifdef VT_SPUR_SEARCH_AVX2
+        const double runMax = hasAvx2() ? spurRunMaxAvx2(v, run, end) : spurRunMax(v, run, end);
+#else
+        const double runMax = spurRunMax(v, run, end);
+#endif
+        if (!(runMax > v[p]))
+            continue;
+        for (int i = run; i < end; ++i) {
+            if (v[i] > v[p])
+                p = i;
+        }
     }
     return p;
 }
