@@ -19,7 +19,7 @@ namespace {
 
 using SpurDetection = RxSpuriousPlan::Detection;
 
-constexpr double kSpurBlankedDbm = -200.0;
+constexpr double kSpurBlankedDbm = BlankedTrace::kBlankedDbm;
 constexpr double kSpurNoneDbm = -1000.0; // a window that yields nothing
 constexpr double kSpurToneFloorDbm = -50.0;
 constexpr double kSpurSpanHz = 1e6;
@@ -65,42 +65,45 @@ __attribute__((target("avx2"))) double spurRunMaxAvx2(const double* v, int from,
     return std::max({lanes[0], lanes[1], lanes[2], lanes[3], tail});
 }
 
-bool hasAvx2()
+bool spurHasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 #endif
 
-// The index a scan from `from` keeps when it moves on each value greater than the kept one: the
-// first of the greatest values, a NaN at from kept, other NaNs passed over. Runs of bins whose
-// greatest value does not pass the kept one are skipped whole.
-int spurMaxIndex(const std::vector<double>& values, int from, int to)
+// The scan of BlankedTrace::maxIndex over unblanked bins [from, to) of v, from the index p it
+// holds: runs of bins whose greatest value does not pass the held one are skipped whole.
+void spurScan(const double* v, int from, int to, int& p, double& held)
 {
-    const double* v = values.data();
-    int p = from;
     constexpr int kRun = 1024;
-    for (int run = from + 1; run < to; run += kRun) {
+    for (int run = from; run < to; run += kRun) {
         const int end = std::min(to, run + kRun);
 #ifdef VT_SPUR_SEARCH_AVX2
-        const double runMax = hasAvx2() ? spurRunMaxAvx2(v, run, end) : spurRunMax(v, run, end);
+        const double runMax = spurHasAvx2() ? spurRunMaxAvx2(v, run, end) : spurRunMax(v, run, end);
 #else
         const double runMax = spurRunMax(v, run, end);
 #endif
-        if (!(runMax > v[p]))
+        if (!(runMax > held))
             continue;
         for (int i = run; i < end; ++i) {
-            if (v[i] > v[p])
+            if (v[i] > held) {
                 p = i;
+                held = v[i];
+            }
         }
     }
-    return p;
+}
+
+int spurMaxIndex(const BlankedTrace& values, int from, int to)
+{
+    return values.maxIndex(from, to);
 }
 
 // Blanks [a, e), or [a, e] when the end is included.
-void spurBlank(std::vector<double>& v, int a, int e, bool endIncluded)
+void spurBlank(BlankedTrace& v, int a, int e, bool endIncluded)
 {
-    std::fill(v.begin() + a, v.begin() + e + (endIncluded ? 1 : 0), kSpurBlankedDbm);
+    v.blank(a, e + (endIncluded ? 1 : 0));
 }
 
 struct SpurCandidate
@@ -111,6 +114,58 @@ struct SpurCandidate
 };
 
 } // namespace
+
+void BlankedTrace::reset(const std::vector<double>& v)
+{
+    values = v.data();
+    count = static_cast<int>(v.size());
+    blanked.clear();
+}
+
+double BlankedTrace::operator[](int i) const
+{
+    for (const auto& [from, end] : blanked) {
+        if (i >= from && i < end)
+            return kBlankedDbm;
+    }
+    return values[i];
+}
+
+void BlankedTrace::blank(int from, int end)
+{
+    if (from < end)
+        blanked.emplace_back(from, end);
+}
+
+int BlankedTrace::maxIndex(int from, int to) const
+{
+    if (to - from < 2)
+        return from;
+    // The blanked ranges within the window, in order and merged.
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& [a, e] : blanked) {
+        if (std::max(a, from) < std::min(e, to))
+            ranges.emplace_back(std::max(a, from), std::min(e, to));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    int p = from;
+    double held = (*this)[from];
+    int i = from + 1;
+    for (const auto& [a, e] : ranges) {
+        if (i < a)
+            spurScan(values, i, a, p, held);
+        // A blanked run reads -200 throughout: its first bin, if that passes the held value.
+        const int first = std::max(i, a);
+        if (first < e && kBlankedDbm > held) {
+            p = first;
+            held = kBlankedDbm;
+        }
+        i = std::max(i, e);
+    }
+    if (i < to)
+        spurScan(values, i, to, p, held);
+    return p;
+}
 
 ReceiverSpuriousTest::ReceiverSpuriousTest(Bench* bench, Preferences* prefs, RizovOziData* results,
                                            const char* className, int argument)
@@ -141,6 +196,18 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
                                             double span, double low, double high,
                                             double& frequency, double& level)
 {
+    BlankedTrace view;
+    view.reset(values);
+    const bool found = findAndBlankSpur(view, start, bin, span, low, high, frequency, level);
+    for (const auto& [from, end] : view.blankedRanges())
+        std::fill(values.begin() + from, values.begin() + end, BlankedTrace::kBlankedDbm);
+    return found;
+}
+
+bool ReceiverSpuriousTest::findAndBlankSpur(BlankedTrace& values, double start, double bin,
+                                            double span, double low, double high,
+                                            double& frequency, double& level)
+{
     const long long last = static_cast<long long>(values.size()) - 1;
     if (last < 0 || !(bin > 0.0))
         return false;
@@ -149,7 +216,7 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
     if (upper - lower < 1)
         return false;
     const int p = spurMaxIndex(values, lower, upper);
-    const double found = values[size_t(p)];
+    const double found = values[int(p)];
     const long long w = static_cast<long long>(std::trunc(span / bin)) / 2;
     const int a = spurClamp(p - w, 0, last);
     const int e = spurClamp(p + w, 0, last);
@@ -289,10 +356,10 @@ void ReceiverSpuriousTest::run()
 
 bool ReceiverSpuriousTest::takeTrace(const Trace& trace)
 {
-    values.assign(trace.max.begin(), trace.max.end());
+    values.reset(trace.max);
     start = trace.startFrequency();
     bin = trace.binSize();
-    return !values.empty() && bin > 0.0;
+    return values.size() > 0 && bin > 0.0;
 }
 
 ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureQdx7800(double f, Evaluation& e)
@@ -302,7 +369,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureQdx7800(double f, Eva
     const long long last = static_cast<long long>(values.size()) - 1;
     const long long half = static_cast<long long>(std::trunc(kSpurSpanHz / bin)) / 2;
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[size_t(p)];
+    const double tone = values[int(p)];
     const int a = spurClamp(p - half, 0, last);
     const int end = spurClamp(p + half, 0, last);
     if (end - a < 1)
@@ -358,7 +425,7 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[size_t(pi)];
+        const double level = values[int(pi)];
         const int a = spurClamp(pi - half, lower, upper - 1);
         const int end = spurClamp(pi + half, lower, upper - 1);
         if (end - a < 1) {
@@ -383,8 +450,13 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     for (int k = 0; k < int(plan.windows.size()); ++k) {
         int index = 0;
         double level = kSpurNoneDbm;
-        findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
-                         plan.windows[size_t(k)].high, index, level);
+        double frequency = 0.0;
+        double found = level;
+        if (findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
+                             plan.windows[size_t(k)].high, frequency, found)) {
+            index = static_cast<int>(std::llround((frequency - start) / bin));
+            level = found;
+        }
         const SpurCandidate c{index * bin + start, level, limitOf(k)};
         if (k == 0 || (c.level - reference) - c.limit > (worst.level - reference) - worst.limit)
             worst = c;
@@ -433,7 +505,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[size_t(pi)];
+        const double level = values[int(pi)];
         a = spurClamp(pi - half, lower, upper - 1);
         end = spurClamp(pi + half, lower, upper - 1);
         if (end - a >= 1) {
@@ -449,7 +521,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
         if (hu - hl < 1)
             continue;
         const int q = spurMaxIndex(values, hl, hu);
-        const double level = values[size_t(q)];
+        const double level = values[int(q)];
         spurBlank(values, hl, hu, true);
         if (level > harmonic.level)
             harmonic = {q * bin + start, level};
@@ -457,7 +529,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
 
     SpurCandidate other{start, kSpurBlankedDbm};
     const int p2 = spurMaxIndex(values, 0, int(values.size()));
-    const double otherLevel = values[size_t(p2)];
+    const double otherLevel = values[int(p2)];
     a = spurClamp(p2 - half, 0, last);
     end = spurClamp(p2 + half, 0, last);
     if (end - a >= 1) {
@@ -516,7 +588,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureMz860(double f, Evalu
     }
 
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[size_t(p)];
+    const double tone = values[int(p)];
     const int a = spurClamp(p - m / 2, 0, last);
     const int end = spurClamp(p + m / 2, 0, last);
     if (end - a >= 1) {
