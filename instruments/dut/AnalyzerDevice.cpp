@@ -4,6 +4,7 @@
 #include "core/WorkerPrompts.h"
 #include "instruments/lab/CTestEquipment.h"
 
+#include "VectorOps.h"
 #include "vt_os.h"
 
 #include <algorithm>
@@ -168,8 +169,9 @@ void AnalyzerDevice::readSweep()
     }
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
     // Each bin converted once, straight into the Trace (its storage reused).
-    trace.min.assign(min.begin(), min.begin() + std::ptrdiff_t(points));
-    trace.max.assign(max.begin(), max.begin() + std::ptrdiff_t(points));
+    trace.resize(sweepLength);
+    vtdsp::widen(min.data(), trace.min.data(), points);
+    vtdsp::widen(max.data(), trace.max.data(), points);
     dropFailedTrace();
     overflowAsked = false; // only this sweep asked
 }

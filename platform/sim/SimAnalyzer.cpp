@@ -1,6 +1,7 @@
 #include "SimAnalyzer.h"
 
 #include "SimBench.h"
+#include "VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,10 +205,8 @@ bool SimAnalyzer::sweep(float* min, float* max, bool* overflow)
     if (!SimBench::instance().renderSweep(id_, {}, sweep, levels.data(), &over))
         return false;
     // The unit keeps one trace per sweep: its minimum and maximum hold the same detected bins.
-    for (size_t i = 0; i < sweep.points; ++i) {
-        max[i] = static_cast<float>(levels[i]);
-        min[i] = max[i];
-    }
+    vtdsp::narrow(levels.data(), max, sweep.points);
+    std::copy(max, max + sweep.points, min);
     if (overflow != nullptr)
         *overflow = over;
     return true;
