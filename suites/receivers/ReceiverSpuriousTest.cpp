@@ -72,26 +72,35 @@ bool spurHasAvx2()
 }
 #endif
 
-// The scan of BlankedTrace::maxIndex over unblanked bins [from, to) of v, from the index p it
-// holds: runs of bins whose greatest value does not pass the held one are skipped whole.
-void spurScan(const double* v, int from, int to, int& p, double& held)
+double spurRunMaxOf(const double* v, int from, int to)
 {
-    constexpr int kRun = 1024;
-    for (int run = from; run < to; run += kRun) {
-        const int end = std::min(to, run + kRun);
 #ifdef VT_SPUR_SEARCH_AVX2
-        const double runMax = spurHasAvx2() ? spurRunMaxAvx2(v, run, end) : spurRunMax(v, run, end);
+    return spurHasAvx2() ? spurRunMaxAvx2(v, from, to) : spurRunMax(v, from, to);
 #else
-        const double runMax = spurRunMax(v, run, end);
+    return spurRunMax(v, from, to);
 #endif
-        if (!(runMax > held))
-            continue;
-        for (int i = run; i < end; ++i) {
-            if (v[i] > held) {
-                p = i;
-                held = v[i];
+}
+
+// The scan of BlankedTrace::maxIndex over unblanked bins [from, to) of v, from the index p it
+// holds: runs whose greatest value does not pass the held one are skipped whole, a whole run by
+// its kept greatest value.
+void spurScan(const double* v, const std::vector<double>& runMaxima, int from, int to, int& p,
+              double& held)
+{
+    constexpr int kRun = BlankedTrace::kRun;
+    for (int run = from; run < to;) {
+        const int end = std::min(to, (run / kRun + 1) * kRun);
+        const bool whole = run % kRun == 0 && end - run == kRun;
+        const double runMax = whole ? runMaxima[size_t(run / kRun)] : spurRunMaxOf(v, run, end);
+        if (runMax > held) {
+            for (int i = run; i < end; ++i) {
+                if (v[i] > held) {
+                    p = i;
+                    held = v[i];
+                }
             }
         }
+        run = end;
     }
 }
 
@@ -120,6 +129,9 @@ void BlankedTrace::reset(const std::vector<double>& v)
     values = v.data();
     count = static_cast<int>(v.size());
     blanked.clear();
+    runMaxima.resize(size_t(count / kRun));
+    for (int r = 0; r < count / kRun; ++r)
+        runMaxima[size_t(r)] = spurRunMaxOf(values, r * kRun, (r + 1) * kRun);
 }
 
 double BlankedTrace::operator[](int i) const
@@ -153,7 +165,7 @@ int BlankedTrace::maxIndex(int from, int to) const
     int i = from + 1;
     for (const auto& [a, e] : ranges) {
         if (i < a)
-            spurScan(values, i, a, p, held);
+            spurScan(values, runMaxima, i, a, p, held);
         // A blanked run reads -200 throughout: its first bin, if that passes the held value.
         const int first = std::max(i, a);
         if (first < e && kBlankedDbm > held) {
@@ -163,7 +175,7 @@ int BlankedTrace::maxIndex(int from, int to) const
         i = std::max(i, e);
     }
     if (i < to)
-        spurScan(values, i, to, p, held);
+        spurScan(values, runMaxima, i, to, p, held);
     return p;
 }
 

@@ -35,10 +35,16 @@ public:
     int maxIndex(int from, int to) const;
     const std::vector<std::pair<int, int>>& blankedRanges() const { return blanked; }
 
+    // Bins per run of the greatest values kept per run (NaNs passed over).
+    static constexpr int kRun = 1024;
+
 private:
     const double* values = nullptr;
     int count = 0;
     std::vector<std::pair<int, int>> blanked; // [from, end), in the order blanked
+    // The greatest value of each whole run of kRun bins from bin 0, as the unit returned them:
+    // a search reads only the runs that can hold a new maximum.
+    std::vector<double> runMaxima;
 };
 
 class ReceiverSpuriousTest : public ReceiverTest
