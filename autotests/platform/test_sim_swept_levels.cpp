@@ -78,3 +78,28 @@ TEST(SweptLevelPasses, TheFloorsNoiseIsItsBlockToTheBit)
         }
     }
 }
+
+// A skirt's straight pieces, eight bins at a time where the processor can, upwards and downwards,
+// add what the plain loop adds, and nothing outside the piece.
+TEST(SweptLevelPasses, StraightPiecesAddThePlainLoopsBits)
+{
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    constexpr long long kBins = 2048;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<double> added(kBins);
+        for (double& a : added)
+            a = unit(random) < 0.2 ? 0.0 : std::pow(10.0, 12.0 * unit(random) - 15.0);
+        const int side = round % 2 == 0 ? 1 : -1;
+        const long long count = static_cast<long long>(random() % 200);
+        const long long at = side > 0 ? static_cast<long long>(random() % (kBins - count))
+                                      : count + static_cast<long long>(random() % (kBins - count));
+        const double start = std::pow(10.0, 6.0 * unit(random) - 12.0);
+        const double slope = (unit(random) - 0.7) * start / 300.0;
+        const long long first = static_cast<long long>(random() % 5000);
+        std::vector<double> plain = added;
+        sl::addStraightPlain(plain.data(), at, side, start, slope, first, count);
+        sl::addStraight(added.data(), at, side, start, slope, first, count);
+        ASSERT_EQ(std::memcmp(added.data(), plain.data(), kBins * sizeof(double)), 0) << round;
+    }
+}

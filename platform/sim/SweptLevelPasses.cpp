@@ -117,6 +117,13 @@ void addShowingPlain(double* added, double* out, double showsAbove, std::size_t 
     }
 }
 
+void addStraightPlain(double* added, long long at, int side, double start, double slope,
+                      long long first, long long count)
+{
+    for (long long i = 0; i < count; ++i)
+        added[at + side * i] += start + slope * static_cast<double>(first + i);
+}
+
 #ifdef VTSIM_LEVELS_AVX2
 namespace {
 
@@ -308,11 +315,40 @@ __attribute__((target("avx512f"))) void relativeToNoiseAvx512(double* added, con
         relativeToNoisePlain(added, out, segmentFloor, b, to);
 }
 
+// Eight bins of a straight piece at a time; downwards, the eight bins below `at - i` in
+// reverse.
+__attribute__((target("avx512f,avx512dq"))) void addStraightAvx512(double* added, long long at,
+                                                                   int side, double start,
+                                                                   double slope, long long first,
+                                                                   long long count)
+{
+    const __m512d startV = _mm512_set1_pd(start);
+    const __m512d slopeV = _mm512_set1_pd(slope);
+    const __m512i lanes = side > 0 ? _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)
+                                   : _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    long long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512i offsets = _mm512_add_epi64(_mm512_set1_epi64(first + i), lanes);
+        const __m512d value =
+            _mm512_add_pd(startV, _mm512_mul_pd(slopeV, _mm512_cvtepi64_pd(offsets)));
+        double* bins = side > 0 ? added + at + i : added + at - i - 7;
+        _mm512_storeu_pd(bins, _mm512_add_pd(_mm512_loadu_pd(bins), value));
+    }
+    if (i < count)
+        addStraightPlain(added, at + side * i, side, start, slope, first + i, count - i);
+}
+
 #pragma GCC diagnostic pop
 
 bool hasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+bool hasAvx512dq()
+{
+    static const bool has = __builtin_cpu_supports("avx512dq");
     return has;
 }
 
@@ -339,6 +375,16 @@ void addShowing(double* added, double* out, double showsAbove, std::size_t from,
         return addShowingAvx2(added, out, showsAbove, from, to);
 #endif
     addShowingPlain(added, out, showsAbove, from, to);
+}
+
+void addStraight(double* added, long long at, int side, double start, double slope,
+                 long long first, long long count, int widest)
+{
+#ifdef VTSIM_LEVELS_AVX2
+    if (widest >= 8 && hasAvx512() && hasAvx512dq())
+        return addStraightAvx512(added, at, side, start, slope, first, count);
+#endif
+    addStraightPlain(added, at, side, start, slope, first, count);
 }
 
 } // namespace sweptlevels

@@ -150,8 +150,11 @@ void addSkirt(const Skirt& skirt, double power, long long nearest, int side, lon
         const double start = power * skirt.value[j];
         const double slope =
             power * (skirt.value[j + 1] - skirt.value[j]) / (skirt.k[j + 1] - skirt.k[j]);
-        for (; k <= end; ++k)
-            added[nearest + side * k] += start + slope * static_cast<double>(k - gridK);
+        if (k <= end) {
+            sweptlevels::addStraight(added, nearest + side * k, side, start, slope, k - gridK,
+                                     end - k + 1);
+            k = end + 1;
+        }
     }
 }
 
