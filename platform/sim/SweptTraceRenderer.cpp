@@ -180,8 +180,8 @@ bool addDistantSkirt(const Tone& line, double power, const Curve& lo, const Swee
         const double first = skirtAt(from);
         const double step =
             to > from ? (skirtAt(to) - first) / static_cast<double>(to - from) : 0.0;
-        for (size_t i = from; i < end; ++i)
-            added[i] += first + step * static_cast<double>(i - from);
+        sweptlevels::addStraight(added, static_cast<long long>(from), 1, first, step, 0,
+                                 static_cast<long long>(end - from));
     }
     return true;
 }
