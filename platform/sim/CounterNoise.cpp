@@ -161,9 +161,9 @@ addGaussianAvx512(std::uint64_t key, float sigma, const double* base, double* ou
     const std::uint64_t groups = n / 32;
     const __m512i stride = _mm512_set1_epi64(static_cast<long long>(kDrawStride));
     // key + word x kDrawStride for the group's eight words, modulo 2^64 as the plain loop.
-    __m512i counter = _mm512_add_epi64(
-        _mm512_set1_epi64(static_cast<long long>(key)),
-        _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), stride));
+    __m512i counter =
+        _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(key)),
+                         _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), stride));
     const __m512i step = _mm512_slli_epi64(stride, 3);
     const __m512 scale = _mm512_set1_ps(sigma);
     __m512 least = _mm512_set1_ps(std::numeric_limits<float>::infinity());
@@ -188,8 +188,8 @@ addGaussianAvx512(std::uint64_t key, float sigma, const double* base, double* ou
                 _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(value), 1));
             _mm512_storeu_pd(out + at,
                              _mm512_add_pd(_mm512_loadu_pd(base + at), _mm512_cvtps_pd(first)));
-            _mm512_storeu_pd(out + at + 8,
-                             _mm512_add_pd(_mm512_loadu_pd(base + at + 8), _mm512_cvtps_pd(second)));
+            _mm512_storeu_pd(out + at + 8, _mm512_add_pd(_mm512_loadu_pd(base + at + 8),
+                                                         _mm512_cvtps_pd(second)));
         }
     }
     lowest = std::min(lowest, _mm512_reduce_min_ps(least));

@@ -289,8 +289,8 @@ __attribute__((target("avx512f"))) __m512d expOf8(const LevelTables& t, __m512d 
 }
 
 __attribute__((target("avx512f"))) void relativeToNoiseAvx512(double* added, const double* out,
-                                                             const double* segmentFloor,
-                                                             std::size_t from, std::size_t to)
+                                                              const double* segmentFloor,
+                                                              std::size_t from, std::size_t to)
 {
     const LevelTables& tables = levelTables();
     // Groups of eight start on a boundary of eight, so that each lies in one segment.
@@ -377,8 +377,8 @@ void addShowing(double* added, double* out, double showsAbove, std::size_t from,
     addShowingPlain(added, out, showsAbove, from, to);
 }
 
-void addStraight(double* added, long long at, int side, double start, double slope,
-                 long long first, long long count, int widest)
+void addStraight(double* added, long long at, int side, double start, double slope, long long first,
+                 long long count, int widest)
 {
 #ifdef VTSIM_LEVELS_AVX2
     if (widest >= 8 && hasAvx512() && hasAvx512dq())

@@ -22,8 +22,8 @@ void addShowing(double* added, double* out, double showsAbove, std::size_t from,
 
 // A straight piece of a line's skirt: for i in [0, count), added[at + side x i] += start + slope x
 // (first + i), side 1 (upwards from at) or -1 (downwards).
-void addStraight(double* added, long long at, int side, double start, double slope,
-                 long long first, long long count, int widest = 8);
+void addStraight(double* added, long long at, int side, double start, double slope, long long first,
+                 long long count, int widest = 8);
 
 // The plain loops, one bin at a time, on every processor: what the vector ones must match.
 void relativeToNoisePlain(double* added, const double* out, const double* segmentFloor,

@@ -217,8 +217,8 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
 }
 
 bool ReceiverSpuriousTest::findAndBlankSpur(BlankedTrace& values, double start, double bin,
-                                            double span, double low, double high,
-                                            double& frequency, double& level)
+                                            double span, double low, double high, double& frequency,
+                                            double& level)
 {
     const long long last = static_cast<long long>(values.size()) - 1;
     if (last < 0 || !(bin > 0.0))
