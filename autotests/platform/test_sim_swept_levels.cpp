@@ -1,17 +1,88 @@
 // The swept renderer's per-bin loops give the plain loops' bits: the noise drawn onto the floor,
-// and the level passes on any run of bins.
+// the level passes on any run of bins, a skirt's straight pieces; and whole sweeps keep the bits
+// recorded before those loops ran on vectors.
 #include "CounterNoise.h"
 #include "SweptLevelPasses.h"
+#include "SweptTraceRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 namespace sl = vtsim::sweptlevels;
+
+namespace {
+
+// The traces of a few sweeps, as 64-bit hashes of their bits (FNV-1a over the doubles).
+std::uint64_t traceHash(const std::vector<double>& trace)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const double v : trace) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int b = 0; b < 8; ++b) {
+            h ^= (bits >> (8 * b)) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+// 0: a wide sweep under a strong line with its harmonics, one beyond two spans, a weak one;
+// 1: a narrow sweep beside a strong line; 2: averaged, with a spread carrier, a raised and a
+// lowered band.
+std::vector<double> renderScenario(int scenario)
+{
+    vtsim::ReceiverModel rx;
+    rx.danlDbmHz = vtsim::Curve({{1e6, -150.0}, {1e9, -158.0}, {2e10, -152.0}});
+    rx.compressionDbm = 40.0;
+    rx.phaseNoiseDbcHz = vtsim::Curve({{1e3, -90.0}, {1e5, -110.0}, {1e7, -140.0}});
+    rx.phaseNoiseAtHz = 1e9;
+    auto tone = [](double hz, double dbm) {
+        vtsim::Tone t;
+        t.frequencyHz = hz;
+        t.levelDbm = dbm;
+        t.phaseNoiseDbcHz = vtsim::Curve({{1e3, -95.0}, {1e6, -125.0}, {3e7, -145.0}});
+        return t;
+    };
+    vtsim::SweepSettings s;
+    s.rbwHz = 30e3;
+    s.binHz = 4 * s.rbwHz / 4.096;
+    std::vector<vtsim::Tone> tones;
+    std::vector<vtsim::SweptTraceRenderer::FloorRaise> raises;
+    if (scenario == 0) {
+        s.startHz = 1e6;
+        s.points = 200001;
+        tones = {tone(2.002e9, -20.0), tone(4.004e9, -80.0), tone(6.006e9, -85.0),
+                 tone(2.0e10, -40.0), tone(3.3e9, -150.0)};
+    } else if (scenario == 1) {
+        s.binHz = s.rbwHz / 4.096;
+        s.startHz = 1.0e9 + 40e6;
+        s.points = 4001;
+        tones = {tone(1.0e9, 0.0)};
+    } else {
+        s.detector = vtsim::SweepSettings::Detector::Average;
+        s.startHz = 5e8;
+        s.points = 50001;
+        vtsim::Tone spread = tone(1.2e9, -30.0);
+        spread.spreadHz = 20e6;
+        spread.shoulderDbc = -45.0;
+        tones = {spread, tone(1.5e9, -10.0)};
+        raises = {{0.9e9, 1.0e9, 6.0}, {1.6e9, 1.7e9, -3.0}};
+    }
+    s.receiver.referenceLevelDbm = 0.0;
+    std::vector<double> out(s.points);
+    vtsim::SweptTraceRenderer::render(
+        s, {rx, tones, 0.0, 0x1234 + static_cast<std::uint64_t>(scenario), raises}, out.data());
+    return out;
+}
+
+} // namespace
 
 TEST(SweptLevelPasses, RoundAsThePlainLoopsToTheBit)
 {
@@ -102,4 +173,14 @@ TEST(SweptLevelPasses, StraightPiecesAddThePlainLoopsBits)
         sl::addStraight(added.data(), at, side, start, slope, first, count);
         ASSERT_EQ(std::memcmp(added.data(), plain.data(), kBins * sizeof(double)), 0) << round;
     }
+}
+
+// Whole sweeps, rendered as before their loops ran on vectors and their skirts' flat parts were
+// computed once: the same bits, recorded from the renderer before the change.
+TEST(SweptLevelPasses, WholeSweepsKeepTheirRecordedBits)
+{
+    const std::uint64_t recorded[] = {0x186cd3ab6978114eull, 0x767896544b435af7ull,
+                                      0xb661dce54b30e81eull};
+    for (int scenario = 0; scenario < 3; ++scenario)
+        EXPECT_EQ(traceHash(renderScenario(scenario)), recorded[scenario]) << scenario;
 }
