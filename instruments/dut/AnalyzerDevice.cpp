@@ -4,6 +4,7 @@
 #include "core/WorkerPrompts.h"
 #include "instruments/lab/CTestEquipment.h"
 
+#include "VectorOps.h"
 #include "vt_os.h"
 
 #include <algorithm>
@@ -152,17 +153,25 @@ void AnalyzerDevice::readSweep()
     double rbw = 0.0, vbw = 0.0, start = 0.0, bin = 0.0;
     int length = 0;
     check(calls.getSweepParameters(handle, &rbw, &vbw, &start, &bin, &length));
-    shapeTrace(length, bin, start);
-    // The library's buffers, kept per thread: a run reads hundreds of sweeps of a million bins,
-    // and fresh buffers of that size cost more to map than the sweep takes to read. A read that
-    // fails leaves no trace, so what they held before is never read.
+    sweepLength = std::max(length, 0);
+    trace.setBinSize(bin);
+    trace.setStartFrequency(start);
+    const auto points = static_cast<std::size_t>(sweepLength);
+    // The library's buffers, kept per thread and never shrunk: a run reads hundreds of sweeps of
+    // a million bins, often between narrow ones, and fresh or regrown buffers of that size cost
+    // more to map and clear than the sweep takes to read. A read that fails leaves no trace, so
+    // what they held before is never read.
     thread_local std::vector<float> min;
     thread_local std::vector<float> max;
-    min.resize(static_cast<std::size_t>(sweepLength));
-    max.resize(static_cast<std::size_t>(sweepLength));
+    if (min.size() < points) {
+        min.resize(points);
+        max.resize(points);
+    }
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
-    std::copy(min.begin(), min.end(), trace.min.begin());
-    std::copy(max.begin(), max.end(), trace.max.begin());
+    // Each bin converted once, straight into the Trace (its storage reused).
+    trace.resize(sweepLength);
+    vtdsp::widen(min.data(), trace.min.data(), points);
+    vtdsp::widen(max.data(), trace.max.data(), points);
     dropFailedTrace();
     overflowAsked = false; // only this sweep asked
 }

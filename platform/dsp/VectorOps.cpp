@@ -42,7 +42,29 @@ VTDSP_KERNEL void scaleValues(float* data, int n, float factor)
         data[i] *= factor;
 }
 
+VTDSP_KERNEL void narrowValues(const double* __restrict in, float* __restrict out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(in[i]);
+}
+
+VTDSP_KERNEL void widenValues(const float* __restrict in, double* __restrict out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = in[i];
+}
+
 } // namespace
+
+void narrow(const double* in, float* out, std::size_t n)
+{
+    narrowValues(in, out, n);
+}
+
+void widen(const float* in, double* out, std::size_t n)
+{
+    widenValues(in, out, n);
+}
 
 void multiply(const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* out,
               int n)

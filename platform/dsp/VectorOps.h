@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 
 namespace vtdsp {
 
@@ -17,6 +18,10 @@ void magnitudeSquared(const std::complex<float>* in, float* out, int n);
 void naturalLog(const float* in, float* out, int n);
 // data[i] *= factor
 void scale(float* data, int n, float factor);
+// out[i] = in[i] rounded to float (to nearest), and out[i] = in[i] widened: whole traces of a
+// million values and more, converted on every sweep.
+void narrow(const double* in, float* out, std::size_t n);
+void widen(const float* in, double* out, std::size_t n);
 // The sum of n values, accumulated in double with compensation (Neumaier), so that the order and
 // the length of the array do not change the result beyond its float rounding.
 float sumAccurate(const float* data, int n);

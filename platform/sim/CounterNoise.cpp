@@ -6,6 +6,10 @@
 #include <limits>
 #include <memory>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace vtsim {
 namespace {
 
@@ -114,12 +118,15 @@ double CounterNoise::gaussian(std::uint64_t key, std::uint64_t index)
 
 namespace {
 
-// Calls put(i, value) for the n values of fillGaussian's block, in order.
-template <typename Put> void forEachGaussian(std::uint64_t key, float sigma, std::size_t n, Put put)
+// Calls put(i, value) for the values of fillGaussian's block from the first of a word on, up to
+// n, in order.
+template <typename Put>
+void forEachGaussian(std::uint64_t key, float sigma, std::uint64_t firstWord, std::size_t n,
+                     Put put)
 {
     const float* table = quantileTable();
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i < n; ++word) {
+    std::size_t i = static_cast<std::size_t>(firstWord) * 4;
+    for (std::uint64_t word = firstWord; i < n; ++word) {
         std::uint64_t r = splitMix(key + word * kDrawStride); // bits(key, word), inlined
         for (int part = 0; part < 4 && i < n; ++part, ++i) {
             put(i, sigma * table[r & (kTableSize - 1)]);
@@ -128,18 +135,89 @@ template <typename Put> void forEachGaussian(std::uint64_t key, float sigma, std
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VTSIM_NOISE_AVX512 1
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
+// GCC 12 takes the AVX-512 intrinsics' own undefined vectors (a value set from itself) for
+// uninitialized values; they are not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// addGaussian's values of whole groups of eight words (32 values) from the start, eight words at
+// a time with AVX-512: the same words, table entries and roundings as the plain loop. A word's
+// four 16-bit parts lie in memory in the order of the values they draw. Returns the number of
+// words done; lowest is the smallest value drawn.
+__attribute__((target("avx512f,avx512dq"))) std::uint64_t
+addGaussianAvx512(std::uint64_t key, float sigma, const double* base, double* out, std::size_t n,
+                  float& lowest)
+{
+    const float* table = quantileTable();
+    const std::uint64_t groups = n / 32;
+    const __m512i stride = _mm512_set1_epi64(static_cast<long long>(kDrawStride));
+    // key + word x kDrawStride for the group's eight words, modulo 2^64 as the plain loop.
+    __m512i counter =
+        _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(key)),
+                         _mm512_mullo_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), stride));
+    const __m512i step = _mm512_slli_epi64(stride, 3);
+    const __m512 scale = _mm512_set1_ps(sigma);
+    __m512 least = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    for (std::uint64_t g = 0; g < groups; ++g) {
+        __m512i x = _mm512_add_epi64(counter, _mm512_set1_epi64(0x9E3779B97F4A7C15ll));
+        x = _mm512_mullo_epi64(_mm512_xor_si512(x, _mm512_srli_epi64(x, 30)),
+                               _mm512_set1_epi64(static_cast<long long>(0xBF58476D1CE4E5B9ull)));
+        x = _mm512_mullo_epi64(_mm512_xor_si512(x, _mm512_srli_epi64(x, 27)),
+                               _mm512_set1_epi64(static_cast<long long>(0x94D049BB133111EBull)));
+        x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 31));
+        counter = _mm512_add_epi64(counter, step);
+        const std::size_t i = static_cast<std::size_t>(g) * 32;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i parts =
+                half == 0 ? _mm512_castsi512_si256(x) : _mm512_extracti64x4_epi64(x, 1);
+            const __m512 value =
+                _mm512_mul_ps(scale, _mm512_i32gather_ps(_mm512_cvtepu16_epi32(parts), table, 4));
+            least = _mm512_min_ps(value, least);
+            const std::size_t at = i + 16 * static_cast<std::size_t>(half);
+            const __m256 first = _mm512_castps512_ps256(value);
+            const __m256 second =
+                _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(value), 1));
+            _mm512_storeu_pd(out + at,
+                             _mm512_add_pd(_mm512_loadu_pd(base + at), _mm512_cvtps_pd(first)));
+            _mm512_storeu_pd(out + at + 8, _mm512_add_pd(_mm512_loadu_pd(base + at + 8),
+                                                         _mm512_cvtps_pd(second)));
+        }
+    }
+    lowest = std::min(lowest, _mm512_reduce_min_ps(least));
+    return groups * 8;
+}
+#pragma GCC diagnostic pop
+
+#endif
+
 } // namespace
 
 void CounterNoise::fillGaussian(std::uint64_t key, float sigma, float* out, std::size_t n)
 {
-    forEachGaussian(key, sigma, n, [out](std::size_t i, float value) { out[i] = value; });
+    forEachGaussian(key, sigma, 0, n, [out](std::size_t i, float value) { out[i] = value; });
 }
 
 float CounterNoise::addGaussian(std::uint64_t key, float sigma, const double* base, double* out,
                                 std::size_t n)
 {
     float lowest = std::numeric_limits<float>::infinity();
-    forEachGaussian(key, sigma, n, [&](std::size_t i, float value) {
+    std::uint64_t firstWord = 0;
+#ifdef VTSIM_NOISE_AVX512
+    // A zero or non-finite sigma keeps the plain loop: the order in which equal values (0 and -0)
+    // are met then decides which one is the lowest.
+    if (hasAvx512() && std::isfinite(sigma) && sigma != 0.0f)
+        firstWord = addGaussianAvx512(key, sigma, base, out, n, lowest);
+#endif
+    forEachGaussian(key, sigma, firstWord, n, [&](std::size_t i, float value) {
         out[i] = base[i] + value;
         lowest = std::min(lowest, value);
     });

@@ -1,6 +1,7 @@
 #include "SimAnalyzer.h"
 
 #include "SimBench.h"
+#include "VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,17 +196,17 @@ bool SimAnalyzer::sweep(float* min, float* max, bool* overflow)
     sweep.receiver.attenuationDb = s.attenuationDb;
     sweep.receiver.preselector = s.state.preselector;
     sweep.receiver.state = s.state;
-    // Kept per thread: a run sweeps hundreds of times at the same length.
+    // Kept per thread and never shrunk: a run sweeps hundreds of times, narrow sweeps between
+    // wide ones, and a regrown buffer would be cleared again.
     thread_local std::vector<double> levels;
-    levels.resize(sweep.points);
+    if (levels.size() < sweep.points)
+        levels.resize(sweep.points);
     bool over = false;
     if (!SimBench::instance().renderSweep(id_, {}, sweep, levels.data(), &over))
         return false;
     // The unit keeps one trace per sweep: its minimum and maximum hold the same detected bins.
-    for (size_t i = 0; i < levels.size(); ++i) {
-        max[i] = static_cast<float>(levels[i]);
-        min[i] = max[i];
-    }
+    vtdsp::narrow(levels.data(), max, sweep.points);
+    std::copy(max, max + sweep.points, min);
     if (overflow != nullptr)
         *overflow = over;
     return true;

@@ -117,6 +117,13 @@ void addShowingPlain(double* added, double* out, double showsAbove, std::size_t 
     }
 }
 
+void addStraightPlain(double* added, long long at, int side, double start, double slope,
+                      long long first, long long count)
+{
+    for (long long i = 0; i < count; ++i)
+        added[at + side * i] += start + slope * static_cast<double>(first + i);
+}
+
 #ifdef VTSIM_LEVELS_AVX2
 namespace {
 
@@ -244,26 +251,140 @@ bool hasAvx2()
     return has;
 }
 
+// GCC 12 takes the AVX-512 intrinsics' own undefined vectors (a value set from itself) for
+// uninitialized values; they are not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The first pass eight bins at a time with AVX-512, again operation for operation. (The second
+// stays at four: its two table look-ups per bin make the wider gathers slower, not faster.)
+__attribute__((target("avx512f"))) __m512d expOf8(const LevelTables& t, __m512d x)
+{
+    constexpr double kSteps = LevelTables::kExpSteps;
+    constexpr double kStepsPerNeper = kSteps * 1.4426950408889634074;
+    constexpr double kLn2Hi = 0.693147180369123816490 / kSteps;
+    constexpr double kLn2Lo = 1.90821492927058770002e-10 / kSteps;
+    constexpr double kRound = 6755399441055744.0;
+    x = _mm512_min_pd(_mm512_max_pd(x, _mm512_set1_pd(-700.0)), _mm512_set1_pd(700.0));
+    const __m512d round = _mm512_set1_pd(kRound);
+    const __m512d shifted = _mm512_add_pd(_mm512_mul_pd(x, _mm512_set1_pd(kStepsPerNeper)), round);
+    const __m512d steps = _mm512_sub_pd(shifted, round);
+    const __m512d f = _mm512_sub_pd(_mm512_sub_pd(x, _mm512_mul_pd(steps, _mm512_set1_pd(kLn2Hi))),
+                                    _mm512_mul_pd(steps, _mm512_set1_pd(kLn2Lo)));
+    const __m512i whole =
+        _mm512_sub_epi64(_mm512_castpd_si512(shifted), _mm512_castpd_si512(round));
+    const __m512d f2 = _mm512_mul_pd(f, f);
+    const __m512d p = _mm512_add_pd(
+        _mm512_add_pd(_mm512_set1_pd(1.0), f),
+        _mm512_mul_pd(f2, _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(0.5),
+                                                      _mm512_mul_pd(f, _mm512_set1_pd(1.0 / 6.0))),
+                                        _mm512_mul_pd(f2, _mm512_set1_pd(1.0 / 24.0)))));
+    const __m512i index = _mm512_and_si512(whole, _mm512_set1_epi64(LevelTables::kExpSteps - 1));
+    const __m512d table = _mm512_i64gather_pd(index, t.powerOfTwo, 8);
+    const __m512i exponent = _mm512_slli_epi64(
+        _mm512_and_si512(whole, _mm512_set1_epi64(~std::int64_t(LevelTables::kExpSteps - 1))), 46);
+    const __m512d scaled =
+        _mm512_castsi512_pd(_mm512_add_epi64(_mm512_castpd_si512(table), exponent));
+    return _mm512_mul_pd(scaled, p);
+}
+
+__attribute__((target("avx512f"))) void relativeToNoiseAvx512(double* added, const double* out,
+                                                              const double* segmentFloor,
+                                                              std::size_t from, std::size_t to)
+{
+    const LevelTables& tables = levelTables();
+    // Groups of eight start on a boundary of eight, so that each lies in one segment.
+    const std::size_t head = std::min((from + 7) & ~std::size_t(7), to + 1);
+    if (head > from)
+        relativeToNoisePlain(added, out, segmentFloor, from, head - 1);
+    const __m512d toNeper = _mm512_set1_pd(-kDbToNeper);
+    std::size_t b = head;
+    for (; b + 7 <= to; b += 8) {
+        const __m512d power = _mm512_loadu_pd(added + b);
+        const __mmask8 under =
+            _mm512_cmp_pd_mask(power, _mm512_set1_pd(segmentFloor[b / kSegment]), _CMP_LT_OQ);
+        if (under == 0xff) {
+            _mm512_storeu_pd(added + b, _mm512_setzero_pd());
+            continue;
+        }
+        const __m512d relative =
+            _mm512_mul_pd(power, expOf8(tables, _mm512_mul_pd(toNeper, _mm512_loadu_pd(out + b))));
+        _mm512_storeu_pd(added + b, _mm512_maskz_mov_pd(static_cast<__mmask8>(~under), relative));
+    }
+    if (b <= to)
+        relativeToNoisePlain(added, out, segmentFloor, b, to);
+}
+
+// Eight bins of a straight piece at a time; downwards, the eight bins below `at - i` in
+// reverse.
+__attribute__((target("avx512f,avx512dq"))) void addStraightAvx512(double* added, long long at,
+                                                                   int side, double start,
+                                                                   double slope, long long first,
+                                                                   long long count)
+{
+    const __m512d startV = _mm512_set1_pd(start);
+    const __m512d slopeV = _mm512_set1_pd(slope);
+    const __m512i lanes = side > 0 ? _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)
+                                   : _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+    long long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512i offsets = _mm512_add_epi64(_mm512_set1_epi64(first + i), lanes);
+        const __m512d value =
+            _mm512_add_pd(startV, _mm512_mul_pd(slopeV, _mm512_cvtepi64_pd(offsets)));
+        double* bins = side > 0 ? added + at + i : added + at - i - 7;
+        _mm512_storeu_pd(bins, _mm512_add_pd(_mm512_loadu_pd(bins), value));
+    }
+    if (i < count)
+        addStraightPlain(added, at + side * i, side, start, slope, first + i, count - i);
+}
+
+#pragma GCC diagnostic pop
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+bool hasAvx512dq()
+{
+    static const bool has = __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
 } // namespace
 #endif
 
 void relativeToNoise(double* added, const double* out, const double* segmentFloor, std::size_t from,
-                     std::size_t to)
+                     std::size_t to, int widest)
 {
 #ifdef VTSIM_LEVELS_AVX2
-    if (hasAvx2())
+    if (widest >= 8 && hasAvx512())
+        return relativeToNoiseAvx512(added, out, segmentFloor, from, to);
+    if (widest >= 4 && hasAvx2())
         return relativeToNoiseAvx2(added, out, segmentFloor, from, to);
 #endif
     relativeToNoisePlain(added, out, segmentFloor, from, to);
 }
 
-void addShowing(double* added, double* out, double showsAbove, std::size_t from, std::size_t to)
+void addShowing(double* added, double* out, double showsAbove, std::size_t from, std::size_t to,
+                int widest)
 {
 #ifdef VTSIM_LEVELS_AVX2
-    if (hasAvx2())
+    if (widest >= 4 && hasAvx2())
         return addShowingAvx2(added, out, showsAbove, from, to);
 #endif
     addShowingPlain(added, out, showsAbove, from, to);
+}
+
+void addStraight(double* added, long long at, int side, double start, double slope, long long first,
+                 long long count, int widest)
+{
+#ifdef VTSIM_LEVELS_AVX2
+    if (widest >= 8 && hasAvx512() && hasAvx512dq())
+        return addStraightAvx512(added, at, side, start, slope, first, count);
+#endif
+    addStraightPlain(added, at, side, start, slope, first, count);
 }
 
 } // namespace sweptlevels

@@ -20,6 +20,50 @@ struct Skirt
     std::vector<double> tailMax; // the largest value at or beyond each grid point
 };
 
+// The offset beyond which a curve reads the same everywhere: above its last point (or anywhere,
+// for a curve of one number).
+double flatAbove(const Curve& curve)
+{
+    return curve.points().size() <= 1 ? 0.0 : curve.points().back().frequencyHz;
+}
+
+// A skirt's value (power per resolution bandwidth relative to its line, by the profiles at an
+// offset) computed once for every offset beyond both profiles' last points, where it is one
+// number: most of a wide sweep's offsets lie there, and each would cost two powers of ten.
+class SkirtValue
+{
+public:
+    SkirtValue(const Curve& profile, const Curve& lo, double rbwHz)
+        : profile(profile), lo(lo), rbwDb(10.0 * std::log10(rbwHz)),
+          flatFrom(std::max(flatAbove(profile), flatAbove(lo)))
+    {
+    }
+
+    double at(double offsetHz)
+    {
+        if (!(offsetHz > flatFrom))
+            return of(offsetHz);
+        if (!haveFlat) {
+            flat = of(offsetHz);
+            haveFlat = true;
+        }
+        return flat;
+    }
+
+private:
+    double of(double offsetHz) const
+    {
+        return dbToLinear(profile.at(offsetHz) + rbwDb) + dbToLinear(lo.at(offsetHz) + rbwDb);
+    }
+
+    const Curve& profile;
+    const Curve& lo;
+    const double rbwDb;
+    const double flatFrom;
+    double flat = 0.0;
+    bool haveFlat = false;
+};
+
 Skirt makeSkirt(const Curve& profile, const Curve& lo, double binHz, double rbwHz, double lastK)
 {
     Skirt s;
@@ -39,10 +83,9 @@ Skirt makeSkirt(const Curve& profile, const Curve& lo, double binHz, double rbwH
     }
     std::sort(s.k.begin(), s.k.end());
     s.k.erase(std::unique(s.k.begin(), s.k.end()), s.k.end());
-    const double rbwDb = 10.0 * std::log10(rbwHz);
+    SkirtValue value(profile, lo, rbwHz);
     for (const double k : s.k)
-        s.value.push_back(dbToLinear(profile.at(k * binHz) + rbwDb) +
-                          dbToLinear(lo.at(k * binHz) + rbwDb));
+        s.value.push_back(value.at(k * binHz));
     s.tailMax = s.value;
     for (size_t j = s.tailMax.size() - 1; j-- > 0;)
         s.tailMax[j] = std::max(s.tailMax[j], s.tailMax[j + 1]);
@@ -107,8 +150,11 @@ void addSkirt(const Skirt& skirt, double power, long long nearest, int side, lon
         const double start = power * skirt.value[j];
         const double slope =
             power * (skirt.value[j + 1] - skirt.value[j]) / (skirt.k[j + 1] - skirt.k[j]);
-        for (; k <= end; ++k)
-            added[nearest + side * k] += start + slope * static_cast<double>(k - gridK);
+        if (k <= end) {
+            sweptlevels::addStraight(added, nearest + side * k, side, start, slope, k - gridK,
+                                     end - k + 1);
+            k = end + 1;
+        }
     }
 }
 
@@ -117,12 +163,11 @@ void addSkirt(const Skirt& skirt, double power, long long nearest, int side, lon
 bool addDistantSkirt(const Tone& line, double power, const Curve& lo, const SweepSettings& settings,
                      double negligible, double* added)
 {
-    const double rbwDb = 10.0 * std::log10(settings.rbwHz);
+    SkirtValue value(line.phaseNoiseDbcHz, lo, settings.rbwHz);
     auto skirtAt = [&](size_t bin) {
         const double offset = std::fabs(
             settings.startHz + settings.binHz * static_cast<double>(bin) - line.frequencyHz);
-        return power * (dbToLinear(line.phaseNoiseDbcHz.at(offset) + rbwDb) +
-                        dbToLinear(lo.at(offset) + rbwDb));
+        return power * value.at(offset);
     };
     const size_t n = settings.points;
     const size_t nearest = line.frequencyHz < settings.startHz ? 0 : n - 1;
@@ -135,8 +180,8 @@ bool addDistantSkirt(const Tone& line, double power, const Curve& lo, const Swee
         const double first = skirtAt(from);
         const double step =
             to > from ? (skirtAt(to) - first) / static_cast<double>(to - from) : 0.0;
-        for (size_t i = from; i < end; ++i)
-            added[i] += first + step * static_cast<double>(i - from);
+        sweptlevels::addStraight(added, static_cast<long long>(from), 1, first, step, 0,
+                                 static_cast<long long>(end - from));
     }
     return true;
 }
@@ -362,9 +407,15 @@ bool SweptTraceRenderer::render(const SweepSettings& settings, const Input& inpu
             continue;
         // A bin weaker than 40 dB below the least noise its segment can hold stays as the noise
         // made it (the comparison in the second pass could not hold), with nothing computed.
-        sweptlevels::relativeToNoise(added.data(), out, segmentFloor.data(), size_t(from),
-                                     size_t(to));
-        sweptlevels::addShowing(added.data(), out, showsAbove, size_t(from), size_t(to));
+        // Both passes run over one block of bins after the other, while the block is in cache:
+        // each bin's operations are its own, so the order of the blocks changes no bit.
+        constexpr long long kBlock = 4096;
+        for (long long block = from; block <= to; block += kBlock) {
+            const long long last = std::min(to, block + kBlock - 1);
+            sweptlevels::relativeToNoise(added.data(), out, segmentFloor.data(), size_t(block),
+                                         size_t(last));
+            sweptlevels::addShowing(added.data(), out, showsAbove, size_t(block), size_t(last));
+        }
     }
     return response.overflow;
 }

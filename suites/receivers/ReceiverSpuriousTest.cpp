@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VT_SPUR_SEARCH_AVX2 1
+#endif
 
 namespace {
 
 using SpurDetection = RxSpuriousPlan::Detection;
 
-constexpr double kSpurBlankedDbm = -200.0;
+constexpr double kSpurBlankedDbm = BlankedTrace::kBlankedDbm;
 constexpr double kSpurNoneDbm = -1000.0; // a window that yields nothing
 constexpr double kSpurToneFloorDbm = -50.0;
 constexpr double kSpurSpanHz = 1e6;
@@ -32,20 +38,82 @@ int spurClamp(long long i, long long lo, long long hi)
     return static_cast<int>(std::min(std::max(i, lo), hi));
 }
 
-int spurMaxIndex(const std::vector<double>& v, int from, int to)
+// The greatest value of [from, to), NaNs passed over; -infinity when there is none.
+double spurRunMax(const double* v, int from, int to)
 {
-    int p = from;
-    for (int i = from + 1; i < to; ++i) {
-        if (v[size_t(i)] > v[size_t(p)])
-            p = i;
+    double m = -std::numeric_limits<double>::infinity();
+    for (int i = from; i < to; ++i) {
+        if (v[i] > m)
+            m = v[i];
     }
-    return p;
+    return m;
+}
+
+#ifdef VT_SPUR_SEARCH_AVX2
+__attribute__((target("avx2"))) double spurRunMaxAvx2(const double* v, int from, int to)
+{
+    // max(x, m) gives m where x is NaN: NaNs are passed over as in the plain loop.
+    __m256d m0 = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256d m1 = m0;
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        m0 = _mm256_max_pd(_mm256_loadu_pd(v + i), m0);
+        m1 = _mm256_max_pd(_mm256_loadu_pd(v + i + 4), m1);
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_max_pd(m0, m1));
+    const double tail = spurRunMax(v, i, to);
+    return std::max({lanes[0], lanes[1], lanes[2], lanes[3], tail});
+}
+
+bool spurHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+double spurRunMaxOf(const double* v, int from, int to)
+{
+#ifdef VT_SPUR_SEARCH_AVX2
+    return spurHasAvx2() ? spurRunMaxAvx2(v, from, to) : spurRunMax(v, from, to);
+#else
+    return spurRunMax(v, from, to);
+#endif
+}
+
+// The scan of BlankedTrace::maxIndex over unblanked bins [from, to) of v, from the index p it
+// holds: runs whose greatest value does not pass the held one are skipped whole, a whole run by
+// its kept greatest value.
+void spurScan(const double* v, const std::vector<double>& runMaxima, int from, int to, int& p,
+              double& held)
+{
+    constexpr int kRun = BlankedTrace::kRun;
+    for (int run = from; run < to;) {
+        const int end = std::min(to, (run / kRun + 1) * kRun);
+        const bool whole = run % kRun == 0 && end - run == kRun;
+        const double runMax = whole ? runMaxima[size_t(run / kRun)] : spurRunMaxOf(v, run, end);
+        if (runMax > held) {
+            for (int i = run; i < end; ++i) {
+                if (v[i] > held) {
+                    p = i;
+                    held = v[i];
+                }
+            }
+        }
+        run = end;
+    }
+}
+
+int spurMaxIndex(const BlankedTrace& values, int from, int to)
+{
+    return values.maxIndex(from, to);
 }
 
 // Blanks [a, e), or [a, e] when the end is included.
-void spurBlank(std::vector<double>& v, int a, int e, bool endIncluded)
+void spurBlank(BlankedTrace& v, int a, int e, bool endIncluded)
 {
-    std::fill(v.begin() + a, v.begin() + e + (endIncluded ? 1 : 0), kSpurBlankedDbm);
+    v.blank(a, e + (endIncluded ? 1 : 0));
 }
 
 struct SpurCandidate
@@ -56,6 +124,61 @@ struct SpurCandidate
 };
 
 } // namespace
+
+void BlankedTrace::reset(const std::vector<double>& v)
+{
+    values = v.data();
+    count = static_cast<int>(v.size());
+    blanked.clear();
+    runMaxima.resize(size_t(count / kRun));
+    for (int r = 0; r < count / kRun; ++r)
+        runMaxima[size_t(r)] = spurRunMaxOf(values, r * kRun, (r + 1) * kRun);
+}
+
+double BlankedTrace::operator[](int i) const
+{
+    for (const auto& [from, end] : blanked) {
+        if (i >= from && i < end)
+            return kBlankedDbm;
+    }
+    return values[i];
+}
+
+void BlankedTrace::blank(int from, int end)
+{
+    if (from < end)
+        blanked.emplace_back(from, end);
+}
+
+int BlankedTrace::maxIndex(int from, int to) const
+{
+    if (to - from < 2)
+        return from;
+    // The blanked ranges within the window, in order and merged.
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& [a, e] : blanked) {
+        if (std::max(a, from) < std::min(e, to))
+            ranges.emplace_back(std::max(a, from), std::min(e, to));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    int p = from;
+    double held = (*this)[from];
+    int i = from + 1;
+    for (const auto& [a, e] : ranges) {
+        if (i < a)
+            spurScan(values, runMaxima, i, a, p, held);
+        // A blanked run reads -200 throughout: its first bin, if that passes the held value.
+        const int first = std::max(i, a);
+        if (first < e && kBlankedDbm > held) {
+            p = first;
+            held = kBlankedDbm;
+        }
+        i = std::max(i, e);
+    }
+    if (i < to)
+        spurScan(values, runMaxima, i, to, p, held);
+    return p;
+}
 
 ReceiverSpuriousTest::ReceiverSpuriousTest(Bench* bench, Preferences* prefs, RizovOziData* results,
                                            const char* className, int argument)
@@ -86,6 +209,18 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
                                             double span, double low, double high, double& frequency,
                                             double& level)
 {
+    BlankedTrace view;
+    view.reset(values);
+    const bool found = findAndBlankSpur(view, start, bin, span, low, high, frequency, level);
+    for (const auto& [from, end] : view.blankedRanges())
+        std::fill(values.begin() + from, values.begin() + end, BlankedTrace::kBlankedDbm);
+    return found;
+}
+
+bool ReceiverSpuriousTest::findAndBlankSpur(BlankedTrace& values, double start, double bin,
+                                            double span, double low, double high, double& frequency,
+                                            double& level)
+{
     const long long last = static_cast<long long>(values.size()) - 1;
     if (last < 0 || !(bin > 0.0))
         return false;
@@ -94,7 +229,7 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
     if (upper - lower < 1)
         return false;
     const int p = spurMaxIndex(values, lower, upper);
-    const double found = values[size_t(p)];
+    const double found = values[int(p)];
     const long long w = static_cast<long long>(std::trunc(span / bin)) / 2;
     const int a = spurClamp(p - w, 0, last);
     const int e = spurClamp(p + w, 0, last);
@@ -235,10 +370,10 @@ void ReceiverSpuriousTest::run()
 
 bool ReceiverSpuriousTest::takeTrace(const Trace& trace)
 {
-    values.assign(trace.max.begin(), trace.max.end());
+    values.reset(trace.max);
     start = trace.startFrequency();
     bin = trace.binSize();
-    return !values.empty() && bin > 0.0;
+    return values.size() > 0 && bin > 0.0;
 }
 
 ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureQdx7800(double f, Evaluation& e)
@@ -248,7 +383,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureQdx7800(double f, Eva
     const long long last = static_cast<long long>(values.size()) - 1;
     const long long half = static_cast<long long>(std::trunc(kSpurSpanHz / bin)) / 2;
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[size_t(p)];
+    const double tone = values[int(p)];
     const int a = spurClamp(p - half, 0, last);
     const int end = spurClamp(p + half, 0, last);
     if (end - a < 1)
@@ -304,7 +439,7 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[size_t(pi)];
+        const double level = values[int(pi)];
         const int a = spurClamp(pi - half, lower, upper - 1);
         const int end = spurClamp(pi + half, lower, upper - 1);
         if (end - a < 1) {
@@ -329,8 +464,13 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     for (int k = 0; k < int(plan.windows.size()); ++k) {
         int index = 0;
         double level = kSpurNoneDbm;
-        findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
-                         plan.windows[size_t(k)].high, index, level);
+        double frequency = 0.0;
+        double found = level;
+        if (findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
+                             plan.windows[size_t(k)].high, frequency, found)) {
+            index = static_cast<int>(std::llround((frequency - start) / bin));
+            level = found;
+        }
         const SpurCandidate c{index * bin + start, level, limitOf(k)};
         if (k == 0 || (c.level - reference) - c.limit > (worst.level - reference) - worst.limit)
             worst = c;
@@ -380,7 +520,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[size_t(pi)];
+        const double level = values[int(pi)];
         a = spurClamp(pi - half, lower, upper - 1);
         end = spurClamp(pi + half, lower, upper - 1);
         if (end - a >= 1) {
@@ -396,7 +536,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
         if (hu - hl < 1)
             continue;
         const int q = spurMaxIndex(values, hl, hu);
-        const double level = values[size_t(q)];
+        const double level = values[int(q)];
         spurBlank(values, hl, hu, true);
         if (level > harmonic.level)
             harmonic = {q * bin + start, level};
@@ -404,7 +544,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
 
     SpurCandidate other{start, kSpurBlankedDbm};
     const int p2 = spurMaxIndex(values, 0, int(values.size()));
-    const double otherLevel = values[size_t(p2)];
+    const double otherLevel = values[int(p2)];
     a = spurClamp(p2 - half, 0, last);
     end = spurClamp(p2 + half, 0, last);
     if (end - a >= 1) {
@@ -463,7 +603,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureMz860(double f, Evalu
     }
 
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[size_t(p)];
+    const double tone = values[int(p)];
     const int a = spurClamp(p - m / 2, 0, last);
     const int end = spurClamp(p + m / 2, 0, last);
     if (end - a >= 1) {

@@ -12,7 +12,40 @@
 #include "suites/receivers/ReceiverTest.h"
 #include "suites/receivers/RxSpuriousPlan.h"
 
+#include <utility>
 #include <vector>
+
+// A trace's values as the spurious detection sees them: read in place, with the ranges it has
+// taken out reading as -200 dBm. The ranges are few and short, so the trace (a million bins and
+// more) is never copied; the values must outlive the view.
+class BlankedTrace
+{
+public:
+    static constexpr double kBlankedDbm = -200.0;
+
+    // Views these values, nothing blanked.
+    void reset(const std::vector<double>& values);
+    int size() const { return count; }
+    double operator[](int i) const;
+    // Blanks [from, end).
+    void blank(int from, int end);
+    // The first of the greatest values of [from, to) as a scan from `from` finds it that moves on
+    // each value greater than the one it holds (a NaN at from is kept, other NaNs passed over);
+    // from itself when the range holds no other bin.
+    int maxIndex(int from, int to) const;
+    const std::vector<std::pair<int, int>>& blankedRanges() const { return blanked; }
+
+    // Bins per run of the greatest values kept per run (NaNs passed over).
+    static constexpr int kRun = 1024;
+
+private:
+    const double* values = nullptr;
+    int count = 0;
+    std::vector<std::pair<int, int>> blanked; // [from, end), in the order blanked
+    // The greatest value of each whole run of kRun bins from bin 0, as the unit returned them:
+    // a search reads only the runs that can hold a new maximum.
+    std::vector<double> runMaxima;
+};
 
 class ReceiverSpuriousTest : public ReceiverTest
 {
@@ -32,6 +65,9 @@ public:
     static bool findAndBlankSpur(std::vector<double>& values, double start, double bin,
                                  double span, double low, double high, double& frequency,
                                  double& level);
+    // The same on a view of the trace, which keeps the blanked range.
+    static bool findAndBlankSpur(BlankedTrace& values, double start, double bin, double span,
+                                 double low, double high, double& frequency, double& level);
 
 protected:
     // argument: the QDX7800's channel, the MZ860's IF-output option (0/1).
@@ -58,7 +94,7 @@ private:
     Outcome measureMz700(double f, Evaluation& e);
     Outcome measureNv290(double f, Evaluation& e);
     Outcome measureMz860(double f, Evaluation& e);
-    // The copy of the trace the detection works on; false when the trace holds no bin.
+    // The trace the detection works on (viewed, not copied); false when it holds no bin.
     bool takeTrace(const Trace& trace);
     // The tone, image and windows of the QDX7800 and MZ700 (after their own tone test).
     void judgeImageAndWindows(double f, Evaluation& e);
@@ -71,8 +107,8 @@ private:
 
     const RxSpuriousPlan& plan;
     const int argument;
-    // The worker's working copy of the trace: its values, start frequency and bin size.
-    std::vector<double> values;
+    // The worker's view of the trace: its values, start frequency and bin size.
+    BlankedTrace values;
     double start = 0.0;
     double bin = 0.0;
     double toneReferenceDbm = 0.0; // the MZ860's last measured tone

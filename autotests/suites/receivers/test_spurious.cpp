@@ -12,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -137,6 +139,47 @@ INSTANTIATE_TEST_SUITE_P(
                   {-90, -10, -90}},
         BlankCase{"empty_trace", {}, 100.0, 103.0, 2.0, 7, -1000, {}}),
     caseName<BlankCase>);
+
+// The view finds what a scan of a blanked copy finds: the first of the greatest values, a NaN at
+// the window's start kept, other NaNs passed over, blanked bins reading -200 (overlapping ranges,
+// ties with -200, windows starting inside a range), on runs long enough to be skipped whole.
+TEST(BlankedTraceView, FindsWhatAScanOfABlankedCopyFinds)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + int(random() % 5000);
+        std::vector<double> values(static_cast<size_t>(n), 0.0);
+        for (double& v : values) {
+            const unsigned kind = random() % 50;
+            v = kind == 0   ? std::nan("")
+                : kind == 1 ? -200.0
+                            : -210.0 + double(random() % 400) * 0.05;
+        }
+        BlankedTrace view;
+        view.reset(values);
+        std::vector<double> copy = values;
+        for (int k = int(random() % 5); k > 0; --k) {
+            const int a = int(random() % unsigned(n));
+            const int e = std::min(n, a + int(random() % 300));
+            view.blank(a, e);
+            std::fill(copy.begin() + a, copy.begin() + e, -200.0);
+        }
+        const int from = int(random() % unsigned(n));
+        const int to = std::min(n, from + int(random() % 5000));
+        int expected = from;
+        for (int i = from + 1; i < to; ++i) {
+            if (copy[size_t(i)] > copy[size_t(expected)])
+                expected = i;
+        }
+        ASSERT_EQ(view.maxIndex(from, to), expected) << round;
+        for (int i = 0; i < n; i += 97) {
+            const double seen = view[i];
+            const double blanked = copy[size_t(i)];
+            ASSERT_TRUE(seen == blanked || (std::isnan(seen) && std::isnan(blanked)))
+                << round << " bin " << i;
+        }
+    }
+}
 
 // --- Full runs on the default bench
 
