@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -113,6 +114,23 @@ bool isDutConnected(Bench& bench, DeviceName kind)
     if (const auto fixture = chamberFixtureOpen(bench, kind))
         return *fixture;
     return dutWrapperFor(bench, kind).isConnected();
+}
+
+QString setupDutBox(const Bench& bench, DeviceName kind)
+{
+    // The families as the simulated bench names them, by the wrapper that drives each.
+    const std::pair<const Device*, const char*> families[] = {
+        {&bench.krDevice, "KR"},         {&bench.qdxDevice, "QDX"},     {&bench.zdDevice, "ZD"},
+        {&bench.jdltDevice, "JDLT"},     {&bench.twxDevice, "TWX"},     {&bench.ltDevice, "LT"},
+        {&bench.mzDevice, "MZ"},         {&bench.nvDevice, "NV"},       {&bench.hwDevice, "HW"},
+        {&bench.ylm700Device, "YLM700"}, {&bench.xkd37Device, "XKD37"}, {&bench.xkdDevice, "XKD"}};
+    const Device* wrapper = withDutWrapper(
+        bench, kind, [](const Device& w) { return &w; }, []() -> const Device* { return nullptr; });
+    for (const auto& [device, family] : families) {
+        if (device == wrapper)
+            return QLatin1Char('@') + QLatin1String(family);
+    }
+    return {};
 }
 
 bool plugInDut(DeviceName kind)

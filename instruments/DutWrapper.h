@@ -4,6 +4,8 @@
 
 #include "core/DeviceName.h"
 
+#include <QString>
+
 class Bench;
 class Device;
 
@@ -23,3 +25,8 @@ bool isDutConnected(Bench& bench, DeviceName kind);
 // finds first. Nothing to plug for a chamber line: its fixture is cabled. False when the bench
 // holds no unit of the model; the position is left as it was.
 bool plugInDut(DeviceName kind);
+
+// Where the set-up pictures' DUT box stands on the simulated bench for the kind, as a set-up's
+// cabling names it: "@<family>", the port of the kind's family (every family of units stands on
+// a port of its own). Empty for the chamber lines, whose pictures cable their fixtures.
+QString setupDutBox(const Bench& bench, DeviceName kind);

@@ -120,6 +120,9 @@ public:
     // Set by the session page: whether another test of the session is running, which leaves
     // the bench to that test.
     std::function<bool()> benchInUse;
+    // Where the set-up pictures' DUT box ("dut") stands on the bench, as "@<family>": set by
+    // the session builder from its kind (setupDutBox); empty: at the bench port "dut".
+    QString setupDutPort;
 
 signals:
     void testJustFinished();
@@ -167,9 +170,6 @@ protected:
 
     // Set by the GUI thread, polled and cleared by the worker.
     std::atomic<bool> abortRequested{false};
-    // Where the set-up pictures' DUT box ("dut") stands on the bench for a DUT that has a port
-    // of its own, as "@<family>"; empty: at "dut".
-    QString setupDutPort;
 
 private slots:
     void askWorkerWarning(const QString& title, const QString& text);

@@ -1,5 +1,7 @@
 #include "session/TestFactory.h"
 
+#include "instruments/DutWrapper.h"
+
 #include "suites/analyzers/TestAmplitudeHi_KR80A.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80C.h"
 #include "suites/analyzers/TestAmplitudeHi_KR80D.h"
@@ -384,5 +386,7 @@ CalTest* TestFactory::create(const TestConstruction& c)
     if (test == nullptr)
         qFatal("Test class %s has no constructor for its catalogue row's arguments", className);
     test->writesResultsRecord = c.entry->testClass->writesRecord;
+    if (c.bench != nullptr)
+        test->setupDutPort = setupDutBox(*c.bench, c.kind);
     return test;
 }

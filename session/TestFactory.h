@@ -32,8 +32,9 @@ using TestMaker = CalTest* (*)(const TestConstruction&);
 class TestFactory
 {
 public:
-    // The registered class's object. A class without a row, or whose constructor does not fit
-    // its catalogue row, is a fault of the build (fatal).
+    // The registered class's object, its set-ups' DUT box at the kind's family
+    // (CalTest::setupDutPort). A class without a row, or whose constructor does not fit its
+    // catalogue row, is a fault of the build (fatal).
     static CalTest* create(const TestConstruction& construction);
     // The maker registered for that class name, or null.
     static TestMaker makerFor(const QString& className);

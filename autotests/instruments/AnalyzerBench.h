@@ -1,5 +1,6 @@
-// A bench for the analyzer wrapper tests: the built-in bench with edits, a generator tone at the
-// DUT port through the lab generator's driver, a short time scale, scripted prompts.
+// A bench for the analyzer wrapper tests: the built-in bench with its analyzer units on one port,
+// with edits, a generator tone at that port through the lab generator's driver, a short time
+// scale, scripted prompts.
 #pragma once
 
 #include "ScriptedPrompts.h"
@@ -24,7 +25,7 @@ protected:
     {
         savedScale = vtos::timeScale();
         vtos::setTimeScale(0.01);
-        vtsim::SimBench::instance().reset();
+        useBench();
     }
     void TearDown() override
     {
@@ -32,10 +33,20 @@ protected:
         vtos::setTimeScale(savedScale);
     }
 
-    // The built-in bench after an edit of its JSON.
+    // The built-in bench with the analyzer families of the wrapper tests on the DUT port "dut",
+    // as a bench file without ports has them, so that the generator tone reaches every one.
+    static void useBench()
+    {
+        loadBench([](nlohmann::json&) {});
+    }
+    // That bench after an edit of its JSON.
     static void loadBench(const std::function<void(nlohmann::json&)>& edit)
     {
         nlohmann::json doc = nlohmann::json::parse(vtsim::BenchFile::builtInText());
+        for (const char* family : {"KR", "QDX", "LT", "MZ", "NV"}) {
+            for (nlohmann::json& unit : doc["duts"][family])
+                unit["port"] = "dut";
+        }
         edit(doc);
         std::string error;
         ASSERT_TRUE(vtsim::SimBench::instance().load(doc.dump(), &error)) << error;

@@ -95,7 +95,7 @@ TEST_F(AnalyzerDevices, OpenStatusesShowTheBoxAndRefuseAsTheFamilyRuleSays)
                           {"nvOpenDevice", -3, false, "NV290 Device Error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.status));
-        SimBench::instance().reset();
+        useBench();
         statusFault(c.function, c.function[0] == 'm' ? "MZ" : "NV", c.status);
         prompts.clear();
         const bool opened = c.function[0] == 'm' ? openMz(DeviceName::MZ700A) : nv.open();
@@ -255,7 +255,7 @@ TEST_F(AnalyzerDevices, MeasurementStatusesFollowEachFamilysRule)
                           {false, 2, false, false}, {false, -5, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.isMz) + " " + std::to_string(c.status));
-        SimBench::instance().reset();
+        useBench();
         generatorTone(1e9, -10.0);
         ASSERT_TRUE(c.isMz ? openMz(DeviceName::MZ700A) : nv.open());
         AnalyzerDevice& device = c.isMz ? static_cast<AnalyzerDevice&>(mz) : nv;

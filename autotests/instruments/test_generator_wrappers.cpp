@@ -80,7 +80,7 @@ TEST_F(GeneratorWrapperTest, Xkd37OutputsSetTheCarrierThenTheModeAndTheBenchCarr
             (std::vector<std::string>{"ejSetFrequencyAmplitude(1000000000, -10)", c.modeCall}));
         const auto source = SimBench::instance().source(kXkd37);
         ASSERT_TRUE(source);
-        EXPECT_EQ(source->port, "dut");
+        EXPECT_EQ(source->port, "xkd37");
         EXPECT_DOUBLE_EQ(source->frequencyHz, 1e9);
         EXPECT_DOUBLE_EQ(source->levelDbm, -10);
         EXPECT_EQ(source->modulation.kind, c.expected.kind);

@@ -57,7 +57,7 @@ TEST_F(KrLtDevices, OpenStatusesFollowEachFamilysRule)
                           {false, 9, true}, {false, 1, true}, {false, -3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.isKr) + " " + std::to_string(c.status));
-        SimBench::instance().reset();
+        useBench();
         statusFault(c.isKr ? "krOpenDevice" : "ltOpenDevice", c.isKr ? "KR" : "LT", c.status);
         prompts.clear();
         AnalyzerDevice& device = c.isKr ? static_cast<AnalyzerDevice&>(kr) : lt;
@@ -137,7 +137,7 @@ TEST_F(KrLtDevices, KrFetchStatusesInTheProbeAndTheSweep)
                           {2, true, true, true},      {1, true, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        SimBench::instance().reset();
+        useBench();
         generatorTone(1e9, -10.0);
         ASSERT_TRUE(kr.open());
         failNext("krFetchTrace", "KR", c.status);

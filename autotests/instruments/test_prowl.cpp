@@ -172,7 +172,7 @@ TEST_F(ProwlTest, ModesAreTakenOnlyWhenProwlAnswersTheirLowerCaseName)
 
 TEST_F(ProwlTest, DemodulationGivesTheEvmOfAModulatedCarrierAtTheCentre)
 {
-    SimBench::instance().useSetup("direct-single");
+    SimBench::instance().useSetup("direct-single", {{"dut", "@MZ"}});
     vtsim::Source carrier;
     carrier.id = "GPIB0::19::INSTR";
     carrier.port = "sigGen";
@@ -212,7 +212,7 @@ TEST_F(ProwlTest, DemodulationGivesTheEvmOfAModulatedCarrierAtTheCentre)
 // spread over that rate, within 10 %, is demodulated; any other reads as noise.
 TEST_F(ProwlTest, DemodulationTakesOnlyACarrierOfTheSymbolRateSet)
 {
-    SimBench::instance().useSetup("direct-single");
+    SimBench::instance().useSetup("direct-single", {{"dut", "@MZ"}});
     vtsim::Source carrier;
     carrier.id = "GPIB0::19::INSTR";
     carrier.port = "sigGen";
@@ -380,7 +380,7 @@ TEST_F(ProwlTest, MarkersReadTheCarrierAtTheTestSetOverTheCorrelatedFloor)
     // A carrier at the test set's input: its phase noise over the floor.
     vtsim::Source carrier;
     carrier.id = "test";
-    carrier.port = "dut";
+    carrier.port = "zd";
     carrier.frequencyHz = 1e9;
     carrier.levelDbm = -2;
     carrier.phaseNoiseDbcHz = -100.0;

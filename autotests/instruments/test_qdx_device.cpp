@@ -54,7 +54,7 @@ TEST_F(QdxDevice, ConnectsOnlyWithStatusZero)
         [] { editUnit("QDX", [](nlohmann::json& u) { u["address"] = "192.168.2.11"; }); },
     };
     for (const auto& fault : faults) {
-        SimBench::instance().reset();
+        useBench();
         fault();
         prompts.clear();
         EXPECT_FALSE(qdx.open());

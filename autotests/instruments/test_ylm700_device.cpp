@@ -105,13 +105,13 @@ TEST_F(YLM700DeviceTest, TheGeneratorPutsTheEstimatedToneOnTheBench)
         }
         return -1000.0;
     };
-    EXPECT_NEAR(levelAt("dut.port1"), estimate, 0.1);
-    EXPECT_EQ(levelAt("dut.port2"), -1000.0);
+    EXPECT_NEAR(levelAt("ylm.port1"), estimate, 0.1);
+    EXPECT_EQ(levelAt("ylm.port2"), -1000.0);
 
     // Port 2, and a source that is off by a gain error: the estimate stays the table's.
     SimBench::instance().setFault("gainError", kUnit, 1.5);
     EXPECT_EQ(analyzer.setGenerator(2, 1e9, 10), 0);
-    EXPECT_NEAR(levelAt("dut.port2"), estimate + 1.5, 0.1);
+    EXPECT_NEAR(levelAt("ylm.port2"), estimate + 1.5, 0.1);
     EXPECT_NEAR(analyzer.estimatePowerFromAtten(2, 1e9, 10), estimate, 1e-5);
     EXPECT_LT(analyzer.setGenerator(3, 1e9, 10), 0);
 }

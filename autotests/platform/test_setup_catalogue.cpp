@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <set>
 
 using namespace vtsim;
 
@@ -172,21 +174,103 @@ TEST(SetupCatalogue, ABenchReadsOnlyThroughTheWiringOfTheSetupShown)
     bench.reset();
 }
 
-// The DUT box and the receiver may stand on one bench port (a receiver that is also the default
-// DUT): their cable is kept, so a DUT cabled at its own port reaches the receiver.
+// A bench file without ports has every unit on "dut": the DUT box and the receiver stand on one
+// port and their cable is kept.
 TEST(SetupCatalogue, TwoConnectorsOnOnePortKeepTheirCable)
 {
-    const BenchConfig config = defaultBench();
+    BenchConfig config;
+    nlohmann::json document;
+    std::string error;
+    ASSERT_TRUE(
+        BenchFile::read(R"({ "duts": { "MZ": [ { "serial": 2 } ] } })", config, document, &error))
+        << error;
     const vtsim::Setup* setup = setupOf(config, "dut-mz700");
     ASSERT_NE(setup, nullptr);
     EXPECT_NEAR(lossBetween(*setup, "dut", "dut"), 0.3, 1e-9);
+}
 
+// The default bench cables what a set-up shows and nothing else: every family stands on a port of
+// its own and the set-up's DUT box on the port of the family under test, so a unit the set-up
+// does not cable hears nothing. Into the DUT (a receiver's input) and out of it (a generator's
+// output to the serving receiver) alike.
+TEST(SetupCatalogue, ASetUpCablesItsUnitsAndNoOther)
+{
+    struct Case
+    {
+        const char* setup;
+        const char* dut;    // the family under test
+        const char* from;   // a lab port, or "@<family>" for that family's unit
+        const char* hearer; // the family whose unit alone hears it, through the set-up's cable
+    };
+    const std::vector<Case> cases = {
+        {"direct-single", "KR", "sigGen", "KR"},
+        {"direct-single", "LT", "sigGen", "LT"},
+        {"direct-single-QDX7800", "QDX", "sigGen", "QDX"},
+        {"direct-single-mz700", "MZ", "sigGen", "MZ"},
+        {"direct-single-nv290", "NV", "sigGen", "NV"},
+        {"jdlt7-QDX7800", "QDX", "@JDLT", "QDX"},
+        {"QDX7800-VSG-mz700", "QDX", "@QDX", "MZ"},
+        {"lo_leakage-QDX7800", "QDX", "@QDX", "MZ"},
+        {"xkd900-mz", "XKD", "@XKD", "MZ"},
+        {"dut-mz700", "HW", "@HW", "MZ"},
+        {"xkd_kr", "XKD37", "@XKD37", "KR"},
+    };
+    const char* families[] = {"KR", "QDX", "ZD",  "JDLT",   "LT",    "MZ",
+                              "NV", "HW",  "TWX", "YLM700", "XKD37", "XKD"};
+    const BenchConfig config = defaultBench();
     SimBench& bench = SimBench::instance();
     bench.reset();
-    ASSERT_TRUE(bench.useSetup("dut-mz700", {{"dut", "@JDLT"}}));
-    const std::optional<double> loss = bench.pathLossDb("jdlt", "dut");
-    ASSERT_TRUE(loss.has_value());
-    EXPECT_NEAR(*loss, 0.3, 1e-9);
+    auto portOf = [&bench](const std::string& family) {
+        return bench.dutUnits(family).front().port;
+    };
+    std::set<std::string> ports;
+    for (const char* family : families)
+        ports.insert(portOf(family));
+    EXPECT_EQ(ports.size(), std::size(families)) << "a port of its own for every family";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " @" + c.dut);
+        const vtsim::Setup* setup = setupOf(config, c.setup);
+        ASSERT_NE(setup, nullptr);
+        ASSERT_EQ(setup->paths.size(), 1u);
+        bench.reset();
+        ASSERT_TRUE(bench.useSetup(c.setup, {{"dut", std::string("@") + c.dut}}));
+        const std::string from = c.from[0] == '@' ? portOf(c.from + 1) : c.from;
+        for (const char* family : families) {
+            if (portOf(family) == from)
+                continue;
+            const std::optional<double> loss = bench.pathLossDb(from, portOf(family), 1e9);
+            if (std::string(family) == c.hearer) {
+                ASSERT_TRUE(loss.has_value()) << family;
+                EXPECT_NEAR(*loss, setup->paths[0].lossDb.at(1e9), 1e-9) << family;
+            } else {
+                EXPECT_FALSE(loss.has_value()) << family;
+            }
+        }
+    }
+    bench.reset();
+}
+
+// The QDX7800's generator reaches the MZ700A that serves its tests only through the set-up's
+// 0.3 dB link: nothing before it is cabled, and the receiver set-up that follows takes it away.
+TEST(SetupCatalogue, TheQdxGeneratorReachesTheServingReceiverThroughItsLinkOnly)
+{
+    SimBench& bench = SimBench::instance();
+    bench.reset();
+    ASSERT_TRUE(bench.plugIn("QDX7800"));
+    bench.setUnitVsg("QDX:78001", 1e9, -10.0);
+    const std::string receiver = *bench.unitPort("MZ:70342");
+    auto levelAt = [&bench](const std::string& port) {
+        for (const Tone& t : bench.tonesAt(port)) {
+            if (t.frequencyHz == 1e9)
+                return t.levelDbm;
+        }
+        return -1000.0;
+    };
+    EXPECT_EQ(levelAt(receiver), -1000.0);
+    ASSERT_TRUE(bench.useSetup("QDX7800-VSG-mz700", {{"dut", "@QDX"}}));
+    EXPECT_NEAR(levelAt(receiver), -10.3, 1e-9);
+    ASSERT_TRUE(bench.useSetup("direct-single-QDX7800", {{"dut", "@QDX"}}));
+    EXPECT_EQ(levelAt(receiver), -1000.0);
     bench.reset();
 }
 

@@ -163,7 +163,7 @@ TEST_F(SimAnalyzerTest, TheUnitsLoLeavesItsInputFromEachSweepUntilTheClose)
     ASSERT_TRUE(source.has_value());
     EXPECT_DOUBLE_EQ(source->frequencyHz, 2.44e9);
     EXPECT_DOUBLE_EQ(source->levelDbm, -110.0);
-    EXPECT_EQ(source->port, "dut");
+    EXPECT_EQ(source->port, "kr");
 
     vtsim::Fault stronger;
     stronger.name = "loLeakage";
@@ -175,7 +175,7 @@ TEST_F(SimAnalyzerTest, TheUnitsLoLeavesItsInputFromEachSweepUntilTheClose)
     sweepAt(20e6);
     EXPECT_DOUBLE_EQ(bench.source(lo)->levelDbm, -50.0);
     bool reachesThePort = false;
-    for (const vtsim::Tone& t : bench.tonesAt("dut"))
+    for (const vtsim::Tone& t : bench.tonesAt("kr"))
         reachesThePort = reachesThePort || (t.frequencyHz == 2.44e9 && t.levelDbm == -50.0);
     EXPECT_TRUE(reachesThePort);
     // Swept where its LO stood, the unit sees only its floor; the LO then moves on.

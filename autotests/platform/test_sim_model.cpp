@@ -143,8 +143,8 @@ TEST_F(SimModelTest, ASwitchThrowMovesAToneFromOnePortToAnother)
     EXPECT_FALSE(bench.selectThrow("nothing", 1));
     // The TWX unit is a switch of the same kind, its throws named by the one convention.
     ASSERT_TRUE(bench.selectThrow("TWX:30030003", 8));
-    bench.connect("sigGen", "dut.common", 0.0);
-    EXPECT_NEAR(*bench.pathLossDb("sigGen", vtsim::portName("dut", "throw8")), 0.8, 1e-9);
+    bench.connect("sigGen", "twx.common", 0.0);
+    EXPECT_NEAR(*bench.pathLossDb("sigGen", vtsim::portName("twx", "throw8")), 0.8, 1e-9);
 }
 
 TEST_F(SimModelTest, AReadingsSequenceDoesNotDependOnOtherMeasurersOrThreads)

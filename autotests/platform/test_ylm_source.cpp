@@ -74,7 +74,7 @@ protected:
     {
         SimBench::instance().reset();
         ASSERT_EQ(ylmOpenDevice(&handle), 0);
-        SimBench::instance().connect("dut.port1", kYlmProbe, 0.0);
+        SimBench::instance().connect("ylm.port1", kYlmProbe, 0.0);
     }
     void TearDown() override
     {

@@ -199,11 +199,15 @@ void SetupCatalogue::addTo(BenchConfig& config) const
 std::vector<std::string> SetupCatalogue::unknownPorts(const BenchConfig& config) const
 {
     const std::set<std::string> ports = benchPorts(config);
-    auto known = [&ports](const std::string& port) {
-        if (ports.count(port) != 0)
+    // The DUT box stands on the DUT position "dut": the port of the family under test once a
+    // test cables it ("@<family>"), whatever port the bench's units stand on.
+    std::set<std::string> dutPorts = ports;
+    dutPorts.insert("dut");
+    auto knownOn = [](const std::set<std::string>& on, const std::string& port) {
+        if (on.count(port) != 0)
             return true;
         const size_t dot = port.rfind('.');
-        if (dot == std::string::npos || ports.count(port.substr(0, dot)) == 0)
+        if (dot == std::string::npos || on.count(port.substr(0, dot)) == 0)
             return false;
         const std::string connector = port.substr(dot + 1);
         return std::any_of(std::begin(kConnectors), std::end(kConnectors),
@@ -214,7 +218,7 @@ std::vector<std::string> SetupCatalogue::unknownPorts(const BenchConfig& config)
         for (const SetupBox& b : d.boxes) {
             for (const SetupConnector& c : b.connectors) {
                 const std::string port = resolvePort(c.port, config);
-                if (!known(port))
+                if (!knownOn(b.kind == "dut" ? dutPorts : ports, port))
                     lines.push_back(d.name + ": " + b.id + "." + c.name +
                                     " stands on no bench port (\"" + c.port + "\")");
             }

@@ -29,7 +29,8 @@ public:
     // Adds every step of every description as a set-up of the bench, but for the names the
     // bench already has (a bench file may cable one of them its own way).
     void addTo(BenchConfig& config) const;
-    // One line for every connector that stands on no port of that bench.
+    // One line for every connector that stands on no port of that bench; a DUT box's connectors
+    // may stand on the DUT position "dut", which a test cables at its family's port.
     std::vector<std::string> unknownPorts(const BenchConfig& config) const;
 
     // ":/ylm-p1-mz860.png" -> "ylm-p1-mz860"; a name without ":/" and ".png" stays as it is.

@@ -330,15 +330,14 @@ bool SimBench::useSetup(const std::string& name,
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::map<std::string, std::string> portFor;
-    std::map<std::string, std::string> fromPortFor;
     for (const auto& [rolePort, resource] : instrumentFor) {
-        // "@<family>": the cables from that role's port start at the port of that family's
-        // first unit (a DUT with a port of its own).
+        // "@<family>": the cables of that role's port, from it and into it, go to the port of
+        // that family's first unit (the DUT box of a unit on a port of its own).
         if (!resource.empty() && resource[0] == '@') {
             for (const DutUnit& u : m_config.duts) {
                 if (u.family == resource.substr(1)) {
                     if (u.port != rolePort)
-                        fromPortFor[rolePort] = u.port;
+                        portFor[rolePort] = u.port;
                     break;
                 }
             }
@@ -350,7 +349,7 @@ bool SimBench::useSetup(const std::string& name,
                 portFor[rolePort] = i.port;
         }
     }
-    if (!m_wiring.useSetup(m_config, name, portFor, fromPortFor))
+    if (!m_wiring.useSetup(m_config, name, portFor))
         return false;
     cableVnaPortsLocked();
     return true;

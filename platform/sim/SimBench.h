@@ -133,9 +133,9 @@ public:
     // Wiring. useSetup replaces the set-up paths and those connected by hand; the bench's
     // fixed lines, the switches and the sources stay. instrumentFor: role port -> the resource of
     // the instrument the station has in that role; the set-up's cables to that role's port go to
-    // the port that instrument stands on. A resource "@<family>": the cables that start at that
-    // role's port start at the port of that family's first unit (the DUT box "dut" of a unit
-    // cabled elsewhere).
+    // the port that instrument stands on. A resource "@<family>": the cables from and into that
+    // role's port go to the port of that family's first unit (the DUT box "dut" of the unit
+    // under test: every family of the built-in bench stands on a port of its own).
     bool useSetup(const std::string& name,
                   const std::map<std::string, std::string>& instrumentFor = {});
     std::string activeSetup() const;

@@ -20,8 +20,7 @@ void Wiring::reset(const BenchConfig& config)
 }
 
 bool Wiring::useSetup(const BenchConfig& config, const std::string& name,
-                      const std::map<std::string, std::string>& portFor,
-                      const std::map<std::string, std::string>& fromPortFor)
+                      const std::map<std::string, std::string>& portFor)
 {
     if (name.empty()) {
         m_setupPaths.clear();
@@ -33,17 +32,16 @@ bool Wiring::useSetup(const BenchConfig& config, const std::string& name,
                                  [&name](const Setup& s) { return s.name == name; });
     if (it == config.setups.end())
         return false;
-    auto mappedBy = [](const std::map<std::string, std::string>& ports, const std::string& port) {
+    auto mapped = [&portFor](const std::string& port) {
         const size_t dot = port.find('.');
-        const auto at = ports.find(port.substr(0, dot));
-        if (at == ports.end())
+        const auto at = portFor.find(port.substr(0, dot));
+        if (at == portFor.end())
             return port;
         return at->second + (dot == std::string::npos ? std::string() : port.substr(dot));
     };
-    auto mapped = [&](const std::string& port) { return mappedBy(portFor, port); };
     m_setupPaths = it->paths;
     for (Path& path : m_setupPaths) {
-        path.from = mapped(mappedBy(fromPortFor, path.from));
+        path.from = mapped(path.from);
         path.to = mapped(path.to);
     }
     m_terminations.clear();

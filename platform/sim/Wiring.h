@@ -34,10 +34,9 @@ public:
     // the switches and the sources stay. An empty name leaves only the fixed lines.
     // A port named in portFor stands for the one it maps to: a set-up drawn with a role's port
     // ("sigGen") is cabled to the port of the instrument the program has in that role.
-    // fromPortFor: the same for the ports the set-up's cables start from only (a DUT box).
+    // A set-up's DUT box ("dut") maps the same way to the port of the unit under test.
     bool useSetup(const BenchConfig& config, const std::string& name,
-                  const std::map<std::string, std::string>& portFor = {},
-                  const std::map<std::string, std::string>& fromPortFor = {});
+                  const std::map<std::string, std::string>& portFor = {});
     const std::string& activeSetup() const { return m_setup; }
     void connect(const Path& path);
     // Takes away every path between the two ports; with an empty "to", every path of "from".

@@ -39,8 +39,6 @@ TrackingAmplitudeTest::TrackingAmplitudeTest(Bench* bench, Preferences* prefs,
     : CalTest(bench, prefs, TestCatalogue::row(className), 0),
       plan(trackingAmplitudePlan(className)), spec(plan.spec), grid(plan)
 {
-    // The generator's RF OUT is cabled from its own bench port, not from the receivers'.
-    setupDutPort = QStringLiteral("@HW");
     showEstimatedTime();
     connect(this, &TrackingAmplitudeTest::promptUserForEquipmentSwap, this,
             &TrackingAmplitudeTest::PauseForPowMet, Qt::BlockingQueuedConnection);

@@ -30,7 +30,6 @@ TrackingTimebaseTest::TrackingTimebaseTest(Bench* bench, Preferences* prefs, con
     : CalTest(bench, prefs, TestCatalogue::row(className), 0), model(QString::fromLatin1(model)),
       logsRefusal(logsRefusal)
 {
-    setupDutPort = QStringLiteral("@HW");
     connect(this, &TrackingTimebaseTest::UpdateTimebase, this,
             &TrackingTimebaseTest::AskUpdateTimebase, Qt::BlockingQueuedConnection);
 }

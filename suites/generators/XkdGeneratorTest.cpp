@@ -86,8 +86,6 @@ XkdGeneratorTest::XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziDat
                         xkdPowerRoles(xkdModelFor(className), kind)),
       xkdModel(xkdModelFor(className)), xkdKind(kind)
 {
-    // The generator's RF OUT is cabled from its own bench port, not from the receivers'.
-    setupDutPort = QStringLiteral("@XKD");
 }
 
 XkdGeneratorTest::XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziData* results,
@@ -96,7 +94,6 @@ XkdGeneratorTest::XkdGeneratorTest(Bench* bench, Preferences* prefs, RizovOziDat
                         xkdPowerRoles(model, kind)),
       xkdModel(model), xkdKind(kind)
 {
-    setupDutPort = QStringLiteral("@XKD");
 }
 
 const XkdModel* XkdGeneratorTest::modelOf(const char* className)

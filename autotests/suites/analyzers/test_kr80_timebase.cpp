@@ -224,7 +224,7 @@ TEST_F(KrTimebase, NoCarrierFailsWithoutPointsOrQuestion)
 {
     SuiteRun run(DeviceName::KR80C);
     prompts.clear(); // the station's own questions while the bench connects
-    SimBench::instance().setFault("disconnected", "dut");
+    SimBench::instance().setFault("disconnected", "kr");
     CalTest* test = run.test("TestTimebase_KR80C");
     ASSERT_TRUE(run.run(test));
     EXPECT_TRUE(run.output(test).contains(QStringLiteral("No RF input detected")));

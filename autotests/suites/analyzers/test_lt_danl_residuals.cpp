@@ -72,6 +72,7 @@ protected:
         SuiteRun run(kind);
         Preferences prefs;
         AbortedAtLine<T> test(&run.session().bench, &prefs, nth);
+        test.setupDutPort = QStringLiteral("@LT"); // as the session cables its own
         ASSERT_TRUE(run.run(&test));
         const QVector<TestPoint> before = test.testPoints;
         ASSERT_FALSE(before.isEmpty());

@@ -104,7 +104,7 @@ TEST_P(LtPhaseNoise, NoCarrierNoPoints)
 {
     const LtPhaseNoiseCase& c = GetParam();
     SuiteRun run(c.kind);
-    SimBench::instance().setFault("disconnected", "dut");
+    SimBench::instance().setFault("disconnected", "lt");
     CalTest* test = run.test(c.className);
     ASSERT_TRUE(run.run(test));
     EXPECT_EQ(run.output(test), QStringList{QStringLiteral("No RF input detected")});
@@ -156,6 +156,7 @@ protected:
         SuiteRun run(kind);
         Preferences prefs;
         AbortedAtLine<T> test(&run.session().bench, &prefs, 2);
+        test.setupDutPort = QStringLiteral("@LT"); // as the session cables its own
         ASSERT_TRUE(run.run(&test));
         const QVector<TestPoint> before = test.testPoints;
         ASSERT_FALSE(before.isEmpty());

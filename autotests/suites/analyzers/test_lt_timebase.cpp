@@ -151,7 +151,7 @@ TEST_P(LtTimebase, NoCarrierFailsWithoutPointsOrQuestion)
 {
     const LtTimebaseCase& c = GetParam();
     SuiteRun run(c.kind);
-    SimBench::instance().setFault("disconnected", "dut");
+    SimBench::instance().setFault("disconnected", "lt");
     CalTest* test = run.test(c.className);
     const QStringList out = runAnswering(run, test, QMessageBox::Yes);
     EXPECT_EQ(out, QStringList{QStringLiteral("No RF input detected")});
@@ -176,7 +176,7 @@ TEST_P(LtTimebase, AbortKeepsThePreviousPoint)
     prompts.clear();
     for (const bool carrier : {true, false}) {
         if (!carrier)
-            SimBench::instance().setFault("disconnected", "dut");
+            SimBench::instance().setFault("disconnected", "lt");
         vtos::setTimeScale(1.0);
         double withinMs = 0.0;
         EXPECT_TRUE(run.abortWhen(
@@ -264,6 +264,7 @@ TEST_F(LtTimebaseLimits, AbortDuringTheQuestionWritesNothing)
     SimBench::instance().setFault("timebaseError", "LT:39017", 0.6);
     Preferences prefs;
     AbortingTimebase test(&run.session().bench, &prefs);
+    test.setupDutPort = QStringLiteral("@LT"); // as the session cables its own
     prompts.clear();
     prompts.answerAfter([&test] { test.pressAbort(); }, QMessageBox::Yes);
     EXPECT_TRUE(run.run(&test));

@@ -1,6 +1,6 @@
 // What the tracking-generator suites' tests share: device waits at time scale 0, the default
-// bench afresh for each test, the sessions' unit ids, the lab analyzer's address, and a bench
-// whose MZ700A receiver stands on a port of its own so that it can serve as the analyzer.
+// bench afresh for each test, the sessions' unit ids, the lab analyzer's address, and the default
+// bench with extra HW380A properties.
 #pragma once
 
 #include "ScriptedPrompts.h"
@@ -34,15 +34,11 @@ inline std::string unitOf(DeviceName kind)
     return kind == DeviceName::HW380A ? "HW:38009" : "HW:17005";
 }
 
-// The default bench with the MZ700A on the port "mz" (and so the set-ups' receiver box there),
-// and extra HW380A properties.
+// The default bench (its MZ700A on a port of its own, so that it can serve as the analyzer) with
+// extra HW380A properties.
 inline void loadReceiverBench(const nlohmann::json& hw380aProperties = nlohmann::json::object())
 {
     nlohmann::json bench = nlohmann::json::parse(vtsim::BenchFile::builtInText());
-    for (nlohmann::json& unit : bench["duts"]["MZ"]) {
-        if (unit["model"] == "MZ700A")
-            unit["port"] = "mz";
-    }
     for (nlohmann::json& unit : bench["duts"]["HW"]) {
         if (unit["model"] == "HW380A")
             unit["properties"] = hw380aProperties;

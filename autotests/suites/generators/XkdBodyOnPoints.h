@@ -1,6 +1,6 @@
 // A run body of the XKD suites on a few of its points: the full lists play the generator
 // hundreds of times, so a test that needs only some points runs the body on those, standing in
-// for the session's registered class with its limits, results record and session hooks.
+// for the session's registered class with its limits, results record, session hooks and DUT port.
 #pragma once
 
 #include "SuiteRun.h"
@@ -30,6 +30,7 @@ std::unique_ptr<Body> bodyOnPoints(SuiteRun& run, const char* className, std::ve
     body->writesResultsRecord = registered->writesResultsRecord;
     body->saveResultsRecord = registered->saveResultsRecord;
     body->dutSerial = registered->dutSerial;
+    body->setupDutPort = registered->setupDutPort;
     body->runStarting = registered->runStarting;
     return body;
 }

@@ -95,7 +95,8 @@ void garbleProwlAfterFirstLine(CalTest* test)
         Qt::DirectConnection);
 }
 
-// A body of the session's class, with the limits and record hooks the session gave that class.
+// A body of the session's class, with the limits, record hooks and DUT port the session gave that
+// class.
 template <class Body, class... Args>
 CalTest* adopt(SuiteRun& run, std::unique_ptr<CalTest>& holder, const char* name, Args&&... args)
 {
@@ -108,6 +109,7 @@ CalTest* adopt(SuiteRun& run, std::unique_ptr<CalTest>& holder, const char* name
     body->writesResultsRecord = registered->writesResultsRecord;
     body->saveResultsRecord = registered->saveResultsRecord;
     body->dutSerial = registered->dutSerial;
+    body->setupDutPort = registered->setupDutPort;
     holder = std::move(body);
     return holder.get();
 }

@@ -112,10 +112,10 @@ TEST_F(Xkd37Levels, TheGeneratorReachesTheAnalyzerOnlyThroughItsSetUp)
 {
     SuiteRun run(DeviceName::XKD37A);
     auto& bench = vtsim::SimBench::instance();
-    ASSERT_TRUE(bench.useSetup("xkd_power_meter"));
+    ASSERT_TRUE(bench.useSetup("xkd_power_meter", {{"dut", "@XKD37"}}));
     run.session().bench.xkd37Device.outputCw(757e6, -10.0);
     EXPECT_TRUE(bench.tonesAt("kr").empty());
-    ASSERT_TRUE(bench.useSetup("xkd_kr"));
+    ASSERT_TRUE(bench.useSetup("xkd_kr", {{"dut", "@XKD37"}}));
     const std::vector<vtsim::Tone> tones = bench.tonesAt("kr");
     ASSERT_FALSE(tones.empty());
     EXPECT_NEAR(tones.front().levelDbm, -10.3, 1e-9);

@@ -67,6 +67,7 @@ protected:
         test->writesResultsRecord = registered->writesResultsRecord;
         test->saveResultsRecord = registered->saveResultsRecord;
         test->dutSerial = registered->dutSerial;
+        test->setupDutPort = registered->setupDutPort;
         return test.get();
     }
 

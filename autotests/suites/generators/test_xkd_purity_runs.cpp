@@ -94,6 +94,7 @@ protected:
         test->writesResultsRecord = registered->writesResultsRecord;
         test->saveResultsRecord = registered->saveResultsRecord;
         test->dutSerial = registered->dutSerial;
+        test->setupDutPort = registered->setupDutPort;
         return test;
     }
 

@@ -192,7 +192,7 @@ TEST_F(YlmFrame, ACabledSetUpSetsWhatThePortsSee)
     for (const YlmCablingCase& c : kYlmCabling) {
         SCOPED_TRACE(c.picture);
         ASSERT_TRUE(SimBench::instance().setVnaConnection(kYlmUnit, "short,short"));
-        ASSERT_TRUE(SetupPictures::cable(QString::fromLatin1(c.picture), 1, {}));
+        ASSERT_TRUE(SetupPictures::cable(QString::fromLatin1(c.picture), 1, {{"dut", "@YLM700"}}));
         EXPECT_EQ(SimBench::instance().vnaConnection(kYlmUnit), c.ports);
     }
     // A connection made by hand after the cabling holds.

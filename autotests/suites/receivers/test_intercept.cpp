@@ -54,7 +54,7 @@ bool interceptPreselectorIn(SuiteRun& run)
     bench.setFault(f);
     vtsim::Source tone;
     tone.id = "intercept-preselector-probe";
-    tone.port = "dut";
+    tone.port = "mz";
     tone.frequencyHz = 1e9;
     tone.levelDbm = -30.0;
     bench.setSource(tone);

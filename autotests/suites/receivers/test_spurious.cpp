@@ -551,7 +551,8 @@ TEST_P(SpuriousFaults, ADisconnectedInputEndsTheRunOrFailsEveryInput)
     ASSERT_TRUE(run->run(test));
     ASSERT_TRUE(test->passed);
     const QByteArray file = run->resultsFile();
-    SimBench::instance().setFault("disconnected", "dut");
+    SimBench::instance().setFault("disconnected",
+                                  SimBench::instance().dutUnits(c.family).front().port);
     const bool finished = run->run(test);
     if (c.kind == DeviceName::MZ860B) {
         EXPECT_TRUE(finished);
@@ -594,7 +595,7 @@ bool mzPreselectorIn(SuiteRun& run)
     bench.setFault(f);
     vtsim::Source tone;
     tone.id = "preselector-probe";
-    tone.port = "dut";
+    tone.port = "mz";
     tone.frequencyHz = 1e9;
     tone.levelDbm = -30.0;
     bench.setSource(tone);
