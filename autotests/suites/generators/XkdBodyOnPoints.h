@@ -14,6 +14,17 @@
 
 namespace xkd {
 
+// Hooks a body as the session hooks its registered class: its limits, its results record saved
+// under the DUT's serial, and its set-ups cabled at the DUT's port.
+inline void hookAsRegistered(CalTest* body, const CalTest* registered)
+{
+    body->limits = registered->limits;
+    body->writesResultsRecord = registered->writesResultsRecord;
+    body->saveResultsRecord = registered->saveResultsRecord;
+    body->dutSerial = registered->dutSerial;
+    body->setupDutPort = registered->setupDutPort;
+}
+
 // className must outlive the body's construction; the body's worker has ended (run, abortWhen)
 // before it goes.
 template <class Body>
@@ -26,11 +37,7 @@ std::unique_ptr<Body> bodyOnPoints(SuiteRun& run, const char* className, std::ve
     }
     auto body = std::make_unique<Body>(registered->bench, registered->prefs, &run.record(),
                                        className, std::move(points));
-    body->limits = registered->limits;
-    body->writesResultsRecord = registered->writesResultsRecord;
-    body->saveResultsRecord = registered->saveResultsRecord;
-    body->dutSerial = registered->dutSerial;
-    body->setupDutPort = registered->setupDutPort;
+    hookAsRegistered(body.get(), registered);
     body->runStarting = registered->runStarting;
     return body;
 }

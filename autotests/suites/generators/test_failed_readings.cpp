@@ -4,6 +4,7 @@
 // generator suites, and the receivers' ratios of two readings.
 #include "CaseName.h"
 #include "XkdBench.h"
+#include "XkdBodyOnPoints.h"
 
 #include "core/MeasurementHelpers.h"
 #include "session/RizovOziData.h"
@@ -105,11 +106,7 @@ CalTest* adopt(SuiteRun& run, std::unique_ptr<CalTest>& holder, const char* name
         return nullptr;
     auto body = std::make_unique<Body>(registered->bench, registered->prefs, &run.record(), name,
                                        std::forward<Args>(args)...);
-    body->limits = registered->limits;
-    body->writesResultsRecord = registered->writesResultsRecord;
-    body->saveResultsRecord = registered->saveResultsRecord;
-    body->dutSerial = registered->dutSerial;
-    body->setupDutPort = registered->setupDutPort;
+    xkd::hookAsRegistered(body.get(), registered);
     holder = std::move(body);
     return holder.get();
 }

@@ -6,6 +6,7 @@
 #include "CaseName.h"
 #include "TrackingBench.h"
 #include "XkdBench.h"
+#include "XkdBodyOnPoints.h"
 
 #include "vt_os.h"
 
@@ -63,11 +64,7 @@ protected:
         row.points = points;
         test = std::make_unique<XkdAmplitudeTest>(&run.session().bench, registered->prefs,
                                                   &run.record(), cls.c_str(), row);
-        test->limits = registered->limits;
-        test->writesResultsRecord = registered->writesResultsRecord;
-        test->saveResultsRecord = registered->saveResultsRecord;
-        test->dutSerial = registered->dutSerial;
-        test->setupDutPort = registered->setupDutPort;
+        xkd::hookAsRegistered(test.get(), registered);
         return test.get();
     }
 

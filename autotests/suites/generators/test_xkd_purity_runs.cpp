@@ -5,6 +5,7 @@
 // dump, an abort; the registered classes' equipment and production limits.
 #include "CaseName.h"
 #include "XkdBench.h"
+#include "XkdBodyOnPoints.h"
 
 #include "suites/generators/XkdFeedthroughTest.h"
 #include "suites/generators/XkdHarmonicsTest.h"
@@ -89,12 +90,7 @@ protected:
                                                   only);
             break;
         }
-        // As the session hooks its own classes: the record saved under the DUT's serial.
-        test->limits = registered->limits;
-        test->writesResultsRecord = registered->writesResultsRecord;
-        test->saveResultsRecord = registered->saveResultsRecord;
-        test->dutSerial = registered->dutSerial;
-        test->setupDutPort = registered->setupDutPort;
+        xkd::hookAsRegistered(test.get(), registered);
         return test;
     }
 
