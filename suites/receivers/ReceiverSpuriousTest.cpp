@@ -229,7 +229,7 @@ bool ReceiverSpuriousTest::findAndBlankSpur(BlankedTrace& values, double start, 
     if (upper - lower < 1)
         return false;
     const int p = spurMaxIndex(values, lower, upper);
-    const double found = values[int(p)];
+    const double found = values[p];
     const long long w = static_cast<long long>(std::trunc(span / bin)) / 2;
     const int a = spurClamp(p - w, 0, last);
     const int e = spurClamp(p + w, 0, last);
@@ -383,7 +383,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureQdx7800(double f, Eva
     const long long last = static_cast<long long>(values.size()) - 1;
     const long long half = static_cast<long long>(std::trunc(kSpurSpanHz / bin)) / 2;
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[int(p)];
+    const double tone = values[p];
     const int a = spurClamp(p - half, 0, last);
     const int end = spurClamp(p + half, 0, last);
     if (end - a < 1)
@@ -439,7 +439,7 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[int(pi)];
+        const double level = values[pi];
         const int a = spurClamp(pi - half, lower, upper - 1);
         const int end = spurClamp(pi + half, lower, upper - 1);
         if (end - a < 1) {
@@ -462,16 +462,12 @@ void ReceiverSpuriousTest::judgeImageAndWindows(double f, Evaluation& e)
     const double reference = plan.generatorDbm;
     SpurCandidate worst;
     for (int k = 0; k < int(plan.windows.size()); ++k) {
-        int index = 0;
+        // A window that yields nothing keeps the trace's start and none.
+        double frequency = start;
         double level = kSpurNoneDbm;
-        double frequency = 0.0;
-        double found = level;
-        if (findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
-                             plan.windows[size_t(k)].high, frequency, found)) {
-            index = static_cast<int>(std::llround((frequency - start) / bin));
-            level = found;
-        }
-        const SpurCandidate c{index * bin + start, level, limitOf(k)};
+        findAndBlankSpur(values, start, bin, kSpurSpanHz, plan.windows[size_t(k)].low,
+                         plan.windows[size_t(k)].high, frequency, level);
+        const SpurCandidate c{frequency, level, limitOf(k)};
         if (k == 0 || (c.level - reference) - c.limit > (worst.level - reference) - worst.limit)
             worst = c;
     }
@@ -520,7 +516,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
     const int upper = spurClamp(spurBinOf(f - 10e6, start, bin), 0, last);
     if (upper - lower >= 1) {
         const int pi = spurMaxIndex(values, lower, upper);
-        const double level = values[int(pi)];
+        const double level = values[pi];
         a = spurClamp(pi - half, lower, upper - 1);
         end = spurClamp(pi + half, lower, upper - 1);
         if (end - a >= 1) {
@@ -536,7 +532,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
         if (hu - hl < 1)
             continue;
         const int q = spurMaxIndex(values, hl, hu);
-        const double level = values[int(q)];
+        const double level = values[q];
         spurBlank(values, hl, hu, true);
         if (level > harmonic.level)
             harmonic = {q * bin + start, level};
@@ -544,7 +540,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureNv290(double f, Evalu
 
     SpurCandidate other{start, kSpurBlankedDbm};
     const int p2 = spurMaxIndex(values, 0, int(values.size()));
-    const double otherLevel = values[int(p2)];
+    const double otherLevel = values[p2];
     a = spurClamp(p2 - half, 0, last);
     end = spurClamp(p2 + half, 0, last);
     if (end - a >= 1) {
@@ -603,7 +599,7 @@ ReceiverSpuriousTest::Outcome ReceiverSpuriousTest::measureMz860(double f, Evalu
     }
 
     const int p = spurMaxIndex(values, 0, int(values.size()));
-    const double tone = values[int(p)];
+    const double tone = values[p];
     const int a = spurClamp(p - m / 2, 0, last);
     const int end = spurClamp(p + m / 2, 0, last);
     if (end - a >= 1) {
