@@ -82,6 +82,30 @@ TEST(Trace, ResizeKeepsBothVectorsOneLengthWithNewElementsZero)
     EXPECT_EQ(t.max[4], 0);
 }
 
+TEST(Trace, AssignWidenedHoldsExactlyTheLibrarysValuesWhetherItGrowsOrShrinks)
+{
+    // Longer than one block of the append, and a length that is not a multiple of it.
+    const int wide = 5000;
+    std::vector<float> lows(static_cast<size_t>(wide));
+    std::vector<float> highs(static_cast<size_t>(wide));
+    for (int i = 0; i < wide; ++i) {
+        lows[size_t(i)] = -100.0f - 0.1f * float(i);
+        highs[size_t(i)] = std::nextafter(-50.0f + 0.01f * float(i), 0.0f);
+    }
+    Trace t;
+    for (const int n : {3, wide, 7, wide, 0, wide - 1}) {
+        t.assignWidened(lows.data(), highs.data(), n);
+        ASSERT_EQ(t.size(), n);
+        ASSERT_EQ(t.min.size(), size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(t.min[size_t(i)], double(lows[size_t(i)])) << n << " " << i;
+            ASSERT_EQ(t.max[size_t(i)], double(highs[size_t(i)])) << n << " " << i;
+        }
+    }
+    t.assignWidened(lows.data(), highs.data(), -4);
+    EXPECT_EQ(t.size(), 0);
+}
+
 TEST(NuttallWindow, SymmetricFormAndNormalisedMean)
 {
     const std::vector<float> raw = PhaseNoiseSpectrum::makeNuttallWindow(4, false);

@@ -4,7 +4,6 @@
 #include "core/WorkerPrompts.h"
 #include "instruments/lab/CTestEquipment.h"
 
-#include "VectorOps.h"
 #include "vt_os.h"
 
 #include <algorithm>
@@ -169,9 +168,7 @@ void AnalyzerDevice::readSweep()
     }
     check(calls.getSweep(handle, min.data(), max.data(), nullptr));
     // Each bin converted once, straight into the Trace (its storage reused).
-    trace.resize(sweepLength);
-    vtdsp::widen(min.data(), trace.min.data(), points);
-    vtdsp::widen(max.data(), trace.max.data(), points);
+    trace.assignWidened(min.data(), max.data(), sweepLength);
     dropFailedTrace();
     overflowAsked = false; // only this sweep asked
 }

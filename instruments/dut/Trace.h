@@ -13,6 +13,9 @@ public:
 
     // Both vectors to n elements; new elements are 0.
     void resize(int n);
+    // Both vectors to n values widened from a library's floats, their storage reused: nothing
+    // is written twice, which a resize and a copy would do whenever the trace grows.
+    void assignWidened(const float* minValues, const float* maxValues, int n);
     int size() const { return static_cast<int>(max.size()); }
     // Releases the storage of both vectors.
     void clear();

@@ -209,11 +209,16 @@ struct NoiseFloor
 const NoiseFloor& noiseFloorOf(const Curve& danl, const SweepSettings& settings, double offsetDb)
 {
     constexpr size_t kKept = 4;
+    // The most recently used last: a run that sweeps its wide span between narrow sweeps at
+    // ever new centres keeps the wide span's floor.
     thread_local std::vector<NoiseFloor> kept;
-    for (const NoiseFloor& f : kept) {
-        if (f.startHz == settings.startHz && f.binHz == settings.binHz &&
-            f.points == settings.points && f.offsetDb == offsetDb && sameCurve(f.danl, danl))
-            return f;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->startHz == settings.startHz && it->binHz == settings.binHz &&
+            it->points == settings.points && it->offsetDb == offsetDb &&
+            sameCurve(it->danl, danl)) {
+            std::rotate(it, it + 1, kept.end());
+            return kept.back();
+        }
     }
     if (kept.size() == kKept)
         kept.erase(kept.begin());
