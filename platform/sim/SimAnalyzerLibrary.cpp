@@ -1,6 +1,7 @@
 #include "SimAnalyzerLibrary.h"
 
 #include "SimBench.h"
+#include "VectorOps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,14 +134,21 @@ int SimAnalyzerLibrary::sweep64(int handle, const char* function, double* min, d
         const int points = u.sweepGeometry().points;
         if (points <= 0 || (length >= 0 && length != points))
             return codes_.invalidParameter;
-        std::vector<float> lo(static_cast<std::size_t>(points));
-        std::vector<float> hi(static_cast<std::size_t>(points));
+        // The unit's float trace, kept per thread and never shrunk: a run sweeps hundreds of
+        // times, and fresh buffers of a million bins cost more to clear than to fill.
+        const auto count = static_cast<std::size_t>(points);
+        thread_local std::vector<float> lo;
+        thread_local std::vector<float> hi;
+        if (lo.size() < count) {
+            lo.resize(count);
+            hi.resize(count);
+        }
         bool overflow = false;
         if (!u.sweep(lo.data(), hi.data(), &overflow))
             return codes_.deviceNotFound;
         putLoOut(u);
-        std::copy(lo.begin(), lo.end(), min);
-        std::copy(hi.begin(), hi.end(), max);
+        vtdsp::widen(lo.data(), min, count);
+        vtdsp::widen(hi.data(), max, count);
         return overflow ? codes_.adcOverflow : codes_.noError;
     });
 }

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 struct KrSfdrTest::Row
@@ -31,14 +32,40 @@ QString sfdrNumber(double value)
     return QString::asprintf("%.2f", value);
 }
 
+// The first of the largest levels, as std::max_element finds it: the largest level first, in
+// four independent runs (a level is taken only when greater, so NaNs are passed over as there),
+// then the first level equal to it. A NaN in the first bin is never passed, as there.
+long long firstLargest(const std::vector<double>& levels)
+{
+    const double* v = levels.data();
+    const size_t n = levels.size();
+    if (std::isnan(v[0]))
+        return 0;
+    double top[4] = {v[0], v[0], v[0], v[0]};
+    size_t i = 1;
+    for (; i + 4 <= n; i += 4) {
+        for (size_t k = 0; k < 4; ++k)
+            top[k] = v[i + k] > top[k] ? v[i + k] : top[k];
+    }
+    for (; i < n; ++i)
+        top[0] = v[i] > top[0] ? v[i] : top[0];
+    for (size_t k = 1; k < 4; ++k)
+        top[0] = top[k] > top[0] ? top[k] : top[0];
+    for (size_t j = 0; j < n; ++j) {
+        if (v[j] == top[0])
+            return (long long)j;
+    }
+    return 0;
+}
+
 } // namespace
 
 const KrSfdrTest::Row& KrSfdrTest::rowOf(const char* className)
 {
     static const Row rows[] = {
         {"TestSFDR_KR80C",
-         {201, 381, 401, 421, 441, 461, 481, 701, 1001, 1211, 1501, 1801, 2201, 2789, 3201, 4201,
-          5201, 5501, 5801, 5999},
+         {201,  381,  401,  421,  441,  461,  481,  701,  1001, 1211,
+          1501, 1801, 2201, 2789, 3201, 4201, 5201, 5501, 5801, 5999},
          true},
         {"TestSFDR_KR80D",
          {29,   61,   121,  201,  381,  401,  421,  441,  461,  481,  701,  1001, 1190,
@@ -65,13 +92,14 @@ double KrSfdrTest::strongestSpur(const std::vector<double>& levels, long long ca
 {
     double spur = -200.0;
     const long long n = (long long)levels.size();
-    for (long long i = 1; i < n; ++i) {
-        const long long place = i % kSfdrBlockBins;
-        if (place < kSfdrBlockFirst || place > kSfdrBlockLast)
-            continue;
-        if (i >= carrier - 99 && i <= carrier + 100)
-            continue;
-        spur = std::max(spur, levels[size_t(i)]);
+    // Block by block, the bins of each in their order: no bin's place in its block to divide out.
+    for (long long block = 0; block < n; block += kSfdrBlockBins) {
+        const long long last = std::min(block + kSfdrBlockLast, n - 1);
+        for (long long i = block + kSfdrBlockFirst; i <= last; ++i) {
+            if (i >= carrier - 99 && i <= carrier + 100)
+                continue;
+            spur = std::max(spur, levels[size_t(i)]);
+        }
     }
     return spur;
 }
@@ -119,16 +147,15 @@ void KrSfdrTest::run()
                 const double meter = readMeter(frequency, -20.0);
                 const bool levelled = isLevelReading(meter);
                 if (levelled)
-                    offset = std::min(offset - meter + kSfdrMeterTargetDbm,
-                                      kSfdrMaxSourceDbm - passDbm);
+                    offset =
+                        std::min(offset - meter + kSfdrMeterTargetDbm, kSfdrMaxSourceDbm - passDbm);
                 source = offset + passDbm;
                 setSource(StandardType::SigGen, frequency, source);
                 readMeter(frequency, -20.0);
 
                 const bool whole = joinSweeps(referenceDbm, levels);
-                const auto top = std::max_element(levels.begin(), levels.end());
-                const long long carrierIndex = top - levels.begin();
-                const double carrier = *top;
+                const long long carrierIndex = firstLargest(levels);
+                const double carrier = levels[size_t(carrierIndex)];
                 if (isLevelReading(carrier))
                     base = carrier;
 

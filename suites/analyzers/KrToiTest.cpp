@@ -19,6 +19,27 @@ QString toiNumber(double value)
     return QString::asprintf("%.2f", value);
 }
 
+// Marks the bins of a trace that lie within the harmonic window of a multiple 1-49 of the tone,
+// with two bins to spare either side: KrToiTest::isHarmonic can hold there only, so a sweep asks
+// it about these bins instead of every one.
+void markNearHarmonics(double start, double bin, double toneHz, std::vector<char>& near)
+{
+    if (!(toneHz > 0.0) || !(bin > 0.0))
+        return;
+    const auto size = static_cast<long long>(near.size());
+    for (int k = 1; k <= kToiHighestMultiple; ++k) {
+        const double centre = k * toneHz;
+        const double lo = std::floor((centre - kToiWindowHz - start) / bin) - 2.0;
+        const double hi = std::ceil((centre + kToiWindowHz - start) / bin) + 2.0;
+        if (hi < 0.0 || lo >= double(size))
+            continue;
+        const auto from = static_cast<long long>(std::max(lo, 0.0));
+        const auto to = std::min(static_cast<long long>(hi), size - 1);
+        for (long long i = from; i <= to; ++i)
+            near[size_t(i)] = 1;
+    }
+}
+
 } // namespace
 
 KrToiTest::KrToiTest(Bench* bench, Preferences* prefs, const char* className)
@@ -60,6 +81,7 @@ void KrToiTest::run()
     double worst = -1000.0;
     double worstHz = 0.0;
     double worstInputHz = 0.0;
+    std::vector<char> near; // per bin: whether it may lie on a harmonic of either tone
     for (const double h : inputCentres()) {
         const double f1 = h - 1e6;
         const double f2 = h + 1e6;
@@ -84,12 +106,15 @@ void KrToiTest::run()
                 return;
             const double start = trace.startFrequency();
             const double bin = trace.binSize();
+            near.assign(size_t(trace.size()), 0);
+            markNearHarmonics(start, bin, tone1, near);
+            markNearHarmonics(start, bin, tone2, near);
             for (int i = 0; i < trace.size(); ++i) {
                 const double x = start + i * bin;
                 const double v = trace.max[size_t(i)];
                 seen1 = seen1 || (std::fabs(x - f1) < kToiWindowHz && v > kToiSeenAboveDbm);
                 seen2 = seen2 || (std::fabs(x - f2) < kToiWindowHz && v > kToiSeenAboveDbm);
-                if (isHarmonic(x, tone1) || isHarmonic(x, tone2))
+                if (near[size_t(i)] != 0 && (isHarmonic(x, tone1) || isHarmonic(x, tone2)))
                     continue;
                 if (v > strongest) {
                     strongest = v;

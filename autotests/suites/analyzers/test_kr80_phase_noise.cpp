@@ -13,7 +13,13 @@
 #include "SimBench.h"
 #include "vt_os.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cmath>
 
@@ -197,8 +203,25 @@ TEST_F(KrPhaseNoise, AbortInPass25KeepsThePreviousPoints)
     const QVector<TestPoint> before = test->testPoints;
     bool finished = false;
     QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
+    // The worker holds at the 24th average until the page has shown it and the abort is on its
+    // way, so that a loaded machine cannot let the last sixteen passes finish first.
+    const QString line24 = QStringLiteral("Avg: 24 of 40");
+    std::atomic<bool> shown{false};
+    QObject::connect(
+        test, &CalTest::addText, test,
+        [&shown, &line24](const QString& line) {
+            if (!line.contains(line24) || QThread::currentThread() == qApp->thread())
+                return;
+            QElapsedTimer held;
+            held.start();
+            while (!shown && held.elapsed() < 10000)
+                QThread::msleep(1);
+        },
+        Qt::DirectConnection);
     ASSERT_TRUE(run.abortWhen(test, [&] {
-        return run.output(test).filter(QStringLiteral("Avg: 24 of 40")).size() == 1;
+        const bool at = run.output(test).filter(line24).size() == 1;
+        shown = shown || at;
+        return at;
     }));
     EXPECT_FALSE(finished);
     ASSERT_EQ(test->testPoints.size(), 5);

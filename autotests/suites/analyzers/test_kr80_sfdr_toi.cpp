@@ -52,8 +52,8 @@ protected:
     {
         const auto unit = SimBench::instance().pluggedUnit("KR");
         int sweeps = 0;
-        for (const std::string& c : SimBench::instance().commands(
-                 vtsim::dutId("KR", unit ? unit->serial : 0))) {
+        for (const std::string& c :
+             SimBench::instance().commands(vtsim::dutId("KR", unit ? unit->serial : 0))) {
             if (c.rfind("krConfigureSweepCoupling", 0) == 0)
                 ++sweeps;
         }
@@ -81,14 +81,12 @@ protected:
     // The built-in bench with the KR unit of that model changed in its receiver object.
     static bool loadWithReceiver(const char* model, const std::function<void(QJsonObject&)>& change)
     {
-        return SuiteRun::loadBuiltInBenchWith(QStringLiteral("KR"), QLatin1String(model),
-                                              [&](QJsonObject& unit) {
-                                                  QJsonObject receiver =
-                                                      unit.value(QStringLiteral("receiver"))
-                                                          .toObject();
-                                                  change(receiver);
-                                                  unit.insert(QStringLiteral("receiver"), receiver);
-                                              });
+        return SuiteRun::loadBuiltInBenchWith(
+            QStringLiteral("KR"), QLatin1String(model), [&](QJsonObject& unit) {
+                QJsonObject receiver = unit.value(QStringLiteral("receiver")).toObject();
+                change(receiver);
+                unit.insert(QStringLiteral("receiver"), receiver);
+            });
     }
 
     TestLimitsFolder limitsFolder;
@@ -131,8 +129,14 @@ TEST_P(KrSfdrRuns, PassOnTheDefaultBench)
     // Frequencies as the generator takes them, in single precision.
     const auto at1211 = std::find_if(test->testPoints.begin(), test->testPoints.end(),
                                      [](const TestPoint& p) { return p.frequency > 1.2e9; });
-    if (c.kind == DeviceName::KR80C)
+    if (c.kind == DeviceName::KR80C) {
         EXPECT_EQ(at1211->frequency, 1211000064.0);
+        // Each point's strongest spur and carrier, as the run has always found them.
+        EXPECT_EQ(lines.first(), QStringLiteral("Frequency 201.00 MHz Spur -69.53 Pass"));
+        EXPECT_EQ(lines[14], QStringLiteral("Frequency 3201.00 MHz Spur -77.19 Pass"));
+        EXPECT_EQ(lines.last(), QStringLiteral("Frequency 5999.00 MHz Spur -71.98 Pass"));
+        EXPECT_DOUBLE_EQ(test->testPoints[3].actual_val, -69.543336868286133);
+    }
     // Both passes level the meter to -19.9 dBm: the generator ends each near -13.9 dBm.
     const std::vector<double> levels = levelsSet(kGenerator);
     ASSERT_FALSE(levels.empty());
@@ -166,12 +170,11 @@ TEST_P(KrSfdrRuns, ImageFailsTheFrequenciesAboveIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, KrSfdrRuns,
-                         ::testing::Values(KrSfdrCase{"KR80C", DeviceName::KR80C, "TestSFDR_KR80C",
-                                                      40, 129},
-                                           KrSfdrCase{"KR80D", DeviceName::KR80D, "TestSFDR_KR80D",
-                                                      50, 159}),
-                         caseName<KrSfdrCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Classes, KrSfdrRuns,
+    ::testing::Values(KrSfdrCase{"KR80C", DeviceName::KR80C, "TestSFDR_KR80C", 40, 129},
+                      KrSfdrCase{"KR80D", DeviceName::KR80D, "TestSFDR_KR80D", 50, 159}),
+    caseName<KrSfdrCase>);
 
 // A meter that reads 60 dB low asks for far more than the generator may give: it stops at
 // +13 dBm.
@@ -206,8 +209,8 @@ TEST_F(KrSpurious, SfdrMeterWithoutReadingFailsItsPoints)
 TEST_F(KrSpurious, SpuriousRunsReportTheirStartBeforeAnySweep)
 {
     for (const auto& [kind, className, flag, runSweeps] :
-         {std::tuple<DeviceName, const char*, bool, int>{DeviceName::KR80C, "TestSFDR_KR80C",
-                                                         false, 120},
+         {std::tuple<DeviceName, const char*, bool, int>{DeviceName::KR80C, "TestSFDR_KR80C", false,
+                                                         120},
           {DeviceName::KR80D, "TestSFDR_KR80D", false, 150},
           {DeviceName::KR80C, "TestTOI_KR80C", true, 24}}) {
         SimBench::instance().reset();
@@ -242,8 +245,7 @@ TEST_F(KrSpurious, AbortKeepsThePreviousPoints)
         bool finished = false;
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
         const int linesBefore = run.output(test).size();
-        ASSERT_TRUE(
-            run.abortWhen(test, [&] { return run.output(test).size() > linesBefore + 1; }))
+        ASSERT_TRUE(run.abortWhen(test, [&] { return run.output(test).size() > linesBefore + 1; }))
             << className;
         EXPECT_FALSE(finished) << className;
         ASSERT_EQ(test->testPoints.size(), before.size()) << className;
@@ -305,9 +307,16 @@ TEST_F(KrSpurious, ToiPassesOnTheDefaultBench)
     EXPECT_TRUE(test->passed) << run.output(test).join('\n').toStdString();
     const QStringList lines = run.output(test).filter(QStringLiteral("Input Frequency "));
     ASSERT_EQ(lines.size(), 24);
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Input Frequency 11.10 MHz ")));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Input Frequency 5600.10 MHz ")));
+    // Each sweep's strongest bin off the tones' harmonics, as the run has always found it.
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("Input Frequency 11.10 MHz Frequency 22.20 MHz Amp -76.89 Pass"));
+    EXPECT_EQ(lines[14],
+              QStringLiteral("Input Frequency 1700.10 MHz Frequency 1698.99 MHz Amp -76.64 Pass"));
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("Input Frequency 5600.10 MHz Frequency 5601.21 MHz Amp -66.52 Pass"));
     ASSERT_EQ(test->testPoints.size(), 1);
+    EXPECT_DOUBLE_EQ(test->testPoints[0].frequency, 5601206054.6875);
+    EXPECT_DOUBLE_EQ(test->testPoints[0].actual_val, -76.520034790039062);
     const QVector<QStringList> rows = run.reportRows(test);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()[3], QStringLiteral("-60.00"));
@@ -377,9 +386,9 @@ TEST(KrToiRules, HarmonicsByTheNearestMultiple)
         double tone;
         bool harmonic;
     } cases[] = {
-        {100e6, 100e6, true},         {100.099e6, 100e6, true},  {100.1e6, 100e6, false},
-        {299.95e6, 100e6, true},      {4900e6, 100e6, true},     {5000e6, 100e6, false},
-        {150e6, 100e6, false},        {50e6, 100e6, false},      {10.05e6, 10.1e6, true},
+        {100e6, 100e6, true},    {100.099e6, 100e6, true}, {100.1e6, 100e6, false},
+        {299.95e6, 100e6, true}, {4900e6, 100e6, true},    {5000e6, 100e6, false},
+        {150e6, 100e6, false},   {50e6, 100e6, false},     {10.05e6, 10.1e6, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KrToiTest::isHarmonic(c.frequency, c.tone), c.harmonic) << c.frequency;
@@ -394,10 +403,13 @@ TEST(KrSfdrRules, SpurSkipsBlockEdgesAndTheCarrier)
         long long at;
         bool seen;
     } cases[] = {
-        {"inside a block", 5000, true},     {"first 51 of a block", 4096 + 50, false},
-        {"place 51", 4096 + 51, true},      {"place 4045", 4096 + 4045, true},
+        {"inside a block", 5000, true},
+        {"first 51 of a block", 4096 + 50, false},
+        {"place 51", 4096 + 51, true},
+        {"place 4045", 4096 + 4045, true},
         {"last 50 of a block", 4096 + 4046, false},
-        {"index 0", 0, false},              {"99 below the carrier", 20000 - 99, false},
+        {"index 0", 0, false},
+        {"99 below the carrier", 20000 - 99, false},
         {"100 below the carrier", 20000 - 100, true},
         {"100 above the carrier", 20000 + 100, false},
         {"101 above the carrier", 20000 + 101, true},
