@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "vt_os.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -41,6 +43,22 @@ inline bool pollUntil(const std::function<bool()>& done, double limitS, int poll
     }
     return true;
 }
+
+// Runs every wait in real time (time scale 1) for the life of the object and puts the scale it
+// found back at its end. A test that times a wait at full scale makes one once its bench stands
+// and after the objects it runs, so that the set-up before the timed part and the closing after
+// it keep the test's own scale.
+class RealTimeScope
+{
+public:
+    RealTimeScope() : m_saved(vtos::timeScale()) { vtos::setTimeScale(1.0); }
+    ~RealTimeScope() { vtos::setTimeScale(m_saved); }
+    RealTimeScope(const RealTimeScope&) = delete;
+    RealTimeScope& operator=(const RealTimeScope&) = delete;
+
+private:
+    const double m_saved;
+};
 
 template <typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 5000)
 {
