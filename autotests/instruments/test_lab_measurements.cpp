@@ -61,8 +61,7 @@ const std::initializer_list<const char*> kNoReading = {"silent", "garble", "offl
 template <typename Call>
 void expectFailureUnder(const char* address, std::initializer_list<const char*> faults, Call call)
 {
-    const double scale = vtos::timeScale();
-    vtos::setTimeScale(scale / 10);
+    const TimeScaleScope tenth(vtos::timeScale() / 10);
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
         SimBench::instance().setFault(fault, address);
@@ -72,7 +71,6 @@ void expectFailureUnder(const char* address, std::initializer_list<const char*> 
                   std::chrono::milliseconds(timeBoundMs(5000 / 10)));
         SimBench::instance().clearFault(fault, address);
     }
-    vtos::setTimeScale(scale);
 }
 
 } // namespace
