@@ -34,9 +34,13 @@ PatternSlot::~PatternSlot()
 
 void PatternSlot::setSamples(const float* iq, int count)
 {
-    m_samples.resize(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < m_samples.size(); ++k)
-        m_samples[k] = {iq[2 * k], iq[2 * k + 1]};
+    // Each sample written once: a pattern may hold tens of millions of them, which a resize
+    // would first fill with zeros.
+    const std::size_t n = static_cast<std::size_t>(count);
+    m_samples.clear();
+    m_samples.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        m_samples.emplace_back(iq[2 * k], iq[2 * k + 1]);
 }
 
 void PatternSlot::setCarrier()

@@ -32,6 +32,7 @@
 #include "session/CalNavigation.h"
 #include "session/CalTest.h"
 #include "session/ModelSession.h"
+#include "vt_os.h"
 #include "xkd_api.h"
 
 #include <QApplication>
@@ -106,6 +107,9 @@ class EquipmentPageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The instruments' own waits (a sensor's zeroing, a generator's settle) are no part of
+        // what the page shows.
+        vtos::setTimeScale(0.0);
         SimBench::instance().reset();
         SimBench::instance().clearCommands();
         DueDateSettings().clear();
@@ -119,7 +123,13 @@ protected:
         testRunning = false;
         page.reset();
         SimBench::instance().reset();
+        vtos::setTimeScale(m_savedScale);
     }
+
+private:
+    const double m_savedScale = vtos::timeScale();
+
+protected:
 
     EquipmentEntry& makePage(DeviceName kind)
     {

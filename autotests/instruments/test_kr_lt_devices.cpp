@@ -2,6 +2,7 @@
 // family's status rule for the probe and the sweeps, I/Q through the KR packet, and the
 // timebase corrections of both families.
 #include "AnalyzerBench.h"
+#include "Wait.h"
 #include "WarningLog.h"
 
 #include "instruments/dut/KRDevice.h"
@@ -425,19 +426,25 @@ TEST_F(KrLtDevices, LtHalfPpmErrorIsGoneAfterTheAdjustment)
 // keeps going and logs.
 TEST_F(KrLtDevices, SilentUnitsAnswerWithinASecond)
 {
-    vtos::setTimeScale(1.0);
     ASSERT_TRUE(kr.open());
     ASSERT_TRUE(lt.open());
     SimBench::instance().setFault("silent", "KR");
     SimBench::instance().setFault("silent", "LT");
     QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(krPeak(1e9).first, -1000.0);
-    EXPECT_LT(timer.elapsed(), 1000);
+    {
+        const RealTimeScope realTime;
+        timer.start();
+        EXPECT_EQ(krPeak(1e9).first, -1000.0);
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
     EXPECT_FALSE(kr.isOpen());
+    // The LT's calls at a tenth of real time: its bound shrinks with them.
+    constexpr double kScale = 0.1;
+    vtos::setTimeScale(kScale);
     timer.restart();
     EXPECT_EQ(lt.sweepTrace(1e9, 1e6, 10e3, 10e3, 0.0, -1, 0, false, false), nullptr);
-    EXPECT_LT(timer.elapsed(), 1000 * 8); // eight calls of at most half a second each
+    // Eight calls of at most half a second each.
+    EXPECT_LT(timer.elapsed(), timeBoundMs(int(1000 * 8 * kScale)));
     EXPECT_TRUE(lt.isOpen());
 }
 

@@ -10,6 +10,7 @@
 
 #include "ScriptedPrompts.h"
 #include "SimBench.h"
+#include "Wait.h"
 #include "core/AppSettings.h"
 
 #include <QCalendarWidget>
@@ -726,12 +727,16 @@ TEST_F(LabDriverTest, TheSweptAnalyzerWaitsForCompletionWithinBounds)
     EXPECT_TRUE(analyzer.sendAndWait(QStringLiteral("TS;")));
     EXPECT_EQ(commandsAt("GPIB0::18::INSTR").back(), "TS;DONE?;");
 
+    // A silent analyzer's reads wait out their timeouts: at a tenth of the test's time scale,
+    // the bound (5 s at the test's scale) with them.
+    const TimeScaleScope tenth(vtos::timeScale() / 10);
     for (const char* fault : {"silent", "garble", "offline"}) {
         SCOPED_TRACE(fault);
         SimBench::instance().setFault(fault, "GPIB0::18::INSTR");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(analyzer.sendAndWait(QStringLiteral("TS;")));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(timeBoundMs(5000 / 10)));
         SimBench::instance().clearFaults();
     }
 }

@@ -7,6 +7,7 @@
 #include "instruments/lab/DigitalMultimeter.h"
 
 #include "LabBenchFixture.h"
+#include "Wait.h"
 
 #include <algorithm>
 #include <memory>
@@ -54,16 +55,20 @@ std::unique_ptr<CPowerMeter> powerMeter()
 const std::initializer_list<const char*> kNoReading = {"silent", "garble", "offline", "notANumber",
                                                        "overRange"};
 
-// Each call with its faults, run in bound; the failure value it must give.
+// Each call with its faults, run in bound; the failure value it must give. A silent
+// instrument's reads wait out their timeouts: the calls run at a tenth of the test's time scale,
+// and their bound (5 s at the test's scale) shrinks with them.
 template <typename Call>
 void expectFailureUnder(const char* address, std::initializer_list<const char*> faults, Call call)
 {
+    const TimeScaleScope tenth(vtos::timeScale() / 10);
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
         SimBench::instance().setFault(fault, address);
         const auto start = std::chrono::steady_clock::now();
         call();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(timeBoundMs(5000 / 10)));
         SimBench::instance().clearFault(fault, address);
     }
 }

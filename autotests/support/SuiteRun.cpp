@@ -38,6 +38,7 @@
 #include "BenchFile.h"
 #include "ProwlServer.h"
 #include "SimBench.h"
+#include "vt_os.h"
 
 namespace {
 
@@ -87,6 +88,25 @@ void connectQdxAnalyzer(DeviceName kind, Bench& bench)
 }
 
 } // namespace
+
+RealTimeFromFirstLine::RealTimeFromFirstLine(CalTest* test) : m_saved(vtos::timeScale())
+{
+    // Direct: the scale changes on the worker, before it goes on to its next wait. The page's
+    // own lines come on the GUI thread and leave it alone.
+    m_line = QObject::connect(
+        test, &CalTest::addText, test,
+        [test] {
+            if (QThread::currentThread() != test->thread())
+                vtos::setTimeScale(1.0);
+        },
+        Qt::DirectConnection);
+}
+
+RealTimeFromFirstLine::~RealTimeFromFirstLine()
+{
+    QObject::disconnect(m_line);
+    vtos::setTimeScale(m_saved);
+}
 
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {

@@ -27,6 +27,23 @@ namespace vtsim {
 class ProwlServer;
 }
 
+// From the first line the test's worker writes on, every wait runs in real time (time scale 1),
+// until the end of the object's life, which puts the scale it found back. For a test that times
+// an abort in a wait that follows that line: the steps of the run before it keep the test's
+// scale, and the wait the abort lands in is the same as in a run at real time throughout.
+class RealTimeFromFirstLine
+{
+public:
+    explicit RealTimeFromFirstLine(CalTest* test);
+    ~RealTimeFromFirstLine();
+    RealTimeFromFirstLine(const RealTimeFromFirstLine&) = delete;
+    RealTimeFromFirstLine& operator=(const RealTimeFromFirstLine&) = delete;
+
+private:
+    const double m_saved;
+    QMetaObject::Connection m_line;
+};
+
 class SuiteRun
 {
 public:

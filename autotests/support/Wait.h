@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "vt_os.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -41,6 +43,32 @@ inline bool pollUntil(const std::function<bool()>& done, double limitS, int poll
     }
     return true;
 }
+
+// Runs every wait at the given time scale for the life of the object and puts the scale it found
+// back at its end.
+class TimeScaleScope
+{
+public:
+    explicit TimeScaleScope(double scale) : m_saved(vtos::timeScale())
+    {
+        vtos::setTimeScale(scale);
+    }
+    ~TimeScaleScope() { vtos::setTimeScale(m_saved); }
+    TimeScaleScope(const TimeScaleScope&) = delete;
+    TimeScaleScope& operator=(const TimeScaleScope&) = delete;
+
+private:
+    const double m_saved;
+};
+
+// Real time (time scale 1). A test that times a wait at full scale makes one once its bench stands
+// and after the objects it runs, so that the set-up before the timed part and the closing after
+// it keep the test's own scale.
+class RealTimeScope : public TimeScaleScope
+{
+public:
+    RealTimeScope() : TimeScaleScope(1.0) {}
+};
 
 template <typename Predicate> bool waitUntil(Predicate condition, int timeoutMs = 5000)
 {

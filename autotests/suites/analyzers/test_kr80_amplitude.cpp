@@ -280,8 +280,8 @@ TEST_F(KrAmplitude, AbortKeepsThePreviousPoints)
 TEST_F(KrAmplitude, AbortEndsTheSourceWaitAtFullScale)
 {
     SuiteRun run(DeviceName::KR80A);
-    vtos::setTimeScale(1.0);
     CalTest* test = run.test("TestAmplitudeLo_KR80A");
+    const RealTimeFromFirstLine realTime(test);
     double abortedWithinMs = 0.0;
     ASSERT_TRUE(run.abortWhen(
         test, [&] { return !run.output(test).isEmpty(); }, &abortedWithinMs));

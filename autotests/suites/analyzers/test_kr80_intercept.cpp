@@ -270,12 +270,13 @@ TEST_F(KrIntercept, AbortInTheSettlingWaitEndsWithinASecond)
 {
     SuiteRun run(DeviceName::KR80D);
     CalTest* test = run.test("TestIP2_KR80D");
-    vtos::setTimeScale(1.0);
     double abortedWithinMs = 0.0;
     const int linesBefore = run.output(test).size();
-    EXPECT_TRUE(run.abortWhen(
-        test, [&] { return run.output(test).size() > linesBefore; }, &abortedWithinMs));
-    vtos::setTimeScale(0.0);
+    {
+        const RealTimeFromFirstLine realTime(test);
+        EXPECT_TRUE(run.abortWhen(
+            test, [&] { return run.output(test).size() > linesBefore; }, &abortedWithinMs));
+    }
     EXPECT_LT(abortedWithinMs, timeBoundMs(1000));
     EXPECT_TRUE(test->testPoints.isEmpty());
 }

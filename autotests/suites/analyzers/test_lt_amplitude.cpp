@@ -320,8 +320,8 @@ TEST_F(LtAmplitude, AbortKeepsThePreviousPoints)
 TEST_F(LtAmplitude, AbortEndsTheSourceWaitAtFullScale)
 {
     SuiteRun run(DeviceName::LT390A);
-    vtos::setTimeScale(1.0);
     CalTest* test = run.test("TestAmplitudeLo_LT390A");
+    const RealTimeFromFirstLine realTime(test);
     double abortedWithinMs = 0.0;
     ASSERT_TRUE(run.abortWhen(
         test, [&] { return !run.output(test).isEmpty(); }, &abortedWithinMs));

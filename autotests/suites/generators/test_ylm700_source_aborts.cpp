@@ -156,7 +156,15 @@ TEST_P(YlmSourceAborts, AbortMidRunKeepsPointsRecordAndFileAndEndsWithinASecond)
             return since.elapsed() >= 300;
         };
     }
-    vtos::setTimeScale(1.0);
+    // The run waits in real time from its start on; the start's check of the units before it
+    // keeps the test's scale (it probes a silent unit call by call, each call waiting out its
+    // timeout).
+    const std::function<void()> starting = test->runStarting;
+    test->runStarting = [starting] {
+        if (starting)
+            starting();
+        vtos::setTimeScale(1.0);
+    };
     double abortedWithinMs = 0.0;
     ASSERT_TRUE(run.abortWhen(test, when, &abortedWithinMs));
     EXPECT_LT(abortedWithinMs, timeBoundMs(1000));

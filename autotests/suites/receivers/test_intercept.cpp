@@ -690,21 +690,22 @@ TEST_F(ReceiverBench, InterceptAbortInASettlingWaitEndsWithinASecond)
         const auto run = suite(c.kind);
         CalTest* test = run->test(c.className);
         const QByteArray record = run->record().bytes();
-        vtos::setTimeScale(1.0);
         QElapsedTimer sinceLines;
         double abortedWithinMs = 0.0;
-        EXPECT_TRUE(run->abortWhen(
-            test,
-            [&] {
-                if (run->output(test).size() < c.lines)
-                    return false;
-                if (!sinceLines.isValid())
-                    sinceLines.start();
-                return sinceLines.elapsed() >= c.intoWaitMs;
-            },
-            &abortedWithinMs))
-            << c.className;
-        vtos::setTimeScale(0.0);
+        {
+            const RealTimeFromFirstLine realTime(test);
+            EXPECT_TRUE(run->abortWhen(
+                test,
+                [&] {
+                    if (run->output(test).size() < c.lines)
+                        return false;
+                    if (!sinceLines.isValid())
+                        sinceLines.start();
+                    return sinceLines.elapsed() >= c.intoWaitMs;
+                },
+                &abortedWithinMs))
+                << c.className;
+        }
         EXPECT_LT(abortedWithinMs, timeBoundMs(400)) << c.className;
         EXPECT_TRUE(test->testPoints.isEmpty());
         EXPECT_EQ(run->record().bytes(), record);
