@@ -8,7 +8,10 @@ namespace {
 
 struct Loaded
 {
-    vtsim::SetupCatalogue catalogue;
+    vtsim::SetupCatalogue own;
+    // The resource's catalogue: the bench's own when the resource holds the same text, as the
+    // build makes both from one file (read once per process, not twice).
+    const vtsim::SetupCatalogue* catalogue = &own;
     QString error;
 };
 
@@ -21,8 +24,14 @@ const Loaded& loaded()
             l.error = QStringLiteral("The set-up pictures are missing from the program.");
             return l;
         }
+        const QByteArray text = file.readAll();
+        if (text == QByteArray(vtsim::builtInSetupText()) &&
+            vtsim::SetupCatalogue::builtIn().readError().empty()) {
+            l.catalogue = &vtsim::SetupCatalogue::builtIn();
+            return l;
+        }
         std::string why;
-        if (!vtsim::SetupCatalogue::read(file.readAll().toStdString(), l.catalogue, &why))
+        if (!vtsim::SetupCatalogue::read(text.toStdString(), l.own, &why))
             l.error = QString::fromStdString(why);
         return l;
     }();
@@ -33,7 +42,7 @@ const Loaded& loaded()
 
 const vtsim::SetupCatalogue& SetupPictures::catalogue()
 {
-    return loaded().catalogue;
+    return *loaded().catalogue;
 }
 
 QString SetupPictures::error()

@@ -53,9 +53,39 @@ bool readFile(const std::string& path, std::string& text, std::string* error)
     return true;
 }
 
+// The default bench as read from its text: every reset reads the same text (the built-in one, or
+// the VT_SIM_BENCH file as it is now), so the last one read is kept and each reset starts from a
+// fresh copy of its configuration, sharing the document, which nothing changes.
+bool readDefaultBench(const std::string& text, BenchConfig& config,
+                      std::shared_ptr<const nlohmann::json>& document, std::string* error)
+{
+    struct LastRead
+    {
+        std::mutex mutex;
+        std::string text;
+        BenchConfig config;
+        std::shared_ptr<const nlohmann::json> document;
+    };
+    // Leaked, as the bench is: a reset may come up to process exit.
+    static LastRead* const last = new LastRead;
+    std::lock_guard<std::mutex> lock(last->mutex);
+    if (last->document == nullptr || text != last->text) {
+        BenchConfig read;
+        auto readDocument = std::make_shared<nlohmann::json>();
+        if (!BenchFile::read(text, read, *readDocument, error))
+            return false;
+        last->text = text;
+        last->config = std::move(read);
+        last->document = std::move(readDocument);
+    }
+    config = last->config;
+    document = last->document;
+    return true;
+}
+
 } // namespace
 
-void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
+void SimBench::applyLocked(BenchConfig config, std::shared_ptr<const nlohmann::json> document)
 {
     m_config = std::move(config);
     m_document = std::move(document);
@@ -80,8 +110,8 @@ void SimBench::applyLocked(BenchConfig config, nlohmann::json document)
 bool SimBench::load(const std::string& jsonText, std::string* error)
 {
     BenchConfig config;
-    nlohmann::json document;
-    if (!BenchFile::read(jsonText, config, document, error))
+    auto document = std::make_shared<nlohmann::json>();
+    if (!BenchFile::read(jsonText, config, *document, error))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     applyLocked(std::move(config), std::move(document));
@@ -105,13 +135,13 @@ bool SimBench::loadFile(const std::string& path, std::string* error)
 void SimBench::reset()
 {
     BenchConfig config;
-    nlohmann::json document;
+    std::shared_ptr<const nlohmann::json> document;
     std::string error;
     const char* named = std::getenv("VT_SIM_BENCH");
     bool loaded = false;
     if (named != nullptr && *named != '\0') {
         std::string text;
-        loaded = readFile(named, text, &error) && BenchFile::read(text, config, document, &error);
+        loaded = readFile(named, text, &error) && readDefaultBench(text, config, document, &error);
         if (!loaded) {
             error = std::string(named) + ": " + error;
             // The station runs on the built-in bench, but says why once per reset.
@@ -119,7 +149,7 @@ void SimBench::reset()
         }
     }
     if (!loaded)
-        BenchFile::read(BenchFile::builtInText(), config, document, nullptr);
+        readDefaultBench(BenchFile::builtInText(), config, document, nullptr);
 
     std::lock_guard<std::mutex> lock(m_mutex);
     m_defaultError = error;
@@ -268,8 +298,8 @@ std::optional<Fixture> SimBench::fixture(const std::string& name) const
 std::optional<nlohmann::json> SimBench::section(const std::string& key) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_document.find(key);
-    if (it == m_document.end())
+    const auto it = m_document->find(key);
+    if (it == m_document->end())
         return std::nullopt;
     return *it;
 }

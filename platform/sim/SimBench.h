@@ -267,7 +267,7 @@ public:
 private:
     SimBench();
 
-    void applyLocked(BenchConfig config, nlohmann::json document);
+    void applyLocked(BenchConfig config, std::shared_ptr<const nlohmann::json> document);
     RfModel::Context contextLocked() const;
     double timebaseLocked(const std::string& id) const;
     // tunedHz: where the unit is tuned, for faults limited to a frequency range (NaN: none hold).
@@ -301,7 +301,8 @@ private:
 
     mutable std::mutex m_mutex;
     BenchConfig m_config;
-    nlohmann::json m_document;
+    // The bench file as read; never changed, so benches read from the same text share it.
+    std::shared_ptr<const nlohmann::json> m_document;
     std::string m_defaultError;
     FaultTable m_faults;
     Wiring m_wiring;

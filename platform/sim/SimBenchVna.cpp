@@ -19,8 +19,8 @@ std::optional<VnaModel> SimBench::vnaModel(const std::string& unitId) const
     if (unitLocked(unitId) == nullptr)
         return std::nullopt;
     VnaModel model = VnaModel::defaults();
-    const auto models = m_document.find("vnaModels");
-    if (models != m_document.end() && models->is_object()) {
+    const auto models = m_document->find("vnaModels");
+    if (models != m_document->end() && models->is_object()) {
         const auto entry = models->find(unitId);
         std::string error;
         if (entry != models->end() && !VnaModel::fromJson(*entry, model, &error)) {

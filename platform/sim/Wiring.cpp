@@ -6,6 +6,44 @@
 
 namespace vtsim {
 
+namespace {
+
+// The ways the switches make now: each selected throw, each leaking one, each open way.
+std::vector<Path> switchPaths(const std::vector<SwitchElement>& switches)
+{
+    std::vector<Path> paths;
+    for (const SwitchElement& s : switches) {
+        for (size_t i = 0; i < s.throws.size(); ++i) {
+            const SwitchElement::Throw& t = s.throws[i];
+            const bool selected = static_cast<int>(i) + 1 == s.selected;
+            if (!selected && !t.isolationDb)
+                continue;
+            Path p;
+            p.from = s.common;
+            p.to = t.port;
+            if (selected) {
+                p.lossDb = t.lossDb;
+                p.returnLossDb = t.returnLossDb;
+            } else {
+                p.lossDb = *t.isolationDb;
+                p.leak = true;
+            }
+            paths.push_back(std::move(p));
+        }
+        // No channel closed: the common goes where the element's open way leads, if it has one.
+        if (s.selected <= 0 && !s.open.port.empty()) {
+            Path p;
+            p.from = s.common;
+            p.to = s.open.port;
+            p.lossDb = s.open.lossDb;
+            paths.push_back(std::move(p));
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
 std::string portName(const std::string& unitPort, const std::string& connector)
 {
     return connector.empty() ? unitPort : unitPort + "." + connector;
@@ -15,6 +53,7 @@ void Wiring::reset(const BenchConfig& config)
 {
     m_fixed = config.paths;
     m_switches = config.switches;
+    m_switchPaths = switchPaths(m_switches);
     m_terminations.clear();
     useSetup(config, config.setup);
 }
@@ -75,6 +114,7 @@ bool Wiring::selectThrow(const std::string& switchName, int throwNumber)
             if (throwNumber < 0 || throwNumber > static_cast<int>(s.throws.size()))
                 return false;
             s.selected = throwNumber;
+            m_switchPaths = switchPaths(m_switches);
             return true;
         }
     }
@@ -108,33 +148,7 @@ std::vector<Path> Wiring::activePaths() const
 {
     std::vector<Path> paths = m_fixed;
     paths.insert(paths.end(), m_setupPaths.begin(), m_setupPaths.end());
-    for (const SwitchElement& s : m_switches) {
-        for (size_t i = 0; i < s.throws.size(); ++i) {
-            const SwitchElement::Throw& t = s.throws[i];
-            const bool selected = static_cast<int>(i) + 1 == s.selected;
-            if (!selected && !t.isolationDb)
-                continue;
-            Path p;
-            p.from = s.common;
-            p.to = t.port;
-            if (selected) {
-                p.lossDb = t.lossDb;
-                p.returnLossDb = t.returnLossDb;
-            } else {
-                p.lossDb = *t.isolationDb;
-                p.leak = true;
-            }
-            paths.push_back(std::move(p));
-        }
-        // No channel closed: the common goes where the element's open way leads, if it has one.
-        if (s.selected <= 0 && !s.open.port.empty()) {
-            Path p;
-            p.from = s.common;
-            p.to = s.open.port;
-            p.lossDb = s.open.lossDb;
-            paths.push_back(std::move(p));
-        }
-    }
+    paths.insert(paths.end(), m_switchPaths.begin(), m_switchPaths.end());
     return paths;
 }
 
@@ -155,7 +169,13 @@ std::optional<Wiring::Route> Wiring::route(const std::string& from, const std::s
     }
 
     // Dijkstra over the few paths of a bench: the lowest loss wins where several ways exist.
-    const std::vector<Path> paths = activePaths();
+    // The active paths in activePaths' order, where they stand.
+    std::vector<const Path*> paths;
+    paths.reserve(m_fixed.size() + m_setupPaths.size() + m_switchPaths.size());
+    for (const std::vector<Path>* group : {&m_fixed, &m_setupPaths, &m_switchPaths}) {
+        for (const Path& p : *group)
+            paths.push_back(&p);
+    }
     struct Reached
     {
         Route route;
@@ -178,7 +198,8 @@ std::optional<Wiring::Route> Wiring::route(const std::string& from, const std::s
         if (port == to)
             return here.route;
         const Route base = here.route;
-        for (const Path& p : paths) {
+        for (const Path* way : paths) {
+            const Path& p = *way;
             const std::string* next = nullptr;
             if (p.from == port)
                 next = &p.to;

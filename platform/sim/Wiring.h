@@ -64,6 +64,8 @@ private:
     std::vector<Path> m_setupPaths;
     std::string m_setup;
     std::vector<SwitchElement> m_switches;
+    // The ways the switches make as their throws stand: kept with them, as every route walks them.
+    std::vector<Path> m_switchPaths;
     std::map<std::string, std::string> m_terminations;
 };
 
