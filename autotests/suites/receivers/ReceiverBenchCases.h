@@ -16,13 +16,17 @@
 #include "SimBench.h"
 #include "vt_os.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -144,13 +148,32 @@ protected:
 
     // Runs the test again and presses Abort once that run has shown `lines` lines: it ends
     // without finishing, and the points, verdict, record and file of `kept` stay as they were.
+    // The worker holds at its `lines`-th line until the page has shown enough, so that a fast
+    // run on a loaded machine cannot finish before the abort comes.
     static void expectAbortKeeps(SuiteRun& run, CalTest* test, const KeptRun& kept, int lines)
     {
         bool finished = false;
         const QMetaObject::Connection seen =
             QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        EXPECT_TRUE(
-            run.abortWhen(test, [&] { return run.output(test).size() >= kept.lines + lines; }));
+        std::atomic<bool> shown{false};
+        std::atomic<int> written{0};
+        const QMetaObject::Connection hold = QObject::connect(
+            test, &CalTest::addText, test,
+            [&shown, &written, lines](const QString&) {
+                if (QThread::currentThread() == qApp->thread() || ++written != lines)
+                    return;
+                QElapsedTimer held;
+                held.start();
+                while (!shown && held.elapsed() < 5000)
+                    QThread::msleep(1);
+            },
+            Qt::DirectConnection);
+        EXPECT_TRUE(run.abortWhen(test, [&] {
+            const bool enough = run.output(test).size() >= kept.lines + lines;
+            shown = shown || enough;
+            return enough;
+        }));
+        QObject::disconnect(hold);
         QObject::disconnect(seen);
         EXPECT_FALSE(finished) << test->name.toStdString();
         EXPECT_FALSE(test->isRunning());
