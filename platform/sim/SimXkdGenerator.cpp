@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace vtsim {
 namespace {
@@ -361,40 +362,14 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
         Clock::now() > m_busyUntil + kOutputHold)
         return std::nullopt;
 
-    Analysis& a = m_analysis;
-    if (a.generation != m_stream.generation() || a.iqImbalance != imbalance ||
-        a.dcOffset != dcOffset) {
-        // The unit's modulator: I path gain G and phase lead P over Q, DC on both paths.
-        const std::vector<uint32_t> words = m_stream.recentSamples();
-        const Modulator modulator{std::polar(m_truth.iqGain, m_truth.iqPhaseRad + imbalance),
-                                  m_truth.dcI + dcOffset, m_truth.dcQ + dcOffset};
-        const std::vector<std::complex<double>> y = modulator.apply(words);
-        const SimXkdLines::Analysis analysis = SimXkdLines::analyse(y);
-        a.lines.clear();
-        a.playedNoise.reset();
-        if (!analysis.spread) {
-            // Noise played beside the lines: the peaks of the noise are no lines, and the carrier
-            // carries the noise as its phase-noise profile.
-            const SimXkdNoise noise(y, analysis.lines);
-            for (const SimXkdLines::Line& l : analysis.lines) {
-                if (noise.standsOut(l.cycles, l.amplitude))
-                    a.lines.emplace_back(l.cycles, l.amplitude);
-            }
-            if (noise.holdsNoise() && !a.lines.empty())
-                a.playedNoise = noise.phaseNoise(a.lines.front().first, a.lines.front().second,
-                                                 m_stream.streamClockHz());
-        }
-        a.spread = analysis.spread;
-        a.errorRatio = 0.0;
-        if (a.spread && (imbalance != 0.0 || dcOffset != 0.0)) {
-            const Modulator clean{std::polar(m_truth.iqGain, m_truth.iqPhaseRad),
-                                  double(m_truth.dcI), double(m_truth.dcQ)};
-            a.errorRatio = errorRatio(y, clean.apply(words));
-        }
-        a.generation = m_stream.generation();
-        a.iqImbalance = imbalance;
-        a.dcOffset = dcOffset;
+    if (!m_analysis || m_analysedGeneration != m_stream.generation() ||
+        m_analysedImbalance != imbalance || m_analysedDcOffset != dcOffset) {
+        m_analysis = analysisLocked(m_stream.recentSamples(), imbalance, dcOffset);
+        m_analysedGeneration = m_stream.generation();
+        m_analysedImbalance = imbalance;
+        m_analysedDcOffset = dcOffset;
     }
+    const Analysis& a = *m_analysis;
     const bool spread = a.spread && a.spread->power > 0.0;
     if (!spread && (a.lines.empty() || a.lines.front().second <= 0.0))
         return std::nullopt;
@@ -446,6 +421,80 @@ std::optional<Source> SimXkdGenerator::liveSource(const RfModel::Context& contex
     if (spur)
         s.spurs.push_back({kSpurOffsetHz, *spur});
     return s;
+}
+
+bool SimXkdGenerator::BlockKey::operator<(const BlockKey& other) const
+{
+    return std::tie(hashA, hashB, count, imbalance, dcOffset, streamClockHz) <
+           std::tie(other.hashA, other.hashB, other.count, other.imbalance, other.dcOffset,
+                    other.streamClockHz);
+}
+
+std::shared_ptr<const SimXkdGenerator::Analysis>
+SimXkdGenerator::analysisLocked(const std::vector<uint32_t>& words, double imbalance,
+                                double dcOffset)
+{
+    BlockKey key;
+    key.hashA = 0xCBF29CE484222325ull;
+    key.hashB = 0x9E3779B97F4A7C15ull;
+    for (const uint32_t w : words) {
+        key.hashA = (key.hashA ^ w) * 0x100000001B3ull;
+        key.hashB = (key.hashB + w) * 0xBF58476D1CE4E5B9ull;
+        key.hashB ^= key.hashB >> 31;
+    }
+    key.count = words.size();
+    key.imbalance = imbalance;
+    key.dcOffset = dcOffset;
+    key.streamClockHz = m_stream.streamClockHz();
+    // A fault that is not a number is never the same as before.
+    const bool keep = std::isfinite(imbalance) && std::isfinite(dcOffset);
+    const auto kept = keep ? m_keptAnalyses.find(key) : m_keptAnalyses.end();
+    if (kept != m_keptAnalyses.end()) {
+        kept->second.lastUse = ++m_analysisUses;
+        return kept->second.analysis;
+    }
+    std::shared_ptr<const Analysis> a = analysisOf(words, imbalance, dcOffset, key.streamClockHz);
+    if (!keep)
+        return a;
+    if (m_keptAnalyses.size() >= kKeptAnalyses) {
+        const auto oldest = std::min_element(
+            m_keptAnalyses.begin(), m_keptAnalyses.end(),
+            [](const auto& p, const auto& q) { return p.second.lastUse < q.second.lastUse; });
+        m_keptAnalyses.erase(oldest);
+    }
+    m_keptAnalyses[key] = {a, ++m_analysisUses};
+    return a;
+}
+
+std::shared_ptr<const SimXkdGenerator::Analysis>
+SimXkdGenerator::analysisOf(const std::vector<uint32_t>& words, double imbalance, double dcOffset,
+                            double streamClockHz) const
+{
+    auto a = std::make_shared<Analysis>();
+    // The unit's modulator: I path gain G and phase lead P over Q, DC on both paths.
+    const Modulator modulator{std::polar(m_truth.iqGain, m_truth.iqPhaseRad + imbalance),
+                              m_truth.dcI + dcOffset, m_truth.dcQ + dcOffset};
+    const std::vector<std::complex<double>> y = modulator.apply(words);
+    const SimXkdLines::Analysis analysis = SimXkdLines::analyse(y);
+    if (!analysis.spread) {
+        // Noise played beside the lines: the peaks of the noise are no lines, and the carrier
+        // carries the noise as its phase-noise profile.
+        const SimXkdNoise noise(y, analysis.lines);
+        for (const SimXkdLines::Line& l : analysis.lines) {
+            if (noise.standsOut(l.cycles, l.amplitude))
+                a->lines.emplace_back(l.cycles, l.amplitude);
+        }
+        if (noise.holdsNoise() && !a->lines.empty())
+            a->playedNoise = noise.phaseNoise(a->lines.front().first, a->lines.front().second,
+                                              streamClockHz);
+    }
+    a->spread = analysis.spread;
+    if (a->spread && (imbalance != 0.0 || dcOffset != 0.0)) {
+        const Modulator clean{std::polar(m_truth.iqGain, m_truth.iqPhaseRad), double(m_truth.dcI),
+                              double(m_truth.dcQ)};
+        a->errorRatio = errorRatio(y, clean.apply(words));
+    }
+    return a;
 }
 
 void SimXkdGenerator::journalRequestLocked(uint8_t request, uint16_t value)

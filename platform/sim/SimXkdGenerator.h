@@ -36,6 +36,7 @@
 #include <complex>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -157,20 +158,52 @@ private:
     bool m_journalOn = false;
     std::vector<SimXkdEvent> m_journal;
 
-    // The last analysis of the played samples, kept while nothing it depends on changes.
+    // What the played samples hold, as the bench sees it.
     struct Analysis
     {
-        uint64_t generation = ~uint64_t{0};
-        double iqImbalance = 0.0;
-        double dcOffset = 0.0;
         std::vector<std::pair<double, double>> lines; // cycles per sample, amplitude
-        std::optional<Curve> playedNoise; // the phase noise of the noise played, if any
+        std::optional<Curve> playedNoise;             // the phase noise of the noise played, if any
         // A modulated block: its band, and the power its faults' image and DC add to the error
         // vector, relative to the signal.
         std::optional<SimXkdLines::Spread> spread;
         double errorRatio = 0.0;
     };
-    Analysis m_analysis;
+    // The analysis of these samples (the last ones played, as words) through the unit's
+    // modulator with those faults; one made before for the same samples and settings when
+    // there is one.
+    std::shared_ptr<const Analysis> analysisLocked(const std::vector<uint32_t>& words,
+                                                   double imbalance, double dcOffset);
+    // The same made afresh, the output's noise profile at that stream clock.
+    std::shared_ptr<const Analysis> analysisOf(const std::vector<uint32_t>& words, double imbalance,
+                                               double dcOffset, double streamClockHz) const;
+
+    // The last analysis of the played samples, kept while nothing it depends on changes.
+    uint64_t m_analysedGeneration = ~uint64_t{0};
+    double m_analysedImbalance = 0.0;
+    double m_analysedDcOffset = 0.0;
+    std::shared_ptr<const Analysis> m_analysis;
+    // The analyses made, by the samples (two independent 64-bit hashes of their words and their
+    // count) and what else they depend on: an output that comes back to samples it played
+    // before (the same offset at another LO frequency or level) is not analysed again. At most
+    // kKeptAnalyses; the one used longest ago goes first.
+    struct BlockKey
+    {
+        uint64_t hashA = 0;
+        uint64_t hashB = 0;
+        std::size_t count = 0;
+        double imbalance = 0.0;
+        double dcOffset = 0.0;
+        double streamClockHz = 0.0;
+        bool operator<(const BlockKey& other) const;
+    };
+    struct KeptAnalysis
+    {
+        std::shared_ptr<const Analysis> analysis;
+        uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t kKeptAnalyses = 1024;
+    std::map<BlockKey, KeptAnalysis> m_keptAnalyses;
+    uint64_t m_analysisUses = 0;
 };
 
 } // namespace vtsim

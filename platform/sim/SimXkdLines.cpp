@@ -1,6 +1,7 @@
 #include "SimXkdLines.h"
 
 #include "Fft.h"
+#include "LengthCache.h"
 #include "PeakSpectrum.h"
 
 #include <algorithm>
@@ -12,28 +13,40 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // 4-term Blackman-Harris: side lobes 92 dB down, below the range lines are looked for in.
-std::vector<double> window(std::size_t n)
+struct Window
 {
-    std::vector<double> w(n);
+    std::vector<double> values;
+    double sum = 0.0; // summed in order
+};
+
+Window blackmanHarris(std::size_t n)
+{
+    Window w;
+    w.values.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double x = 2.0 * kPi * (double(i) + 0.5) / double(n);
-        w[i] =
+        w.values[i] =
             0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        w.sum += w.values[i];
     }
     return w;
 }
 
+LengthCache<Window>& windows()
+{
+    static auto* cache = new LengthCache<Window>(blackmanHarris); // threads may use it up to exit
+    return *cache;
+}
+
 // The spread of a windowed, zero-padded power spectrum whose peaks (with their main lobes)
-// hold less than half its power; none when they hold more.
-std::optional<SimXkdLines::Spread> spreadOf(const std::vector<double>& power,
+// hold less than half its power; none when they hold more. total: the spectrum's bins summed in
+// order.
+std::optional<SimXkdLines::Spread> spreadOf(const std::vector<double>& power, double total,
                                             const std::vector<std::size_t>& peaks, std::size_t lobe)
 {
     const std::size_t size = power.size();
     if (peaks.empty())
         return std::nullopt;
-    double total = 0.0;
-    for (const double p : power)
-        total += p;
     std::vector<bool> taken(size, false);
     double inLines = 0.0;
     for (const std::size_t k : peaks) {
@@ -111,13 +124,12 @@ SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double
     const std::size_t n = samples.size();
     if (n == 0)
         return {};
-    const std::vector<double> w = window(n);
-    double windowSum = 0.0;
+    const std::shared_ptr<const Window> window = windows().get(n);
+    const double* w = window->values.data();
+    const double windowSum = window->sum;
     std::vector<std::complex<double>> weighted(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         weighted[i] = samples[i] * w[i];
-        windowSum += w[i];
-    }
 
     // A zero-padded transform (at least 4 bins per resolution cell) finds the peaks.
     int order = 12;
@@ -131,9 +143,11 @@ SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double
     vtdsp::Fft<float>(order, vtdsp::FftScaling::None).inverse(spectrum.data());
     std::vector<double> power(size);
     double strongest = 0.0;
+    double total = 0.0;
     for (std::size_t k = 0; k < size; ++k) {
         power[k] = std::norm(spectrum[k]);
         strongest = std::max(strongest, power[k]);
+        total += power[k];
     }
     if (strongest <= 0.0)
         return {};
@@ -141,7 +155,8 @@ SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double
     std::vector<std::size_t> peaks;
     for (std::size_t k = 0; k < size; ++k) {
         const double p = power[k];
-        if (p >= floor && p >= power[(k + size - 1) % size] && p > power[(k + 1) % size])
+        if (p >= floor && p >= power[k == 0 ? size - 1 : k - 1] &&
+            p > power[k + 1 == size ? 0 : k + 1])
             peaks.push_back(k);
     }
     std::sort(peaks.begin(), peaks.end(),
@@ -149,7 +164,7 @@ SimXkdLines::Analysis SimXkdLines::analyse(const std::vector<std::complex<double
     if (peaks.size() > std::size_t(kMaxLines))
         peaks.resize(kMaxLines);
     // A line's power lies within the window's main lobe, 4 resolution cells either side.
-    if (auto spread = spreadOf(power, peaks, 4 * (size / n + 1))) {
+    if (auto spread = spreadOf(power, total, peaks, 4 * (size / n + 1))) {
         for (const std::complex<double>& x : samples)
             spread->power += std::norm(x);
         spread->power /= double(n);

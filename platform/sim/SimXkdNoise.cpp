@@ -1,6 +1,7 @@
 #include "SimXkdNoise.h"
 
 #include "Fft.h"
+#include "LengthCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,32 @@ int bandOf(double cycles)
 {
     const double shifted = cycles - std::floor(cycles + 0.5) + 0.5; // 0..1
     return std::clamp(int(shifted * SimXkdNoise::kBands), 0, SimXkdNoise::kBands - 1);
+}
+
+// A Hann window: its noise bandwidth is known and its far side lobes fall fast.
+struct HannWindow
+{
+    std::vector<double> values;
+    double sum = 0.0; // of the values and of their squares, in order
+    double sumOfSquares = 0.0;
+};
+
+HannWindow hann(std::size_t n)
+{
+    HannWindow w;
+    w.values.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        w.values[i] = 0.5 - 0.5 * std::cos(kTwoPi * (double(i) + 0.5) / double(n));
+        w.sum += w.values[i];
+        w.sumOfSquares += w.values[i] * w.values[i];
+    }
+    return w;
+}
+
+LengthCache<HannWindow>& hannWindows()
+{
+    static auto* cache = new LengthCache<HannWindow>(hann); // threads may use it up to exit
+    return *cache;
 }
 
 } // namespace
@@ -49,16 +76,13 @@ SimXkdNoise::SimXkdNoise(const std::vector<std::complex<double>>& samples,
         ++order;
     const std::size_t size = std::size_t{1} << order;
 
-    // A Hann window: its noise bandwidth is known and its far side lobes fall fast.
+    const std::shared_ptr<const HannWindow> window = hannWindows().get(n);
+    const double* w = window->values.data();
+    const double sumW = window->sum;
+    const double sumW2 = window->sumOfSquares;
     std::vector<std::complex<float>> spectrum(size);
-    double sumW = 0.0;
-    double sumW2 = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(kTwoPi * (double(i) + 0.5) / double(n));
-        sumW += w;
-        sumW2 += w * w;
-        spectrum[i] = std::conj(std::complex<float>(samples[i] * w));
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        spectrum[i] = std::conj(std::complex<float>(samples[i] * w[i]));
     // conj(inverse(conj x)) is the forward transform; only magnitudes are used.
     vtdsp::Fft<float>(order, vtdsp::FftScaling::None).inverse(spectrum.data());
     m_windowBandwidth = sumW2 / (sumW * sumW);
