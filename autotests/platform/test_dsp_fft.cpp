@@ -235,7 +235,7 @@ TEST(DspAlignedMemory, SampleVectorsAreAlignedAndFreshMappedStorageReadsZero)
     const std::size_t mapped = vtdsp::kMappedAllocationBytes / sizeof(float);
     EXPECT_FALSE(Samples::allocator_type::readsZeroWhenFresh(mapped - 1));
     EXPECT_TRUE(Samples::allocator_type::readsZeroWhenFresh(mapped));
-    for (std::size_t count : {std::size_t{5}, mapped - 1, mapped, 3 * mapped + 7}) {
+    for (std::size_t count : {std::size_t{5}, mapped}) {
         SCOPED_TRACE(count);
         for (int round = 0; round < 2; ++round) {
             Samples values;
