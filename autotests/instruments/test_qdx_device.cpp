@@ -137,21 +137,25 @@ TEST_F(QdxDevice, CaptureGrowsFourBuffersAndOneChannelLandsInTheFirst)
 {
     ASSERT_TRUE(qdx.open());
     generatorTone(1e9, 0.0);
-    const int order = 12;
-    const double* spectrum = qdx.phaseNoiseSpectrum(2, 1e9, 5.0, order, 4, 10e6, 12.5e6);
-    const int n = 1 << order;
-    ASSERT_EQ(qdx.lastTrace().size(), n);
-    EXPECT_EQ(spectrum, qdx.lastTrace().max.data());
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(qdx.channelBuffer(i).size(), static_cast<std::size_t>(n)) << i;
-    EXPECT_EQ(qdx.lastCapture().samples, qdx.channelBuffer(0).data());
-    EXPECT_EQ(qdx.lastCapture().count, n);
-    EXPECT_FALSE(allZero(qdx.channelBuffer(0)));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_TRUE(allZero(qdx.channelBuffer(i))) << i;
-    // The carrier sits at the centre bin, near 0 dB.
-    EXPECT_GT(qdx.lastTrace().peak().level, -3.0);
-    EXPECT_NEAR(qdx.lastTrace().peak().frequency, 1e9, 3 * qdx.lastTrace().binSize());
+    // Small buffers, then ones grown into storage that reads zero when fresh (2^21 samples).
+    int n = 0;
+    for (int order : {12, 21}) {
+        SCOPED_TRACE(order);
+        const double* spectrum = qdx.phaseNoiseSpectrum(2, 1e9, 5.0, order, 4, 10e6, 12.5e6);
+        n = 1 << order;
+        ASSERT_EQ(qdx.lastTrace().size(), n);
+        EXPECT_EQ(spectrum, qdx.lastTrace().max.data());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(qdx.channelBuffer(i).size(), static_cast<std::size_t>(n)) << i;
+        EXPECT_EQ(qdx.lastCapture().samples, qdx.channelBuffer(0).data());
+        EXPECT_EQ(qdx.lastCapture().count, n);
+        EXPECT_FALSE(allZero(qdx.channelBuffer(0)));
+        for (int i = 1; i < 4; ++i)
+            EXPECT_TRUE(allZero(qdx.channelBuffer(i))) << i;
+        // The carrier sits at the centre bin, near 0 dB.
+        EXPECT_GT(qdx.lastTrace().peak().level, -3.0);
+        EXPECT_NEAR(qdx.lastTrace().peak().frequency, 1e9, 3 * qdx.lastTrace().binSize());
+    }
 
     // A failed capture leaves zeros, never the earlier samples.
     failNext("qdxStreamRecv", "QDX", -8);

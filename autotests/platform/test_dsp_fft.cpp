@@ -227,6 +227,34 @@ TEST(DspAlignedMemory, BuffersStartOnA64ByteBoundaryAndRefuseWhatCannotBeHad)
     EXPECT_THROW(vtdsp::AlignedBuffer<double>(vtdsp::kMaxAllocationBytes), std::bad_alloc);
 }
 
+// Sample vectors below and at the mapped size: aligned, and storage taken afresh at the mapped
+// size reads zero, also after earlier storage of that size was written and given back.
+TEST(DspAlignedMemory, SampleVectorsAreAlignedAndFreshMappedStorageReadsZero)
+{
+    using Samples = std::vector<float, vtdsp::AlignedAllocator<float>>;
+    const std::size_t mapped = vtdsp::kMappedAllocationBytes / sizeof(float);
+    EXPECT_FALSE(Samples::allocator_type::readsZeroWhenFresh(mapped - 1));
+    EXPECT_TRUE(Samples::allocator_type::readsZeroWhenFresh(mapped));
+    for (std::size_t count : {std::size_t{5}, mapped}) {
+        SCOPED_TRACE(count);
+        for (int round = 0; round < 2; ++round) {
+            Samples values;
+            values.resize(count);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % 64, 0u);
+            if (Samples::allocator_type::readsZeroWhenFresh(count))
+                EXPECT_TRUE(
+                    std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }));
+            std::fill(values.begin(), values.end(), 1.5f);
+            values.push_back(2.0f); // grows: the held values move to the new storage
+            EXPECT_EQ(values[count - 1], 1.5f);
+            EXPECT_EQ(values[count], 2.0f);
+        }
+    }
+    EXPECT_EQ(vtdsp::mapZeroed(vtdsp::kMappedAllocationBytes - 1), nullptr);
+    EXPECT_EQ(vtdsp::mapZeroed(vtdsp::kMaxAllocationBytes + 1), nullptr);
+    vtdsp::unmap(nullptr, vtdsp::kMappedAllocationBytes);
+}
+
 namespace {
 
 // A large value with many small ones: a plain float sum loses the small ones, the accurate sum

@@ -145,6 +145,16 @@ void QDXDevice::captureIq(int n)
     };
     for (std::size_t i = 0; i < channelBuffers.size(); ++i) {
         IqStorage& buffer = channelBuffers[i];
+        // A buffer no streamed channel fills reads zero; while the streamed channels are not
+        // known, every buffer is cleared first. One that must grow into storage that reads zero
+        // when fresh takes new storage instead of clearing it (its samples are not kept).
+        const bool zeroed = !streamed(i);
+        if (zeroed && zeroedLength[i] < count && count > buffer.capacity() &&
+            IqStorage::allocator_type::readsZeroWhenFresh(count)) {
+            IqStorage().swap(buffer);
+            buffer.resize(count);
+            zeroedLength[i] = count;
+        }
         const std::complex<float>* before = buffer.data();
         const std::size_t kept = buffer.size();
         // Grown storage is not cleared; moved, it keeps only the elements it held.
@@ -152,9 +162,7 @@ void QDXDevice::captureIq(int n)
         if (buffer.data() != before)
             zeroedLength[i] = std::min(zeroedLength[i], kept);
         channelPointers[i] = reinterpret_cast<float*>(buffer.data());
-        // A buffer no streamed channel fills reads zero; while the streamed channels are not
-        // known, every buffer is cleared first.
-        if (!streamed(i) && zeroedLength[i] < count) {
+        if (zeroed && zeroedLength[i] < count) {
             std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(zeroedLength[i]), buffer.end(),
                       std::complex<float>());
             zeroedLength[i] = count;

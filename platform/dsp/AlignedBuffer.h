@@ -24,6 +24,15 @@ void* alignedMalloc(std::size_t bytes);
 // Frees what alignedMalloc returned; null is allowed.
 void alignedFree(void* p);
 
+// Storage of at least this many bytes is mapped from the system on its own (page aligned): fresh,
+// it reads zero without having been written, and a page costs memory only once it is touched.
+constexpr std::size_t kMappedAllocationBytes = std::size_t{16} << 20;
+// Fresh zeroed storage of `bytes` bytes (at least kMappedAllocationBytes, at most
+// kMaxAllocationBytes); null when the system has none.
+void* mapZeroed(std::size_t bytes);
+// Returns what mapZeroed gave for the same number of bytes; null is allowed.
+void unmap(void* p, std::size_t bytes);
+
 template <typename T> class AlignedBuffer
 {
     static_assert(std::is_trivially_copyable_v<T>, "samples are moved as raw bytes");
@@ -86,7 +95,8 @@ private:
 
 // Allocator of 64-byte aligned storage for std::vector of samples. Growing a vector leaves the
 // new elements uninitialised (default-initialised), so that storage a capture is about to
-// overwrite is not cleared first.
+// overwrite is not cleared first. Storage of kMappedAllocationBytes or more is mapped afresh
+// (readsZeroWhenFresh): a vector that takes new storage of that size reads zero until written.
 template <typename T> class AlignedAllocator
 {
 public:
@@ -95,16 +105,28 @@ public:
     AlignedAllocator() = default;
     template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
 
+    static bool readsZeroWhenFresh(std::size_t count)
+    {
+        return count >= (kMappedAllocationBytes + sizeof(T) - 1) / sizeof(T);
+    }
+
     T* allocate(std::size_t count)
     {
         if (count > kMaxAllocationBytes / sizeof(T))
             throw std::bad_alloc();
-        void* p = alignedMalloc(count * sizeof(T));
+        void* p = readsZeroWhenFresh(count) ? mapZeroed(count * sizeof(T))
+                                            : alignedMalloc(count * sizeof(T));
         if (!p)
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) noexcept { alignedFree(p); }
+    void deallocate(T* p, std::size_t count) noexcept
+    {
+        if (readsZeroWhenFresh(count))
+            unmap(p, count * sizeof(T));
+        else
+            alignedFree(p);
+    }
 
     // std::complex zeroes itself when default-constructed: samples, which are trivially copied
     // and destroyed, are left as the storage holds them instead.
