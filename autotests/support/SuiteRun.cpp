@@ -108,6 +108,28 @@ RealTimeFromFirstLine::~RealTimeFromFirstLine()
     vtos::setTimeScale(m_saved);
 }
 
+WorkerHoldAtLine::WorkerHoldAtLine(CalTest* test,
+                                   std::function<bool(int written, const QString& line)> at)
+{
+    m_line = QObject::connect(
+        test, &CalTest::addText, test,
+        [this, test, at = std::move(at)](const QString& line) {
+            if (QThread::currentThread() == test->thread() || !at(++m_written, line))
+                return;
+            QElapsedTimer held;
+            held.start();
+            while (!m_released && held.elapsed() < 5000)
+                QThread::msleep(1);
+        },
+        Qt::DirectConnection);
+}
+
+WorkerHoldAtLine::~WorkerHoldAtLine()
+{
+    m_released = true;
+    QObject::disconnect(m_line);
+}
+
 SuiteRun::SuiteRun(DeviceName kind, bool production)
 {
     m_prefs.isProduction = production;

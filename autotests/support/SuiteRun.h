@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,26 @@ public:
 
 private:
     const double m_saved;
+    QMetaObject::Connection m_line;
+};
+
+// Holds the test's worker at the output line `at` picks (by the count of lines the worker has
+// written in this object's life, from 1, and the line) until release() or the end of the
+// object's life, 5 s at most. For a test that presses Abort once the page shows that line: a
+// fast run on a loaded machine cannot finish before the abort comes.
+class WorkerHoldAtLine
+{
+public:
+    WorkerHoldAtLine(CalTest* test, std::function<bool(int written, const QString& line)> at);
+    ~WorkerHoldAtLine();
+    WorkerHoldAtLine(const WorkerHoldAtLine&) = delete;
+    WorkerHoldAtLine& operator=(const WorkerHoldAtLine&) = delete;
+
+    void release() { m_released = true; }
+
+private:
+    std::atomic<bool> m_released{false};
+    std::atomic<int> m_written{0};
     QMetaObject::Connection m_line;
 };
 

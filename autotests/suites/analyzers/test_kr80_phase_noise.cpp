@@ -13,13 +13,7 @@
 #include "SimBench.h"
 #include "vt_os.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 #include <cmath>
 
@@ -206,21 +200,12 @@ TEST_F(KrPhaseNoise, AbortInPass25KeepsThePreviousPoints)
     // The worker holds at the 24th average until the page has shown it and the abort is on its
     // way, so that a loaded machine cannot let the last sixteen passes finish first.
     const QString line24 = QStringLiteral("Avg: 24 of 40");
-    std::atomic<bool> shown{false};
-    QObject::connect(
-        test, &CalTest::addText, test,
-        [&shown, &line24](const QString& line) {
-            if (!line.contains(line24) || QThread::currentThread() == qApp->thread())
-                return;
-            QElapsedTimer held;
-            held.start();
-            while (!shown && held.elapsed() < 10000)
-                QThread::msleep(1);
-        },
-        Qt::DirectConnection);
+    WorkerHoldAtLine hold(test,
+                          [&line24](int, const QString& line) { return line.contains(line24); });
     ASSERT_TRUE(run.abortWhen(test, [&] {
         const bool at = run.output(test).filter(line24).size() == 1;
-        shown = shown || at;
+        if (at)
+            hold.release();
         return at;
     }));
     EXPECT_FALSE(finished);

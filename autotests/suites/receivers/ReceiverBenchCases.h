@@ -16,17 +16,13 @@
 #include "SimBench.h"
 #include "vt_os.h"
 
-#include <QApplication>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -155,25 +151,14 @@ protected:
         bool finished = false;
         const QMetaObject::Connection seen =
             QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        std::atomic<bool> shown{false};
-        std::atomic<int> written{0};
-        const QMetaObject::Connection hold = QObject::connect(
-            test, &CalTest::addText, test,
-            [&shown, &written, lines](const QString&) {
-                if (QThread::currentThread() == qApp->thread() || ++written != lines)
-                    return;
-                QElapsedTimer held;
-                held.start();
-                while (!shown && held.elapsed() < 5000)
-                    QThread::msleep(1);
-            },
-            Qt::DirectConnection);
+        WorkerHoldAtLine hold(test,
+                              [lines](int written, const QString&) { return written == lines; });
         EXPECT_TRUE(run.abortWhen(test, [&] {
             const bool enough = run.output(test).size() >= kept.lines + lines;
-            shown = shown || enough;
+            if (enough)
+                hold.release();
             return enough;
         }));
-        QObject::disconnect(hold);
         QObject::disconnect(seen);
         EXPECT_FALSE(finished) << test->name.toStdString();
         EXPECT_FALSE(test->isRunning());
