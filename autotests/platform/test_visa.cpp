@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -218,6 +221,43 @@ TEST_F(VisaTest, SocketWithoutTerminationCharacterEndsWithEachArrival)
     const ReadResult r = readText(s);
     EXPECT_EQ(r.status, VI_SUCCESS);
     EXPECT_EQ(r.text, "1,2,3");
+    writeText(s, "BYE\n");
+}
+
+// A query written right after a command without reply must not wait for the instrument's
+// delayed acknowledgement (Nagle's algorithm holds a small send until the previous one is
+// acknowledged): the session's socket sends each write at once.
+TEST_F(VisaTest, SocketSendsEachWriteAtOnce)
+{
+    std::atomic<int> clientPort{0};
+    LoopbackServer server([&clientPort](int fd) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
+        clientPort = ntohs(peer.sin_port);
+        receiveLine(fd);
+    });
+    const ViSession s = open(server.resource());
+    while (clientPort.load() == 0)
+        std::this_thread::yield();
+
+    // The session's own descriptor: the one of this process bound to the accepted peer's port.
+    int noDelay = -1;
+    DIR* folder = ::opendir("/proc/self/fd");
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (entry->d_name[0] == '.' ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != clientPort.load())
+            continue;
+        socklen_t size = sizeof noDelay;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
+    }
+    ::closedir(folder);
+    EXPECT_GT(noDelay, 0);
     writeText(s, "BYE\n");
 }
 

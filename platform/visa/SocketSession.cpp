@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +63,11 @@ int connectWithin(const addrinfo* a, ViUInt32 timeoutMs)
             return -1;
         }
     }
+    // Commands go out as they are written, as a VISA socket session sends them by default:
+    // with Nagle's algorithm a query written after a command without reply would wait for the
+    // instrument's delayed acknowledgement, about 40 ms.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     return fd;
 }
 
