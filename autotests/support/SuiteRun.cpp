@@ -89,20 +89,21 @@ void connectQdxAnalyzer(DeviceName kind, Bench& bench)
 
 } // namespace
 
-RealTimeFromFirstLine::RealTimeFromFirstLine(CalTest* test) : m_saved(vtos::timeScale())
+RealTimeFromLine::RealTimeFromLine(CalTest* test, std::function<bool(const QString&)> from)
+    : m_saved(vtos::timeScale())
 {
     // Direct: the scale changes on the worker, before it goes on to its next wait. The page's
     // own lines come on the GUI thread and leave it alone.
     m_line = QObject::connect(
         test, &CalTest::addText, test,
-        [test] {
-            if (QThread::currentThread() != test->thread())
+        [test, from = std::move(from)](const QString& line) {
+            if (QThread::currentThread() != test->thread() && (!from || from(line)))
                 vtos::setTimeScale(1.0);
         },
         Qt::DirectConnection);
 }
 
-RealTimeFromFirstLine::~RealTimeFromFirstLine()
+RealTimeFromLine::~RealTimeFromLine()
 {
     QObject::disconnect(m_line);
     vtos::setTimeScale(m_saved);

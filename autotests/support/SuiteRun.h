@@ -28,17 +28,19 @@ namespace vtsim {
 class ProwlServer;
 }
 
-// From the first line the test's worker writes on, every wait runs in real time (time scale 1),
-// until the end of the object's life, which puts the scale it found back. For a test that times
-// an abort in a wait that follows that line: the steps of the run before it keep the test's
-// scale, and the wait the abort lands in is the same as in a run at real time throughout.
-class RealTimeFromFirstLine
+// From the first line the test's worker writes that `from` accepts (by default its first line),
+// every wait runs in real time (time scale 1), until the end of the object's life, which puts
+// the scale it found back. For a test that times an abort in a wait that follows that line: the
+// steps of the run before it keep the test's scale, and the wait the abort lands in is the same
+// as in a run at real time throughout.
+class RealTimeFromLine
 {
 public:
-    explicit RealTimeFromFirstLine(CalTest* test);
-    ~RealTimeFromFirstLine();
-    RealTimeFromFirstLine(const RealTimeFromFirstLine&) = delete;
-    RealTimeFromFirstLine& operator=(const RealTimeFromFirstLine&) = delete;
+    explicit RealTimeFromLine(CalTest* test,
+                              std::function<bool(const QString& line)> from = nullptr);
+    ~RealTimeFromLine();
+    RealTimeFromLine(const RealTimeFromLine&) = delete;
+    RealTimeFromLine& operator=(const RealTimeFromLine&) = delete;
 
 private:
     const double m_saved;

@@ -281,7 +281,7 @@ TEST_F(KrAmplitude, AbortEndsTheSourceWaitAtFullScale)
 {
     SuiteRun run(DeviceName::KR80A);
     CalTest* test = run.test("TestAmplitudeLo_KR80A");
-    const RealTimeFromFirstLine realTime(test);
+    const RealTimeFromLine realTime(test);
     double abortedWithinMs = 0.0;
     ASSERT_TRUE(run.abortWhen(
         test, [&] { return !run.output(test).isEmpty(); }, &abortedWithinMs));

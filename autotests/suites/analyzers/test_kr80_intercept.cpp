@@ -273,7 +273,7 @@ TEST_F(KrIntercept, AbortInTheSettlingWaitEndsWithinASecond)
     double abortedWithinMs = 0.0;
     const int linesBefore = run.output(test).size();
     {
-        const RealTimeFromFirstLine realTime(test);
+        const RealTimeFromLine realTime(test);
         EXPECT_TRUE(run.abortWhen(
             test, [&] { return run.output(test).size() > linesBefore; }, &abortedWithinMs));
     }

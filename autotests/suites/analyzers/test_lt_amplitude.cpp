@@ -321,7 +321,7 @@ TEST_F(LtAmplitude, AbortEndsTheSourceWaitAtFullScale)
 {
     SuiteRun run(DeviceName::LT390A);
     CalTest* test = run.test("TestAmplitudeLo_LT390A");
-    const RealTimeFromFirstLine realTime(test);
+    const RealTimeFromLine realTime(test);
     double abortedWithinMs = 0.0;
     ASSERT_TRUE(run.abortWhen(
         test, [&] { return !run.output(test).isEmpty(); }, &abortedWithinMs));

@@ -693,7 +693,7 @@ TEST_F(ReceiverBench, InterceptAbortInASettlingWaitEndsWithinASecond)
         QElapsedTimer sinceLines;
         double abortedWithinMs = 0.0;
         {
-            const RealTimeFromFirstLine realTime(test);
+            const RealTimeFromLine realTime(test);
             EXPECT_TRUE(run->abortWhen(
                 test,
                 [&] {

@@ -499,16 +499,17 @@ TEST_F(PhaseNoiseBench, AbortKeepsTheLastRunsPointsRecordAndFile)
     EXPECT_EQ(run->resultsFile(), file);
 }
 
-// At full time scale an abort during a close-in capture ends the run within a second.
+// At full time scale an abort during a close-in capture ends the run within a second: the
+// second capture runs in real time, and Abort comes once the first is done.
 TEST_F(PhaseNoiseBench, AbortInACaptureEndsWithinASecond)
 {
-    vtos::setTimeScale(1.0);
     const auto run = suite(DeviceName::MZ700A);
     CalTest* test = run->test("TestPhaseNoise_MZ700");
+    const QString firstDone = QStringLiteral("Completed sweep 1 / 10");
+    const RealTimeFromLine realTime(test, [&](const QString& line) { return line == firstDone; });
     double withinMs = 0.0;
     EXPECT_TRUE(run->abortWhen(
-        test, [&] { return run->output(test).contains(QStringLiteral("Completed sweep 1 / 10")); },
-        &withinMs));
+        test, [&] { return run->output(test).contains(firstDone); }, &withinMs));
     EXPECT_LT(withinMs, 1000.0);
     EXPECT_TRUE(test->testPoints.isEmpty());
     EXPECT_TRUE(run->resultsFile().isEmpty());
