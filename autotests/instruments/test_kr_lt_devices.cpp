@@ -342,7 +342,7 @@ TEST_F(KrLtDevices, LtSweepTraceThatCannotStartKeepsThePreviousTrace)
     ASSERT_TRUE(lt.open());
     const double* first = lt.sweepTrace(1e9, 1e6, 10e3, 10e3, 0.0, -1, 0, false, false);
     ASSERT_NE(first, nullptr);
-    const std::vector<double> before = lt.lastTrace().max;
+    const Trace::Values before = lt.lastTrace().max;
     failNext("ltInitiate", "LT", -6);
     WarningLog log(QtDebugMsg);
     EXPECT_EQ(lt.sweepTrace(2e9, 1e6, 10e3, 10e3, 0.0, -1, 0, false, false), nullptr);
@@ -365,7 +365,7 @@ TEST_F(KrLtDevices, LtAttenuationSettingsStepTenDb)
         generatorTone(1e9, -100.0);
         ASSERT_NE(lt.sweepTrace(2e9, 1e6, 10e3, 10e3, referenceDbm, -1, setting, false, false),
                   nullptr);
-        std::vector<double> bins = lt.lastTrace().max;
+        Trace::Values bins = lt.lastTrace().max;
         std::nth_element(bins.begin(), bins.begin() + long(bins.size() / 2), bins.end());
         lastFloor = bins[bins.size() / 2];
         generatorTone(1e9, -10.0);

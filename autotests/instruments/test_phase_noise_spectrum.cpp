@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -80,6 +81,28 @@ TEST(Trace, ResizeKeepsBothVectorsOneLengthWithNewElementsZero)
     EXPECT_EQ(t.size(), 5);
     EXPECT_EQ(t.max[2], 7);
     EXPECT_EQ(t.max[4], 0);
+
+    // Shrunk and grown again within the storage: what the dropped bins held reads zero.
+    t.max[4] = 9;
+    t.min[4] = 9;
+    t.resize(4);
+    t.resize(5);
+    EXPECT_EQ(t.max[4], 0);
+    EXPECT_EQ(t.min[4], 0);
+
+    // Grown into fresh large storage (a 2^24-bin spectrum's kind), the kept bins moved along, and
+    // again after every bin was written and the trace shrunk.
+    const int large = 1 << 21;
+    t.resize(large);
+    EXPECT_EQ(t.max[2], 7);
+    const auto zero = [](double v) { return v == 0.0; };
+    EXPECT_TRUE(std::all_of(t.max.begin() + 5, t.max.end(), zero));
+    EXPECT_TRUE(std::all_of(t.min.begin() + 5, t.min.end(), zero));
+    std::fill(t.max.begin(), t.max.end(), -3.0);
+    t.resize(8);
+    t.resize(large);
+    EXPECT_EQ(t.max[7], -3.0);
+    EXPECT_TRUE(std::all_of(t.max.begin() + 8, t.max.end(), zero));
 }
 
 TEST(Trace, AssignWidenedHoldsExactlyTheLibrarysValuesWhetherItGrowsOrShrinks)

@@ -8,7 +8,7 @@ namespace {
 
 // The part the vector already holds is overwritten in place; the rest is widened a block at a
 // time into a small buffer that stays in cache and appended from it.
-void assignWidenedValues(std::vector<double>& to, const float* from, std::size_t n)
+void assignWidenedValues(Trace::Values& to, const float* from, std::size_t n)
 {
     const std::size_t kept = std::min(to.size(), n);
     to.resize(kept);
@@ -23,13 +23,26 @@ void assignWidenedValues(std::vector<double>& to, const float* from, std::size_t
     }
 }
 
+// To count elements, the new ones 0: growing leaves them as the storage holds them, which is
+// zero only in fresh mapped storage; any other is cleared.
+void resizeZeroed(Trace::Values& values, std::size_t count)
+{
+    const std::size_t old = values.size();
+    const double* before = values.data();
+    values.resize(count);
+    const bool fresh = values.data() != before &&
+                       Trace::Values::allocator_type::readsZeroWhenFresh(values.capacity());
+    if (count > old && !fresh)
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(old), values.end(), 0.0);
+}
+
 } // namespace
 
 void Trace::resize(int n)
 {
     const auto count = static_cast<std::size_t>(n < 0 ? 0 : n);
-    min.resize(count, 0.0);
-    max.resize(count, 0.0);
+    resizeZeroed(min, count);
+    resizeZeroed(max, count);
 }
 
 void Trace::assignWidened(const float* minValues, const float* maxValues, int n)
@@ -41,8 +54,8 @@ void Trace::assignWidened(const float* minValues, const float* maxValues, int n)
 
 void Trace::clear()
 {
-    std::vector<double>().swap(min);
-    std::vector<double>().swap(max);
+    Values().swap(min);
+    Values().swap(max);
 }
 
 Trace::Peak Trace::peak() const

@@ -3,13 +3,19 @@
 // The tests read max; it stays valid until the wrapper's next measurement.
 #pragma once
 
+#include "AlignedBuffer.h"
+
 #include <vector>
 
 class Trace
 {
 public:
-    std::vector<double> min;
-    std::vector<double> max;
+    // A large trace takes fresh storage that reads zero: a new device's first spectrum of 2^24
+    // bins is not cleared before it is written.
+    using Values = std::vector<double, vtdsp::AlignedAllocator<double>>;
+
+    Values min;
+    Values max;
 
     // Both vectors to n elements; new elements are 0.
     void resize(int n);

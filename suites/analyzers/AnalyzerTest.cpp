@@ -117,7 +117,8 @@ std::vector<double> AnalyzerTest::sweepTrace(const Sweep& s)
                                                  s.gain, s.attenuation, false, false);
     if (values == nullptr)
         return {};
-    return dut().lastTrace().max;
+    const Trace::Values& max = dut().lastTrace().max;
+    return std::vector<double>(max.begin(), max.end());
 }
 
 const Trace& AnalyzerTest::sweepInPlace(const Sweep& s)

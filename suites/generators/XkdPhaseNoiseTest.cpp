@@ -25,10 +25,9 @@ XkdPhaseNoiseTest::XkdPhaseNoiseTest(Bench* bench, Preferences* prefs, RizovOziD
 {
 }
 
-double XkdPhaseNoiseTest::windowNoise(const std::vector<double>& levels, double binSizeHz,
-                                      int carrierBin, double offsetHz)
+double XkdPhaseNoiseTest::windowNoise(const double* levels, int n, double binSizeHz, int carrierBin,
+                                      double offsetHz)
 {
-    const int n = int(levels.size());
     if (n == 0 || !(binSizeHz > 0.0))
         return NAN;
     const double width = 0.1 * offsetHz;
@@ -57,7 +56,7 @@ void XkdPhaseNoiseTest::run()
     generator().abort();
 
     const Trace& trace = analyzer().lastTrace();
-    const std::vector<double>& levels = trace.max;
+    const Trace::Values& levels = trace.max;
     const auto peak = std::max_element(levels.begin(), levels.end());
     const double carrier = peak != levels.end() ? *peak : Trace::kNoLevel;
     const int carrierBin = peak != levels.end() ? int(peak - levels.begin()) : 0;
@@ -66,7 +65,8 @@ void XkdPhaseNoiseTest::run()
     QVector<TestPoint> points;
     for (size_t j = 0; j < std::size(kXkdPhaseNoiseOffsetsHz); ++j) {
         const double offset = kXkdPhaseNoiseOffsetsHz[j];
-        const double window = windowNoise(levels, trace.binSize(), carrierBin, offset);
+        const double window =
+            windowNoise(levels.data(), trace.size(), trace.binSize(), carrierBin, offset);
         // No carrier or no bin in the window: nothing was measured.
         const bool measured = isLevelReading(carrier) && std::isfinite(window);
         const double noise = readingOrFailed(window);

@@ -20,8 +20,8 @@ public:
     // The noise (dBm/Hz at the 10 Hz RBW) of the window at an offset from the carrier's bin:
     // the mean power of the trace's bins inside it. NaN when the window holds no bin of the
     // trace.
-    static double windowNoise(const std::vector<double>& levels, double binSizeHz,
-                              int carrierBin, double offsetHz);
+    static double windowNoise(const double* levels, int n, double binSizeHz, int carrierBin,
+                              double offsetHz);
 
 protected:
     XkdPhaseNoiseTest(Bench* bench, Preferences* prefs, RizovOziData* results,

@@ -125,10 +125,10 @@ struct SpurCandidate
 
 } // namespace
 
-void BlankedTrace::reset(const std::vector<double>& v)
+void BlankedTrace::reset(const double* v, int n)
 {
-    values = v.data();
-    count = static_cast<int>(v.size());
+    values = v;
+    count = n;
     blanked.clear();
     runMaxima.resize(size_t(count / kRun));
     for (int r = 0; r < count / kRun; ++r)
@@ -210,7 +210,7 @@ bool ReceiverSpuriousTest::findAndBlankSpur(std::vector<double>& values, double 
                                             double& level)
 {
     BlankedTrace view;
-    view.reset(values);
+    view.reset(values.data(), static_cast<int>(values.size()));
     const bool found = findAndBlankSpur(view, start, bin, span, low, high, frequency, level);
     for (const auto& [from, end] : view.blankedRanges())
         std::fill(values.begin() + from, values.begin() + end, BlankedTrace::kBlankedDbm);
@@ -370,7 +370,7 @@ void ReceiverSpuriousTest::run()
 
 bool ReceiverSpuriousTest::takeTrace(const Trace& trace)
 {
-    values.reset(trace.max);
+    values.reset(trace.max.data(), trace.size());
     start = trace.startFrequency();
     bin = trace.binSize();
     return values.size() > 0 && bin > 0.0;

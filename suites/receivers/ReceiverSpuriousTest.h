@@ -23,8 +23,8 @@ class BlankedTrace
 public:
     static constexpr double kBlankedDbm = -200.0;
 
-    // Views these values, nothing blanked.
-    void reset(const std::vector<double>& values);
+    // Views these n values, nothing blanked.
+    void reset(const double* values, int n);
     int size() const { return count; }
     double operator[](int i) const;
     // Blanks [from, end).

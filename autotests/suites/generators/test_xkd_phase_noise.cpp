@@ -135,8 +135,8 @@ TEST_P(XkdPhaseNoiseWindow, TheNoiseIsTheMeanOfTheBinsInsideTheWindow)
 {
     const WindowCase& c = GetParam();
     const std::vector<double> levels(size_t(c.bins), -100.0);
-    const double noise =
-        XkdPhaseNoiseTest::windowNoise(levels, c.binSizeHz, c.carrierBin, c.offsetHz);
+    const double noise = XkdPhaseNoiseTest::windowNoise(levels.data(), c.bins, c.binSizeHz,
+                                                        c.carrierBin, c.offsetHz);
     if (std::isnan(c.expected))
         EXPECT_TRUE(std::isnan(noise)) << noise;
     else
@@ -161,7 +161,8 @@ TEST(XkdPhaseNoiseWindowMean, AWindowClippedByTheTraceEndIsNotReadLow)
     std::vector<double> levels(4001, -160.0);
     for (size_t i = 3900; i < levels.size(); ++i)
         levels[i] = -100.0;
-    const double noise = XkdPhaseNoiseTest::windowNoise(levels, 50.0, 2000, 100e3);
+    const double noise =
+        XkdPhaseNoiseTest::windowNoise(levels.data(), int(levels.size()), 50.0, 2000, 100e3);
     EXPECT_NEAR(noise, -110.0, 1e-9);
 }
 

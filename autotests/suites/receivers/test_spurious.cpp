@@ -156,7 +156,7 @@ TEST(BlankedTraceView, FindsWhatAScanOfABlankedCopyFinds)
                             : -210.0 + double(random() % 400) * 0.05;
         }
         BlankedTrace view;
-        view.reset(values);
+        view.reset(values.data(), static_cast<int>(values.size()));
         std::vector<double> copy = values;
         for (int k = int(random() % 5); k > 0; --k) {
             const int a = int(random() % unsigned(n));
