@@ -238,8 +238,11 @@ TEST_F(VisaTest, SocketSendsEachWriteAtOnce)
         receiveLine(fd);
     });
     const ViSession s = open(server.resource());
-    while (clientPort.load() == 0)
+    // The server learns the session's port once it has accepted the connection.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (clientPort.load() == 0 && Clock::now() < deadline)
         std::this_thread::yield();
+    ASSERT_NE(clientPort.load(), 0) << "the session never connected";
 
     // The session's own descriptor: the one of this process bound to the accepted peer's port.
     int noDelay = -1;
