@@ -1,0 +1,57 @@
+#include "core/ReadBounds.h"
+
+#include <QIODevice>
+#include <QLocale>
+
+namespace ReadBounds {
+
+namespace {
+
+// Messages read the same on every machine, whatever its language.
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
+}
+
+} // namespace
+
+bool readAll(QIODevice& device, qint64 limit, QByteArray* bytes)
+{
+    bytes->clear();
+    // One byte past the bound tells a file at the bound from a longer one, whatever the device
+    // says its size is (a pipe or a file still growing says nothing true).
+    QByteArray read = device.read(limit + 1);
+    if (read.size() > limit)
+        return false;
+    *bytes = std::move(read);
+    return true;
+}
+
+QString bytesText(qint64 bytes)
+{
+    constexpr qint64 kB = 1024;
+    constexpr qint64 MB = 1024 * kB;
+    if (bytes >= MB && bytes % MB == 0)
+        return QStringLiteral("%1 MB").arg(grouped(bytes / MB));
+    if (bytes >= kB && bytes % kB == 0)
+        return QStringLiteral("%1 kB").arg(grouped(bytes / kB));
+    return QStringLiteral("%1 bytes").arg(grouped(bytes));
+}
+
+QString charactersText(qint64 characters)
+{
+    return QStringLiteral("%1 characters").arg(grouped(characters));
+}
+
+QString fileTooLarge(const QString& what, qint64 limit)
+{
+    return QStringLiteral("%1 is larger than %2").arg(what, bytesText(limit));
+}
+
+QString textTooLong(const QString& what, qint64 length, qint64 limit)
+{
+    return QStringLiteral("%1 holds %2; at most %3 are read")
+        .arg(what, charactersText(length), grouped(limit));
+}
+
+} // namespace ReadBounds
