@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace ReadBounds {
 
 namespace {
@@ -18,9 +20,20 @@ QString grouped(qint64 n)
 bool readAll(QIODevice& device, qint64 limit, QByteArray* bytes)
 {
     bytes->clear();
-    // One byte past the bound tells a file at the bound from a longer one, whatever the device
-    // says its size is (a pipe or a file still growing says nothing true).
-    QByteArray read = device.read(limit + 1);
+    // Read until the end or one byte past the bound, whatever the device says its size is (a
+    // pipe says nothing, a file may still grow); a file's own size sets the first read, so that
+    // a small file takes no buffer of the bound's size.
+    qint64 chunk = 64 * 1024;
+    if (!device.isSequential())
+        chunk = std::max<qint64>(device.size() - device.pos(), 0) + 1;
+    QByteArray read;
+    while (read.size() <= limit) {
+        const QByteArray more = device.read(std::min(chunk, limit + 1 - read.size()));
+        if (more.isEmpty())
+            break;
+        read.append(more);
+        chunk = 1024 * 1024;
+    }
     if (read.size() > limit)
         return false;
     *bytes = std::move(read);

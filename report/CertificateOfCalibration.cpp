@@ -95,7 +95,7 @@ bool writeCertificate(CalibrationSession* session, const FacilityInfo* info, con
     if (!certificate.exceedsLineLimit())
         certificate.addPageBreak();
     addHeadingLeft(certificate, QStringLiteral("Notes"), 2);
-    certificate.addFormattedText(facility.notes, signature);
+    certificate.addFreeText(facility.notes, signature);
 
     return certificate.saveWithDialog(
         ReportDocument::pdfBaseName(facility.reportNumber, model, serial, QStringLiteral("cert")));

@@ -214,6 +214,37 @@ void ReportDocument::addFormattedText(const QString& text, const QTextCharFormat
     cursor.insertText(text, format);
 }
 
+void ReportDocument::addFreeText(const QString& text, const QTextCharFormat& format)
+{
+    // Qt looks for the end of a word on every line that it breaks within the word: a pasted
+    // code of a million characters took minutes to lay out. No word or address is this long;
+    // beyond it the word wraps at most a few characters short of the margin, as it would
+    // have wrapped at the margin.
+    constexpr int kLongWord = 256;
+    constexpr int kWrapEvery = 8;
+    const QChar wrapHere(0x200B);
+    QString wrappable;
+    int run = 0;
+    int longRuns = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longRuns += run == kLongWord + 1;
+    }
+    if (longRuns == 0) {
+        addFormattedText(text, format);
+        return;
+    }
+    wrappable.reserve(text.size() + text.size() / kWrapEvery);
+    run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongWord && run % kWrapEvery == 1)
+            wrappable.append(wrapHere);
+        wrappable.append(c);
+    }
+    addFormattedText(wrappable, format);
+}
+
 QTextTable* ReportDocument::insertOneRowTable()
 {
     closeStrayTable("one-row layout");

@@ -48,6 +48,10 @@ public:
 
     void addText(const QString& text);
     void addFormattedText(const QString& text, const QTextCharFormat& format);
+    // Text the operator wrote freely (the notes): as addFormattedText, but a word longer than a
+    // line can hold is given a place to wrap every few characters (zero-width spaces), so that
+    // laying it out costs what its length costs and not its square.
+    void addFreeText(const QString& text, const QTextCharFormat& format);
     void addTitleBanner(const QString& leftText, const QString& rightText);
     void addHeading(const QString& text, int level);
     void addKeyValueColumns(const KeyValueList& left, const KeyValueList& right);

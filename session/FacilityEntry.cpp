@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/PromptService.h"
+#include "core/ReadBounds.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -228,6 +229,11 @@ FacilityEntry::FacilityEntry(QWidget* parent) : QWidget(parent)
     environmentForm->addRow(m_numberMessage);
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QLatin1String(kNotesKey));
+    // Lines wrap between words only. Wrapping within a word as well costs the layout a search
+    // through the rest of the word for every line it breaks: a pasted code of a few hundred
+    // thousand characters without a space held the window for seconds, a million for a minute.
+    // A word wider than the box stays whole and the box scrolls sideways to it.
+    m_notes->setWordWrapMode(QTextOption::WordWrap);
     environmentForm->addRow(QStringLiteral("Notes"), m_notes);
     acceptNumbersOnly();
 
@@ -384,14 +390,27 @@ void FacilityEntry::saveInfo()
 void FacilityEntry::loadInfo()
 {
     PresetSettings settings;
-    QString storedOperator;
+    FacilityInfo stored;
     for (const LabSetting& s : kLabSettings) {
         const QString value = settings.value(QLatin1String(s.key), QString()).toString();
-        if (s.member == &FacilityInfo::operatorName)
-            storedOperator = value;
-        else
-            lineFor(s.member)->setText(value);
+        // The settings are a file like any other: a text no one types is refused, with the
+        // rest of the laboratory, before a field is changed.
+        if (value.size() > maxTextLength) {
+            prompts().warning(
+                this, QStringLiteral("Warning"),
+                QStringLiteral("The laboratory data in the settings cannot be loaded: %1.\n\n"
+                               "Nothing was loaded.")
+                    .arg(ReadBounds::textTooLong(QLatin1String(s.key), value.size(),
+                                                 maxTextLength)));
+            return;
+        }
+        stored.*(s.member) = value;
     }
+    for (const LabSetting& s : kLabSettings) {
+        if (s.member != &FacilityInfo::operatorName)
+            lineFor(s.member)->setText(stored.*(s.member));
+    }
+    const QString storedOperator = stored.operatorName;
     const QString name =
         prompts().getText(this, QStringLiteral("Operator"), QStringLiteral("Enter operator name"),
                           storedOperator, nullptr, QLineEdit::Normal);

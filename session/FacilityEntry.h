@@ -21,6 +21,12 @@ class FacilityEntry : public QWidget
 public:
     explicit FacilityEntry(QWidget* parent = nullptr);
 
+    // The longest texts the page takes from a file or the settings, in characters: each
+    // one-line field, and the free notes. Far beyond anything typed, and short enough that a
+    // page at the bounds shows at once.
+    static constexpr int maxTextLength = 4096;
+    static constexpr int maxNotesLength = 1000000;
+
     FacilityInfo facilityInfo() const;
     void readFacilityJson(const QJsonObject& facility);
     void writeFacilityJson(QJsonObject& facility) const;

@@ -3,6 +3,7 @@
 #include "core/LogCategories.h"
 #include "core/Paths.h"
 #include "core/PromptService.h"
+#include "core/ReadBounds.h"
 #include "report/ReportRequests.h"
 #include "session/CalTest.h"
 #include "session/FacilityEntry.h"
@@ -105,6 +106,8 @@ const KeyRule kRangeKeys[] = {{"lo", Shape::Number}, {"hi", Shape::Number}};
 
 // The one facility value that is not a text: the due date as a day number.
 const char kFacilityDueDateKey[] = "cal_due";
+// The one text that may run over many lines and pages.
+const char kFacilityNotesKey[] = "notes";
 
 QString expected(Shape shape)
 {
@@ -182,6 +185,7 @@ public:
 private:
     bool each(const QJsonValue& value, Shape shape, Shape elementShape, const QString& where);
     bool facility(const QJsonValue& value, const QString& where);
+    bool text(const QJsonValue& value, int limit, const QString& where);
     bool wrong(const QJsonValue& value, Shape shape, const QString& where)
     {
         why = QStringLiteral("%1 is %2, not %3").arg(where, found(value), expected(shape));
@@ -193,7 +197,7 @@ bool TypeCheck::value(const QJsonValue& v, Shape shape, const QString& where)
 {
     switch (shape) {
     case Shape::Text:
-        return v.isString() || wrong(v, shape, where);
+        return text(v, SessionFile::maxTextLength, where);
     case Shape::Number:
         return v.isDouble() || v.isNull() || wrong(v, shape, where);
     case Shape::Serial: {
@@ -253,9 +257,26 @@ bool TypeCheck::facility(const QJsonValue& v, const QString& where)
                 why = QStringLiteral("%1 is %2, not a day number").arg(member, found(it.value()));
                 return false;
             }
-        } else if (!value(it.value(), Shape::Text, member)) {
+        } else if (!text(it.value(),
+                         it.key() == QLatin1String(kFacilityNotesKey)
+                             ? SessionFile::maxNotesLength
+                             : SessionFile::maxTextLength,
+                         member)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool TypeCheck::text(const QJsonValue& v, int limit, const QString& where)
+{
+    if (!v.isString())
+        return wrong(v, Shape::Text, where);
+    // A text longer than anyone writes would hold the window while its box lays it out.
+    const int length = v.toString().size();
+    if (length > limit) {
+        why = ReadBounds::textTooLong(where, length, limit);
+        return false;
     }
     return true;
 }
@@ -424,9 +445,17 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
         refuse(path, QMessageBox::Critical, file.errorString());
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    QByteArray bytes;
+    const bool withinBound = ReadBounds::readAll(file, maxFileBytes, &bytes);
     file.close();
+    if (!withinBound) {
+        refuse(path, QMessageBox::Critical,
+               ReadBounds::fileTooLarge(QStringLiteral("the file"), maxFileBytes));
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    bytes.clear();
     if (parseError.error != QJsonParseError::NoError) {
         refuse(path, QMessageBox::Critical,
                QStringLiteral("it is not a JSON file (%1 at character %2)")
@@ -444,6 +473,13 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
     if (!dut.isString()) {
         refuse(path, QMessageBox::Critical,
                QStringLiteral("it names no device (\"dut\" is %1)").arg(found(dut)));
+        return false;
+    }
+    // The model the file names is shown when it is not this session's.
+    if (dut.toString().size() > maxTextLength) {
+        refuse(path, QMessageBox::Critical,
+               ReadBounds::textTooLong(QStringLiteral("dut"), dut.toString().size(),
+                                       maxTextLength));
         return false;
     }
     if (dut.toString() != target.modelText) {

@@ -4,6 +4,8 @@
 // be: a file the loader refuses changes nothing and the operator is told why.
 #pragma once
 
+#include "session/FacilityEntry.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -12,7 +14,6 @@
 #include <functional>
 
 class CalTest;
-class FacilityEntry;
 struct DutTexts;
 
 class SessionFile
@@ -66,8 +67,16 @@ public:
     static QJsonObject workState(const Target& target);
 
     // Whether every value the loader reads from `root` has the type the program writes (a
-    // missing value reads as its default); otherwise false with where and what in `why`.
+    // missing value reads as its default) and every text is within its bound; otherwise false
+    // with where and what in `why`.
     static bool checkTypes(const QJsonObject& root, QString* why);
+
+    // What a file may hold at most, well above what any session writes: its bytes, each text
+    // (names, the unit's texts, every Information page field) and the free notes, in
+    // characters. A longer file or text is refused whole, before anything is changed.
+    static constexpr qint64 maxFileBytes = 32 * 1024 * 1024;
+    static constexpr int maxTextLength = FacilityEntry::maxTextLength;
+    static constexpr int maxNotesLength = FacilityEntry::maxNotesLength;
 
     // Any of the tests has a worker that has not been waited for: its results cannot be read
     // or replaced now.

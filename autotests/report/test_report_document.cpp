@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -346,6 +349,36 @@ TEST(ReportPageBreak, BreakBlockThenAPlainBlock)
     EXPECT_EQ(after.blockFormat().alignment(), Qt::AlignLeft);
     EXPECT_EQ(after.previous().blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysAfter);
     EXPECT_EQ(after.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+}
+
+// A word longer than the page is wide wraps within the margins and keeps every character; the
+// places it may wrap at are invisible.
+TEST(ReportFreeText, AWordLongerThanALineWrapsWithinThePageAndStaysWhole)
+{
+    QString word;
+    for (int i = 0; i < 3000; ++i)
+        word.append(QLatin1Char("0123456789abcdef"[i % 16]));
+    const QString note = QStringLiteral("Checksum: ") + word + QStringLiteral(" ends.\nNext line");
+    ReportDocument report;
+    report.addFreeText(note, QTextCharFormat());
+    EXPECT_EQ(report.document()->toPlainText().remove(QChar(0x200B)), note);
+    EXPECT_EQ(report.document()->toPlainText().count(QChar(0x200B)), (3000 - 257) / 8 + 1);
+
+    // Laid out on a letter page as the printer lays it out.
+    std::unique_ptr<QTextDocument> page(report.document()->clone());
+    page->setPageSize(QSizeF(612, 792));
+    page->documentLayout()->documentSize();
+    const QTextBlock block = page->begin();
+    ASSERT_TRUE(block.text().startsWith(QStringLiteral("Checksum")));
+    const QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 3);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), page->textWidth()) << "line " << i;
+
+    // Ordinary text is written as it stands.
+    ReportDocument plain;
+    plain.addFreeText(QStringLiteral("Unit received with a loose connector."), QTextCharFormat());
+    EXPECT_EQ(plain.document()->toPlainText(), QStringLiteral("Unit received with a loose connector."));
 }
 
 TEST(ReportLineLimit, MoreThan112Lines)

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -245,4 +247,73 @@ TEST(FacilityEntryPage, LoadInfoWithNothingStoredEmptiesTheLaboratory)
     for (const char* key : kLabKeys)
         EXPECT_TRUE(line(page, key)->text().isEmpty()) << key;
     EXPECT_TRUE(script.last().proposed.isEmpty());
+}
+
+// A laboratory text in the settings longer than anyone types is refused with the rest of the
+// laboratory: the page keeps what it shows and asks for no operator. At the bound it loads.
+TEST(FacilityEntryPage, LoadInfoRefusesAnOversizedStoredTextAndChangesNothing)
+{
+    const int bound = FacilityEntry::maxTextLength;
+    ScriptedPrompts script;
+    for (const char* oversized : kLabKeys) {
+        {
+            PresetSettings settings;
+            for (const char* key : kLabKeys)
+                settings.setValue(QStringLiteral("facility/%1").arg(QLatin1String(key)),
+                                  QString(key == oversized ? bound + 1 : bound, QLatin1Char('s')));
+        }
+        FacilityEntry page;
+        for (const char* key : kLabKeys)
+            line(page, key)->setText(QStringLiteral("shown"));
+        script.clear();
+        page.loadInfo();
+        ASSERT_EQ(script.count(), 1) << oversized;
+        EXPECT_EQ(script.last().title, QStringLiteral("Warning")) << oversized;
+        EXPECT_EQ(script.last().text,
+                  QStringLiteral("The laboratory data in the settings cannot be loaded: "
+                                 "facility/%1 holds 4,097 characters; at most 4,096 are read.\n\n"
+                                 "Nothing was loaded.")
+                      .arg(QLatin1String(oversized)))
+            << oversized;
+        for (const char* key : kLabKeys)
+            EXPECT_EQ(line(page, key)->text(), QStringLiteral("shown")) << oversized << " " << key;
+    }
+
+    {
+        PresetSettings settings;
+        for (const char* key : kLabKeys)
+            settings.setValue(QStringLiteral("facility/%1").arg(QLatin1String(key)),
+                              QString(bound, QLatin1Char('s')));
+    }
+    FacilityEntry page;
+    script.clear();
+    script.answerText(QString(bound, QLatin1Char('o')));
+    page.loadInfo();
+    EXPECT_EQ(script.last().title, QStringLiteral("Operator"));
+    EXPECT_EQ(script.last().proposed, QString(bound, QLatin1Char('s')));
+    EXPECT_EQ(line(page, "city")->text(), QString(bound, QLatin1Char('s')));
+}
+
+// A word wider than the notes box stays whole on its line and the box scrolls to it: wrapping
+// within such a word made the layout search the rest of the word for every line it broke.
+TEST(FacilityEntryPage, AWordWiderThanTheNotesStaysWholeAndOrdinaryTextWraps)
+{
+    FacilityEntry page;
+    page.resize(1024, 768);
+    page.show();
+    auto* notes = page.findChild<QPlainTextEdit*>(QStringLiteral("notes"));
+    ASSERT_NE(notes, nullptr);
+    QString word;
+    for (int i = 0; i < 5000; ++i)
+        word.append(QLatin1Char("0123456789abcdef"[i % 16]));
+    QString words;
+    while (words.size() < 5000)
+        words.append(QStringLiteral("received in tolerance "));
+    notes->setPlainText(word + QLatin1Char('\n') + words);
+    notes->repaint();
+    const QTextBlock first = notes->document()->firstBlock();
+    ASSERT_NE(first.layout(), nullptr);
+    EXPECT_EQ(first.layout()->lineCount(), 1);
+    EXPECT_GT(first.next().layout()->lineCount(), 1);
+    EXPECT_EQ(notes->toPlainText(), word + QLatin1Char('\n') + words);
 }

@@ -849,6 +849,100 @@ TEST_F(SessionFiles, BrokenFilesChangeNothingAndAreReportedEachTime)
     }
 }
 
+// Files and texts longer than anyone writes are refused whole, before the Information page lays
+// them out (a 50 MB note once held the window for minutes): the message names the field and the
+// bound, and the page and the tests stay as they were. Texts at their bounds still load.
+TEST_F(SessionFiles, OversizedFilesAndTextsAreRefusedAndChangeNothing)
+{
+    const QJsonObject good = savedFile(DeviceName::NV290, path("good.json"));
+    const QString line = QString(SessionFile::maxTextLength, QLatin1Char('x'));
+    const QString notes = QString(SessionFile::maxNotesLength, QLatin1Char('n'));
+    const auto withFacility = [&good](const char* key, const QString& text) {
+        QJsonObject root = good;
+        QJsonObject facility = root.value("facility").toObject();
+        facility.insert(QLatin1String(key), text);
+        root.insert("facility", facility);
+        return root;
+    };
+    const auto withRoot = [&good](const char* key, const QString& text) {
+        QJsonObject root = good;
+        root.insert(QLatin1String(key), text);
+        return root;
+    };
+    QJsonObject longTestName = good;
+    {
+        QJsonArray tests = longTestName.value("tests").toArray();
+        QJsonObject test = tests[2].toObject();
+        test.insert("name", line + QLatin1Char('x'));
+        tests[2] = test;
+        longTestName.insert("tests", tests);
+    }
+    QJsonObject atBounds = withFacility("notes", notes);
+    {
+        QJsonObject facility = atBounds.value("facility").toObject();
+        facility.insert("operator_name", line);
+        atBounds.insert("facility", facility);
+    }
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        const char* reason; // empty: the file loads
+    };
+    const auto json = [](const QJsonObject& root) { return QJsonDocument(root).toJson(); };
+    const Case cases[] = {
+        {"a 50 MB note on one line",
+         json(withFacility("notes", QString(50 * 1024 * 1024, QLatin1Char('n')))),
+         "the file is larger than 32 MB"},
+        {"a file padded past its bound",
+         json(good) + QByteArray(int(SessionFile::maxFileBytes), ' '),
+         "the file is larger than 32 MB"},
+        {"notes one past the bound", json(withFacility("notes", notes + QLatin1Char('n'))),
+         "facility.notes holds 1,000,001 characters; at most 1,000,000 are read"},
+        {"customer name", json(withFacility("customer_name", line + QLatin1Char('x'))),
+         "facility.customer_name holds 4,097 characters; at most 4,096 are read"},
+        {"temperature", json(withFacility("celcius", line + QLatin1Char('1'))),
+         "facility.celcius holds 4,097 characters; at most 4,096 are read"},
+        {"test name", json(longTestName),
+         "tests[2].name holds 4,097 characters; at most 4,096 are read"},
+        {"model", json(withRoot("dut", line + QLatin1Char('x'))),
+         "dut holds 4,097 characters; at most 4,096 are read"},
+        {"computer", json(withRoot("computerName", line + QLatin1Char('x'))),
+         "computerName holds 4,097 characters; at most 4,096 are read"},
+        {"measured unit's firmware", json(withRoot("dutFirmware", line + QLatin1Char('x'))),
+         "dutFirmware holds 4,097 characters; at most 4,096 are read"},
+        {"notes and a line at their bounds", json(atBounds), ""},
+    };
+
+    CatalogueSession session(DeviceName::NV290, &prefs);
+    FacilityEntry facility;
+    facility.readFacilityJson(QJsonObject{{"report_number", "kept"}, {"notes", "kept notes"}});
+    giveResults(session);
+    facility.resize(1024, 768);
+    facility.show();
+    const QString before = snapshot(session, facility);
+    for (const Case& c : cases) {
+        writeBytes(path("large.json"), c.file);
+        asked.clear();
+        const bool loaded = session.loadSessionFile(&facility, path("large.json"));
+        if (*c.reason == '\0') {
+            EXPECT_TRUE(loaded) << c.what;
+            EXPECT_EQ(asked.count(), 0) << c.what;
+            EXPECT_EQ(facility.facilityInfo().notes, notes) << c.what;
+            EXPECT_EQ(facility.facilityInfo().operatorName, line) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.what;
+        ASSERT_EQ(asked.count(), 1) << c.what;
+        EXPECT_EQ(asked.last().title, QStringLiteral("Error")) << c.what;
+        EXPECT_EQ(asked.last().text,
+                  QStringLiteral("The session file %1 cannot be loaded: %2.\n\nNothing was loaded.")
+                      .arg(path("large.json"), QLatin1String(c.reason)))
+            << c.what;
+        EXPECT_EQ(snapshot(session, facility), before) << c.what;
+    }
+}
+
 // --- The unit the results were measured on ------------------------------------------------------
 
 namespace {
