@@ -6,15 +6,14 @@
 // place as the C library's own functions are within 1: four at a time where the processor has
 // AVX2, two otherwise (the SSE2 forms, which every x86-64 runs).
 #if defined(VNACAL_VECTOR_MATH) && defined(__x86_64__) && defined(__GNUC__)
+#include "vnacal/BatchMathAvx2.h"
+
 #include <immintrin.h>
 
 extern "C" {
 __m128d _ZGVbN2vv_atan2(__m128d y, __m128d x);
 __m128d _ZGVbN2v_sin(__m128d x);
 __m128d _ZGVbN2v_cos(__m128d x);
-__m256d _ZGVdN4vv_atan2(__m256d y, __m256d x);
-__m256d _ZGVdN4v_sin(__m256d x);
-__m256d _ZGVdN4v_cos(__m256d x);
 }
 #define VNACAL_SEVERAL_AT_A_TIME 1
 #endif
@@ -28,28 +27,6 @@ bool hasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
-}
-
-// Points [0, n - n % 4): the rest are left.
-__attribute__((target("avx2"))) int atan2Fours(const double* y, const double* x, double* angle,
-                                               int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(angle + i,
-                         _ZGVdN4vv_atan2(_mm256_loadu_pd(y + i), _mm256_loadu_pd(x + i)));
-    return i;
-}
-
-__attribute__((target("avx2"))) int sinCosFours(const double* a, double* s, double* c, int n)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d v = _mm256_loadu_pd(a + i);
-        _mm256_storeu_pd(s + i, _ZGVdN4v_sin(v));
-        _mm256_storeu_pd(c + i, _ZGVdN4v_cos(v));
-    }
-    return i;
 }
 #endif
 
