@@ -1,5 +1,6 @@
 #include "equipment/PassiveDeviceFile.h"
 
+#include "core/ReadBounds.h"
 #include "core/StandardType.h"
 
 #include <QFile>
@@ -72,8 +73,14 @@ ReadResult read(const QString& path)
         result.error = file.errorString();
         return result;
     }
+    QByteArray bytes;
+    if (!ReadBounds::readAll(file, largestFile, &bytes)) {
+        result.status = ReadStatus::Unreadable;
+        result.error = ReadBounds::fileTooLarge(QStringLiteral("the file"), largestFile);
+        return result;
+    }
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         result.status = ReadStatus::Corrupt;
         result.error = parseError.errorString() + QStringLiteral(" at offset ") +

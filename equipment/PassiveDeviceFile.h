@@ -16,12 +16,17 @@ enum class ReadStatus
 {
     Read,       // the file parsed; lists holds its top-level object
     Absent,     // no file yet
-    Unreadable, // the file is there but cannot be opened
+    Unreadable, // the file is there but cannot be opened, or is larger than largestFile
     Corrupt,    // the file is not a JSON object, or a list in it cannot be taken
 };
 
 // The longest model, serial or date text an item may hold.
 constexpr int longestText = 256;
+// The largest file read. A station writes some 130 bytes an item, and at most some 2.4 kB with
+// every text at longestText: a megabyte holds some 8,000 usual items or 400 of the longest, far
+// more than any lab keeps, and even 45,000 of the shortest are read and listed in a third of a
+// second.
+constexpr qint64 largestFile = 1024 * 1024;
 
 struct ReadResult
 {

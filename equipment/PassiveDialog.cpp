@@ -2,6 +2,7 @@
 
 #include "core/DialogWidth.h"
 #include "core/PromptService.h"
+#include "equipment/PassiveDeviceFile.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -26,6 +27,10 @@ PassiveDialog::PassiveDialog(const QString& kind, QWidget* parent) : QDialog(par
     modelLabel->setGeometry(0, 30, 100, 30);
     modelField = new QLineEdit(this);
     modelField->setGeometry(100, 30, w - 100, 30);
+    // No longer than the stored list reads back: a longer text would make the whole list
+    // unreadable at the next start.
+    serialField->setMaxLength(PassiveDeviceFile::longestText);
+    modelField->setMaxLength(PassiveDeviceFile::longestText);
     noCalCheck = new QCheckBox(tr("No Cal Required"), this);
     noCalCheck->setGeometry(0, 60, w, 30);
     calendar = new QCalendarWidget(this);

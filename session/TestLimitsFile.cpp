@@ -2,6 +2,7 @@
 
 #include "core/LogCategories.h"
 #include "core/Paths.h"
+#include "core/ReadBounds.h"
 #include "session/CalTest.h"
 #include "session/SessionCatalogue.h"
 
@@ -54,6 +55,30 @@ QString refusedLimits(const QJsonObject& entry)
     return QString();
 }
 
+// Why the entries cannot be taken at all: a "name" or "meaning" text longer than longestText;
+// empty when they can.
+QString refusedTexts(const QJsonArray& entries)
+{
+    static const char* const kTexts[] = {"name", "meaning"};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        for (const char* key : kTexts) {
+            const qint64 length = entry.value(QLatin1String(key)).toString().size();
+            if (length > TestLimitsFile::longestText)
+                return ReadBounds::textTooLong(
+                    QStringLiteral("entry %1 \"%2\"").arg(i + 1).arg(QLatin1String(key)), length,
+                    TestLimitsFile::longestText);
+        }
+    }
+    return QString();
+}
+
+void logRefusedLimitsFile(const QFile& file, const QString& reason)
+{
+    qWarning().noquote() << "Test limits file" << QDir::toNativeSeparators(file.fileName())
+                         << "refused:" << reason;
+}
+
 } // namespace
 
 QString TestLimitsFile::path(DeviceName kind)
@@ -82,8 +107,19 @@ bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
         qCWarning(lcSession, "Couldn't open test limits file.");
         return false;
     }
+    QByteArray bytes;
+    if (!ReadBounds::readAll(file, largestFile, &bytes)) {
+        logRefusedLimitsFile(file,
+                             ReadBounds::fileTooLarge(QStringLiteral("the file"), largestFile));
+        return false;
+    }
     // Not valid JSON, or not an array at the top: no entries, which the count check reports.
-    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+    const QJsonArray entries = QJsonDocument::fromJson(bytes).array();
+    const QString tooLong = refusedTexts(entries);
+    if (!tooLong.isEmpty()) {
+        logRefusedLimitsFile(file, tooLong);
+        return false;
+    }
     if (entries.size() < needed) {
         qCWarning(lcSession, "Test limits file contains too few tests.");
         return false;
@@ -99,8 +135,7 @@ bool TestLimitsFile::load(const QList<CalTest*>& tests, DeviceName kind)
         }
         const QString refused = refusedLimits(entries.at(entry).toObject());
         if (!refused.isEmpty()) {
-            qWarning().noquote() << "Test limits file" << QDir::toNativeSeparators(file.fileName())
-                                 << "refused:" << refused;
+            logRefusedLimitsFile(file, refused);
             return false;
         }
         if (!test->loadLimits(entries.at(entry).toObject())) {

@@ -210,6 +210,71 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     caseName<BadFileCase>);
 
+// A file or a text past its bound is refused before any test takes its limits: each test keeps
+// what an earlier load gave it. The large files are made here, once.
+TEST_F(LimitsFile, AFileOrATextPastItsBoundIsRefusedAndEveryTestKeepsItsLimits)
+{
+    TestLimitsFolder folder(TestLimitsFolder::Contents::Empty);
+    ASSERT_TRUE(
+        folder.write(QStringLiteral("kr80a.json"),
+                     R"([{"name": "a", "limits": [10, -20]}, {"name": "b", "limits": [7]}])"));
+    ASSERT_TRUE(session.loadTestLimits());
+
+    const qint64 largest = TestLimitsFile::largestFile;
+    const int longest = TestLimitsFile::longestText;
+    // The entries of a sound file with a third entry of that name and meaning, padded with
+    // blanks to `size` bytes when given.
+    const auto file = [](const QByteArray& name, const QByteArray& meaning, qint64 size = 0) {
+        QByteArray text = R"([{"name": "a", "limits": [1, 2]}, {"name": "b", "limits": [3]},
+                             {"name": ")" +
+                          name + R"(", "limits": [4], "meaning": ")" + meaning + R"("}])";
+        if (size > text.size())
+            text.append(QByteArray(int(size - text.size()), ' '));
+        return text;
+    };
+    const QByteArray atBound(longest, 'x');
+    const QByteArray pastBound(longest + 1, 'x');
+    const struct
+    {
+        const char* what;
+        QByteArray content;
+        const char* reason;
+    } cases[] = {
+        {"file one byte past its bound", file("c", "m", largest + 1),
+         "the file is larger than 256 kB"},
+        {"file of 50 MB", file("c", "m", 200 * largest), "the file is larger than 256 kB"},
+        {"name", file(pastBound, "m"),
+         "entry 3 \"name\" holds 4,097 characters; at most 4,096 are read"},
+        {"meaning", file("c", pastBound),
+         "entry 3 \"meaning\" holds 4,097 characters; at most 4,096 are read"},
+        {"meaning of 200,000 characters", file("c", QByteArray(200000, 'x')),
+         "entry 3 \"meaning\" holds 200,000 characters; at most 4,096 are read"},
+    };
+    const QString refused = QStringLiteral("Test limits file ") +
+                            QDir::toNativeSeparators(TestLimitsFile::path(DeviceName::KR80A)) +
+                            QStringLiteral(" refused: ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(folder.write(QStringLiteral("kr80a.json"), c.content));
+        WarningLog log;
+        EXPECT_FALSE(session.loadTestLimits());
+        EXPECT_EQ(log.lines, QStringList{refused + QLatin1String(c.reason)});
+        EXPECT_EQ(a1->limits, QVector<double>({10, -20}));
+        EXPECT_EQ(a2->limits, QVector<double>({10, -20}));
+        EXPECT_EQ(b->limits, QVector<double>({7}));
+    }
+
+    // At every bound (the meaning's characters two bytes each) the file is read.
+    const QByteArray atBounds = file(atBound, QString(longest, QChar(0x00B5)).toUtf8(), largest);
+    ASSERT_EQ(atBounds.size(), largest);
+    ASSERT_TRUE(folder.write(QStringLiteral("kr80a.json"), atBounds));
+    WarningLog log;
+    EXPECT_TRUE(session.loadTestLimits());
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a1->limits, QVector<double>({1, 2}));
+    EXPECT_EQ(b->limits, QVector<double>({3}));
+}
+
 TEST(ShippedLimitFiles, EverySessionLoadsItsFile)
 {
     TestLimitsFolder folder;
