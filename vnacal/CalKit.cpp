@@ -57,13 +57,15 @@ CalStandard readStandard(IniSettings& settings)
     CalStandard standard;
     settings.readInt(QStringLiteral("ID"), standard.ID);
     settings.readInt(QStringLiteral("Type"), standard.Type, CalStandard::Short, CalStandard::Data);
-    settings.readString(QStringLiteral("Description"), standard.Description);
+    settings.readString(QStringLiteral("Description"), standard.Description,
+                        CalKit::maxDescriptionLength);
     settings.readInt(QStringLiteral("Gender"), standard.Gender);
     for (const DoubleKey& key : kDoubleKeys)
         settings.readDouble(QLatin1String(key.key), standard.*key.field);
     if (standard.Type != CalStandard::Data)
         return standard;
-    settings.readString(QStringLiteral("DataFileName"), standard.DataFileName);
+    settings.readString(QStringLiteral("DataFileName"), standard.DataFileName,
+                        CalKit::maxFileNameLength);
     settings.readDoubleVector(QStringLiteral("DataFreqs"), standard.DataFreqs);
     settings.readBool(QStringLiteral("DataReflectOnly"), standard.DataReflectOnly);
     settings.readComplexVector(QStringLiteral("DataS11"), standard.data.S11);
@@ -152,6 +154,8 @@ QList<CalStandard> CalKit::classStandards(int classIndex) const
 
 bool CalKit::read(IniSettings& settings)
 {
+    if (settings.fileRefused())
+        return false;
     settings.beginGroup(QStringLiteral("CalKit"));
     int version = 1;
     settings.readInt(kVersion, version);
@@ -162,7 +166,7 @@ bool CalKit::read(IniSettings& settings)
     // Read into a copy: a kit with a refused value changes nothing of this one.
     const int refusedBefore = settings.refusalCount();
     CalKit read = *this;
-    settings.readString(QStringLiteral("Description"), read.Description);
+    settings.readString(QStringLiteral("Description"), read.Description, maxDescriptionLength);
     settings.readInt(QStringLiteral("Connector"), read.Connector);
     if (connectorName(read.Connector).isEmpty())
         settings.refuse(QStringLiteral("Connector"), QStringLiteral("is not a known connector"));

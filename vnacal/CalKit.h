@@ -15,6 +15,13 @@ class IniSettings;
 
 struct CalKit
 {
+    // Bounds on what a kit file holds, well above what the program writes: a kit whose open,
+    // short, load and thru are data standards at the analyzer's most points is some 25 MB, and
+    // the editors take texts of up to 32,767 characters and data file names of 20.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    static constexpr int maxDescriptionLength = 65536;
+    static constexpr int maxFileNameLength = 4096;
+
     CalKit();
 
     QString name; // not stored in the kit's group
@@ -42,8 +49,9 @@ struct CalKit
 
     // Reads the group "CalKit" of the current group; false, with nothing read, when its version
     // is not 1 or a value is refused (settings.firstRefusal() says which): a number that is not
-    // finite, a type or connector that is not known, a count out of range. Standards are
-    // appended to those already held; each class list is replaced.
+    // finite, a type or connector that is not known, a count out of range, a text past its
+    // bound, or the whole file past maxFileBytes. Standards are appended to those already held;
+    // each class list is replaced.
     bool read(IniSettings& settings);
     // Writes the group "CalKit" of the current group; the name is not written and nothing is
     // removed first.

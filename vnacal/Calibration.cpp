@@ -50,6 +50,14 @@ void Calibration::read(IniSettings& settings, bool& ok, QString& errorText)
 {
     ok = true;
     errorText.clear();
+    if (settings.fileRefused()) {
+        ok = false;
+        errorText = tr("Calibration file %1").arg(settings.firstRefusal());
+        return;
+    }
+    // Shares every trace with this record: putting it back costs nothing.
+    const Calibration before = *this;
+    const int boundsBefore = settings.boundRefusalCount();
     const int refusedBefore = settings.refusalCount();
     settings.beginGroup(QStringLiteral("Calibration"));
     int version = 1;
@@ -61,7 +69,7 @@ void Calibration::read(IniSettings& settings, bool& ok, QString& errorText)
 
     stimulus.read(settings);
     calKit.read(settings);
-    settings.readString(QStringLiteral("CalKitName"), calKit.name);
+    settings.readString(QStringLiteral("CalKitName"), calKit.name, maxKitNameLength);
     name = settings.baseName();
     settings.readDateTime(QStringLiteral("DateOfCal"), DateOfCal);
     settings.readDouble(QStringLiteral("Temp"), Temp);
@@ -94,6 +102,10 @@ void Calibration::read(IniSettings& settings, bool& ok, QString& errorText)
     if (settings.refusalCount() != refusedBefore) {
         ok = false;
         errorText = tr("Invalid value: %1").arg(settings.firstRefusal());
+    }
+    if (settings.boundRefusalCount() != boundsBefore) {
+        *this = before;
+        return;
     }
     valid = true;
 }

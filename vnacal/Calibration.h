@@ -96,12 +96,21 @@ struct Calibration
     Trace GammaFwd;
     Trace GammaRev;
 
+    // Bounds on what a calibration file holds. A SOLT calibration at the analyzer's most points
+    // is some 63 MB and fits, as does every file a factory image may unpack to
+    // (FactoryCalImage::maxFileBytes); measured standards packed into the image's 4 MB come to
+    // some 10 MB of file at most. The kit's name is a kit file's name; its texts: see CalKit.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    static constexpr int maxKitNameLength = CalKit::maxFileNameLength;
+
     // Reads the file and returns whether it read without error; the error text (the last one
     // found) is logged and handed out through `errorText` when given.
     bool load(IniSettings& settings, QString* errorText = nullptr);
     // Reads the whole group "Calibration" whatever goes wrong and marks the record valid; `ok`
     // and `errorText` report the last error found, a refused value (IniSettings) before all
-    // others: "Invalid value: <group>/<key> <why>".
+    // others: "Invalid value: <group>/<key> <why>". A file past its bound, or a text past
+    // its own, changes nothing of the record: "Calibration file <file> is larger than 64 MB",
+    // "Invalid value: Calibration/CalKitName holds 5,000 characters; at most 4,096 are read".
     void read(IniSettings& settings, bool& ok, QString& errorText);
 
     // Builds the error terms for a sweep of `target`, interpolated when it is not `stimulus`.

@@ -1,7 +1,10 @@
 #include "vnacal/IniSettings.h"
 
+#include "core/ReadBounds.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +38,11 @@ void putFloat(char* bytes, float value)
 
 const QString kNotFinite = QStringLiteral("is not a finite number");
 
+bool iniFileLargerThan(const QString& fileName, qint64 maxFileBytes)
+{
+    return QFileInfo(fileName).size() > maxFileBytes;
+}
+
 } // namespace
 
 IniSettings::IniSettings(const QString& fileName) : m_settings(fileName, QSettings::IniFormat)
@@ -42,15 +50,32 @@ IniSettings::IniSettings(const QString& fileName) : m_settings(fileName, QSettin
     removeAbandonedLock(fileName);
 }
 
+// A store on no file at all reads as empty and fails its writes.
+IniSettings::IniSettings(const QString& fileName, qint64 maxFileBytes)
+    : m_fileRefused(iniFileLargerThan(fileName, maxFileBytes)),
+      m_refusedFileName(m_fileRefused ? QFileInfo(fileName).absoluteFilePath() : QString()),
+      m_settings(m_fileRefused ? QString() : fileName, QSettings::IniFormat)
+{
+    if (m_fileRefused) {
+        ++m_boundRefusals;
+        noteRefusal(
+            ReadBounds::fileTooLarge(QDir::toNativeSeparators(m_refusedFileName), maxFileBytes));
+        return;
+    }
+    removeAbandonedLock(fileName);
+}
+
 IniSettings::~IniSettings()
 {
     // The store writes what is left unsaved when it is destroyed.
-    removeAbandonedLock(m_settings.fileName());
+    if (!m_fileRefused)
+        removeAbandonedLock(m_settings.fileName());
 }
 
 void IniSettings::sync()
 {
-    removeAbandonedLock(m_settings.fileName());
+    if (!m_fileRefused)
+        removeAbandonedLock(m_settings.fileName());
     m_settings.sync();
 }
 
@@ -74,16 +99,24 @@ bool IniSettings::removeAbandonedLock(const QString& fileName)
 
 QString IniSettings::baseName() const
 {
-    return QFileInfo(m_settings.fileName()).baseName();
+    return QFileInfo(fileName()).baseName();
+}
+
+void IniSettings::noteRefusal(const QString& text)
+{
+    if (m_refusals++ == 0)
+        m_firstRefusal = text;
+}
+
+QString IniSettings::keyPath(const QString& key) const
+{
+    const QString group = m_settings.group();
+    return group.isEmpty() ? key : group + QLatin1Char('/') + key;
 }
 
 void IniSettings::refuse(const QString& key, const QString& why)
 {
-    if (m_refusals++ == 0) {
-        const QString group = m_settings.group();
-        m_firstRefusal =
-            (group.isEmpty() ? key : group + QLatin1Char('/') + key) + QLatin1Char(' ') + why;
-    }
+    noteRefusal(keyPath(key) + QLatin1Char(' ') + why);
 }
 
 int IniSettings::beginReadArray(const QString& prefix)
@@ -140,12 +173,18 @@ void IniSettings::readBool(const QString& key, bool& value) const
         value = m_settings.value(key).toBool();
 }
 
-void IniSettings::readString(const QString& key, QString& value) const
+void IniSettings::readString(const QString& key, QString& value, int maxLength)
 {
     if (!m_settings.contains(key))
         return;
     const QVariant read = m_settings.value(key);
-    value = read.canConvert<QString>() ? read.toString() : QString();
+    QString text = read.canConvert<QString>() ? read.toString() : QString();
+    if (text.size() > maxLength) {
+        ++m_boundRefusals;
+        noteRefusal(ReadBounds::textTooLong(keyPath(key), text.size(), maxLength));
+        return;
+    }
+    value = std::move(text);
 }
 
 void IniSettings::readDateTime(const QString& key, QDateTime& value) const

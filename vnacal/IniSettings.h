@@ -25,13 +25,17 @@ public:
 
     // A write lock left empty beside the file (see removeAbandonedLock) is removed first.
     explicit IniSettings(const QString& fileName);
+    // A store on a file from outside, which the store would parse whole as it opens: a file of
+    // more than maxFileBytes is not parsed. The store then holds nothing, writes nowhere, and
+    // its first refusal is "<file> is larger than <bound>".
+    IniSettings(const QString& fileName, qint64 maxFileBytes);
     ~IniSettings();
     IniSettings(const IniSettings&) = delete;
     IniSettings& operator=(const IniSettings&) = delete;
 
     // The file name without its folder and without everything from its first '.'.
     QString baseName() const;
-    QString fileName() const { return m_settings.fileName(); }
+    QString fileName() const { return m_fileRefused ? m_refusedFileName : m_settings.fileName(); }
 
     void beginGroup(const QString& prefix) { m_settings.beginGroup(prefix); }
     void endGroup() { m_settings.endGroup(); }
@@ -62,7 +66,9 @@ public:
     void readInt(const QString& key, int& value, int lowest = std::numeric_limits<int>::min(),
                  int highest = std::numeric_limits<int>::max());
     void readBool(const QString& key, bool& value) const;
-    void readString(const QString& key, QString& value) const;
+    // A text of more than maxLength characters is refused and keeps `value`.
+    void readString(const QString& key, QString& value,
+                    int maxLength = std::numeric_limits<int>::max());
     // Takes the store's own date-time notation and ISO 8601 text.
     void readDateTime(const QString& key, QDateTime& value) const;
 
@@ -81,6 +87,10 @@ public:
     QString firstRefusal() const { return m_firstRefusal; }
     // Refuses the key of the current group for the reason given ("is not a known type").
     void refuse(const QString& key, const QString& why);
+    // The refusals for a bound (the file's size, a text's length), counted among the others
+    // too: a reader changes nothing at all for a file with one of these.
+    bool fileRefused() const { return m_fileRefused; }
+    int boundRefusalCount() const { return m_boundRefusals; }
 
     void writeDoubleVector(const QString& key, const QVector<double>& v);
     // Values are rounded to single precision.
@@ -97,8 +107,16 @@ public:
     static bool removeAbandonedLock(const QString& fileName);
 
 private:
+    // "<group>/<key>" of the current group.
+    QString keyPath(const QString& key) const;
+    void noteRefusal(const QString& text);
+
+    // Set before the store is made: a refused file is never handed to it.
+    bool m_fileRefused = false;
+    QString m_refusedFileName;
     QSettings m_settings;
     int m_refusals = 0;
+    int m_boundRefusals = 0;
     QString m_firstRefusal;
 };
 

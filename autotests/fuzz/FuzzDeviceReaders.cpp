@@ -69,7 +69,7 @@ Verdict loadCalibration(const QString& path)
 {
     bool ok = false;
     {
-        vnacal::IniSettings settings(path);
+        vnacal::IniSettings settings(path, vnacal::Calibration::maxFileBytes);
         vnacal::Calibration calibration;
         QString error;
         ok = calibration.load(settings, &error) && settings.status() == QSettings::NoError;
@@ -93,7 +93,7 @@ Verdict readKitFile(const QByteArray& bytes)
     const QString path = inputFile(QStringLiteral(".skt"), bytes);
     bool ok = false;
     {
-        vnacal::IniSettings settings(path);
+        vnacal::IniSettings settings(path, vnacal::CalKit::maxFileBytes);
         vnacal::CalKit kit;
         ok = kit.read(settings) && settings.status() == QSettings::NoError;
         for (int c = 0; c < 4; ++c)

@@ -1,5 +1,6 @@
 // The calibration-kit manager on real kit files: names refused and taken, system kits kept
-// read-only, kits listed by connector, and files written only by what the operator accepts.
+// read-only, kits listed by connector, kits past their bounds, and files written only by what the
+// operator accepts.
 #include "ScriptedPrompts.h"
 
 #include "core/Paths.h"
@@ -36,6 +37,26 @@ QByteArray kitBytes(const char* description, int connector)
 {
     return QByteArray("[CalKit]\nVersion=1\nDescription=") + description +
            "\nConnector=" + QByteArray::number(connector) + "\n";
+}
+
+// A kit of one data standard whose texts have the lengths given.
+QByteArray kitTexts(int description, int standardDescription, int dataFileName)
+{
+    return "[CalKit]\nVersion=1\nDescription=" + QByteArray(description, 'd') +
+           "\nConnector=3\nStandards\\1\\ID=1\nStandards\\1\\Type=4\n"
+           "Standards\\1\\Description=" +
+           QByteArray(standardDescription, 's') +
+           "\nStandards\\1\\DataFileName=" + QByteArray(dataFileName, 'f') +
+           "\nStandards\\size=1\n";
+}
+
+// `bytes` grown to `size` bytes by a group the kit reader never looks at.
+QByteArray paddedTo(QByteArray bytes, qint64 size)
+{
+    bytes += "[Padding]\nx=";
+    bytes += QByteArray(int(size - bytes.size() - 1), 'p');
+    bytes += '\n';
+    return bytes;
 }
 
 QStringList tableRows(const CalKitWizard& wizard)
@@ -286,6 +307,85 @@ TEST_F(KitManager, AnUnreadableKitIsNotEditedAndTheMessageSaysWhy)
         EXPECT_EQ(m_prompts.count(), 1); // no editor
         EXPECT_EQ(fileBytes(path), original);
     }
+}
+
+TEST_F(KitManager, AKitPastABoundIsListedAsUnreadAndNeitherEditedNorCopied)
+{
+    const int text = vnacal::CalKit::maxDescriptionLength;
+    const int fileName = vnacal::CalKit::maxFileNameLength;
+    const QByteArray atBounds =
+        paddedTo(kitTexts(text, text, fileName), vnacal::CalKit::maxFileBytes);
+    const QString holds = QStringLiteral(": CalKit/%1 holds %2 characters; at most %3 are read");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QString row; // after the kit's name
+        QString why; // after the file's path
+    } cases[] = {
+        {"a file one byte past its bound", atBounds + '\n', " | 2.4mm | No description | User",
+         " is larger than 64 MB"},
+        {"the kit's description", kitTexts(text + 1, 1, 1), " | 3.5mm | No description | User",
+         holds.arg("Description", "65,537", "65,536")},
+        {"a standard's description", kitTexts(1, text + 1, 1), " | 3.5mm | d | User",
+         holds.arg("Standards/1/Description", "65,537", "65,536")},
+        {"a data standard's file name", kitTexts(1, 1, fileName + 1), " | 3.5mm | d | User",
+         holds.arg("Standards/1/DataFileName", "4,097", "4,096")},
+    };
+    int kits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A name of its own per case: the settings store keeps what it read of a file by name.
+        const QString name = QStringLiteral("Big%1").arg(++kits);
+        const QString path = kitPath(name);
+        writeBytes(path, c.bytes);
+        CalKitWizard wizard;
+        const int row = rowOf(wizard, name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(tableRows(wizard).at(row), name + c.row);
+
+        m_prompts.clear();
+        QStringList shown;
+        wizard.table()->selectRow(row);
+        m_prompts.answer(keptBox(&shown));
+        wizard.editCalKitPressed();
+        wizard.table()->selectRow(row);
+        m_prompts.answer(keptBox(&shown));
+        wizard.copyCalKitPressed();
+        const QString why = QDir::toNativeSeparators(path) + c.why;
+        EXPECT_EQ(shown,
+                  (QStringList{"Error | Cal kit file could not be read, unable to edit.\n" + why,
+                               "Error | Cal kit file could not be read, unable to copy.\n" + why}));
+        EXPECT_EQ(m_prompts.count(), 2); // no editor, no name asked
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files).size(), kits);
+        EXPECT_EQ(fileBytes(path), c.bytes);
+    }
+
+    // Everything at its bound is read, edited and copied.
+    writeBytes(kitPath(QStringLiteral("Bounds")), atBounds);
+    CalKitWizard wizard;
+    const int row = rowOf(wizard, QStringLiteral("Bounds"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(tableRows(wizard).at(row),
+              "Bounds | 3.5mm | " + QString(text, QLatin1Char('d')) + " | User");
+    vnacal::CalKit edited;
+    m_prompts.clear();
+    m_prompts.answerDialog([&edited](QDialog* dialog) {
+        if (auto* editor = qobject_cast<CalKitEditor*>(dialog))
+            edited = editor->editedKit();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    wizard.table()->selectRow(row);
+    wizard.editCalKitPressed();
+    ASSERT_EQ(edited.standards.size(), 1);
+    EXPECT_EQ(edited.standards[0].Description, QString(text, QLatin1Char('s')));
+    EXPECT_EQ(edited.standards[0].DataFileName, QString(fileName, QLatin1Char('f')));
+    m_prompts.answerText(QStringLiteral("Copied"));
+    wizard.table()->selectRow(row);
+    wizard.copyCalKitPressed();
+    EXPECT_EQ(m_prompts.count(), 2);
+    EXPECT_EQ(tableRows(wizard).at(rowOf(wizard, QStringLiteral("Copied"))),
+              "Copied | 3.5mm | " + QString(text, QLatin1Char('d')) + " | User");
 }
 
 TEST_F(KitManager, AFailedWriteNamesTheFile)

@@ -4,10 +4,12 @@
 
 #include "vnacal/editors/StandardEditor.h"
 #include "vnacal/editors/StandardSelector.h"
+#include "vnacal/editors/TouchstoneReader.h"
 #include "vnacal/editors/VNACalStdPicker.h"
 #include "vnacal/editors/VTLineEdits.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -326,6 +328,70 @@ TEST_F(StandardEditorData, AFileThatDoesNotReadKeepsTheData)
     editor.findChild<VTPushButton*>()->click();
     EXPECT_EQ(m_prompts.count(), 4);
     expectSameFields(editor.standard(), before);
+}
+
+// `bytes` comment lines of at most touchstoneMaxLineLength characters each.
+QByteArray commentLines(qint64 bytes)
+{
+    QByteArray lines;
+    while (bytes > 0) {
+        const int line = int(std::min<qint64>(bytes, vnacal::touchstoneMaxLineLength + 1));
+        // A last line of one byte would be an empty line: the one before it gives one up.
+        const int length = bytes - line == 1 ? line - 1 : line;
+        lines += '!' + QByteArray(length - 2, 'c') + '\n';
+        bytes -= length;
+    }
+    return lines;
+}
+
+TEST_F(StandardEditorData, AFileOrLinePastItsBoundIsRefusedAndKeepsTheData)
+{
+    StandardEditor editor(makeStandard(CalStandard::Data));
+    load(editor, writeFile(QStringLiteral("open.s1p"), "# HZ S RI R 50\n1 1 0\n2 1 0\n"));
+    const CalStandard before = editor.standard();
+    ASSERT_EQ(before.DataFreqs.size(), 2);
+
+    const int longest = vnacal::touchstoneMaxLineLength;
+    const QByteArray data =
+        "# HZ S RI R 50\n3 0.5 0" + QByteArray(longest - 7, ' ') + "\n4 0.5 0\n";
+    const QByteArray atBounds = commentLines(vnacal::touchstoneMaxFileBytes - data.size()) + data;
+    const QString holds =
+        QStringLiteral("Line %1 holds 65,537 characters; at most 65,536 are read");
+    const struct
+    {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"a file one byte past its bound", "big.s1p", atBounds + '\n',
+         QStringLiteral("<file> is larger than 32 MB")},
+        {"a comment line", "comment.s1p", "! a\n!" + QByteArray(longest, 'c') + "\n1 1 0\n",
+         holds.arg(2)},
+        {"a data line", "data.s1p", "# HZ S RI R 50\n1 1 0\n2 1 0" + QByteArray(longest - 4, ' '),
+         holds.arg(3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(QLatin1String(c.name), c.bytes);
+        m_prompts.clear();
+        load(editor, path);
+        ASSERT_EQ(m_prompts.count(), 2);
+        EXPECT_EQ(m_prompts.last().title, QStringLiteral("Error Parsing SnP File"));
+        EXPECT_EQ(m_prompts.last().text, QString(c.error).replace(QStringLiteral("<file>"),
+                                                                  QDir::toNativeSeparators(path)));
+        expectSameFields(editor.standard(), before);
+        EXPECT_EQ(formText(&editor, QStringLiteral("Data File Name")), QStringLiteral("open"));
+        EXPECT_EQ(formText(&editor, QStringLiteral("Data Size")), QStringLiteral("2"));
+    }
+
+    // A file and its lines at their bounds are read.
+    ASSERT_EQ(atBounds.size(), vnacal::touchstoneMaxFileBytes);
+    m_prompts.clear();
+    load(editor, writeFile(QStringLiteral("bounds.s1p"), atBounds));
+    EXPECT_EQ(m_prompts.count(), 1);
+    EXPECT_EQ(editor.standard().DataFreqs, (QVector<double>{3, 4}));
+    EXPECT_EQ(formText(&editor, QStringLiteral("Data File Name")), QStringLiteral("bounds"));
 }
 
 // ---- VNACalStdPicker --------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include <QDir>
 
+// Every file an image unpacks to is read: the image's own bound is the one the operator meets.
+static_assert(vnacal::Calibration::maxFileBytes >= vnacal::FactoryCalImage::maxFileBytes);
+
 FactoryCalibration::FactoryCalibration() : m_file(fileTemplate()) {}
 
 FactoryCalibration::~FactoryCalibration()
@@ -40,11 +43,12 @@ bool FactoryCalibration::load(YLM700Device& analyzer)
         return false;
     }
     m_file.close();
-    m_settings = std::make_unique<vnacal::IniSettings>(m_file.fileName());
+    m_settings =
+        std::make_unique<vnacal::IniSettings>(m_file.fileName(), vnacal::Calibration::maxFileBytes);
     QString loadError;
     if (!m_calibration.load(*m_settings, &loadError)) {
-        m_error = loadError.isEmpty() ? QStringLiteral("Error reading factory calibration.")
-                                      : loadError;
+        m_error =
+            loadError.isEmpty() ? QStringLiteral("Error reading factory calibration.") : loadError;
         return false;
     }
     return true;

@@ -46,6 +46,17 @@ void reportKitFileError(const QString& text, const QString& path)
               text + QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
+// Reads the entry's kit for an action; false, told to the operator with why, when it does not
+// read.
+bool readKitFor(const KitListEntry& entry, CalKit& kit, const QString& refusedText)
+{
+    QString why;
+    if (readKitFile(entry, kit, &why))
+        return true;
+    vtWarning(nullptr, wizardText("Error"), refusedText + QLatin1Char('\n') + why);
+    return false;
+}
+
 // Writes the kit into the file, clearing it first; false, told to the operator, when the file
 // could not be written.
 bool writeKitFile(const QString& path, const CalKit& kit)
@@ -102,10 +113,11 @@ QList<KitListEntry> listKitFiles(const QString& folder, bool isSystem)
         KitListEntry entry;
         entry.path = dir.absolutePath() + QLatin1Char('/') + file;
         entry.name = QFileInfo(file).baseName();
-        IniSettings settings(entry.path);
-        entry.description =
-            settings.value(QStringLiteral("CalKit/Description"), wizardText("No description"))
-                .toString();
+        // A file or a description past its bound is listed as one that does not read.
+        IniSettings settings(entry.path, CalKit::maxFileBytes);
+        entry.description = wizardText("No description");
+        settings.readString(QStringLiteral("CalKit/Description"), entry.description,
+                            CalKit::maxDescriptionLength);
         entry.connector = settings.value(QStringLiteral("CalKit/Connector"), 5).toInt();
         entry.isSystem = isSystem;
         entries << entry;
@@ -168,18 +180,28 @@ bool isValidKitName(const QString& name)
     return true;
 }
 
-CalKit loadKitByName(const QList<KitListEntry>& list, const QString& name)
+bool readKitFile(const KitListEntry& entry, CalKit& kit, QString* why)
 {
-    CalKit kit;
-    kit.name = name;
-    for (const KitListEntry& entry : list) {
-        if (entry.name == name) {
-            IniSettings settings(entry.path);
-            kit.read(settings);
-            break;
+    CalKit read;
+    read.name = entry.name;
+    QString refusal;
+    bool fileRefused = false;
+    {
+        IniSettings settings(entry.path, CalKit::maxFileBytes);
+        if (settings.status() == QSettings::NoError && read.read(settings)) {
+            kit = std::move(read);
+            return true;
         }
+        refusal = settings.firstRefusal();
+        fileRefused = settings.fileRefused();
     }
-    return kit;
+    // A file refused for its size is named by its refusal.
+    const QString path = QDir::toNativeSeparators(entry.path);
+    if (fileRefused)
+        *why = refusal;
+    else
+        *why = refusal.isEmpty() ? path : path + QStringLiteral(": ") + refusal;
+    return false;
 }
 
 void addKitFile(QList<KitListEntry>& list, const QString& name)
@@ -203,13 +225,17 @@ void copyKitFile(QList<KitListEntry>& list, int row)
 {
     if (!kitRowValid(list, row))
         return;
+    // A copy of a kit that does not read would be an empty kit under the operator's new name.
+    CalKit kit;
+    if (!readKitFor(list.at(row), kit,
+                    wizardText("Cal kit file could not be read, unable to copy.")))
+        return;
     const QString name = askKitName(nullptr, list.at(row).name + QStringLiteral("-Copy"));
     if (name.isNull())
         return;
     // The name becomes a file name in the user folder: "../x" must not reach another folder.
     if (!acceptKitName(nullptr, name) || refuseTakenKitName(list, name))
         return;
-    const CalKit kit = loadKitByName(list, list.at(row).name);
     writeKitFile(userKitPath(name), kit);
     reloadKitList(list);
 }
@@ -249,22 +275,10 @@ void editKitFile(QList<KitListEntry>& list, int row)
                   wizardText("Cal kit file not present, unable to edit."));
         return;
     }
-    CalKit kit;
-    kit.name = entry.name;
-    bool read = false;
-    QString refusal;
-    {
-        IniSettings settings(entry.path);
-        read = settings.status() == QSettings::NoError && kit.read(settings);
-        refusal = settings.firstRefusal();
-    }
     // Saving a kit that did not read would replace the file with an empty kit.
-    if (!read) {
-        reportKitFileError(wizardText("Cal kit file could not be read, unable to edit."),
-                           refusal.isEmpty() ? entry.path
-                                             : entry.path + QStringLiteral(": ") + refusal);
+    CalKit kit;
+    if (!readKitFor(entry, kit, wizardText("Cal kit file could not be read, unable to edit.")))
         return;
-    }
     CalKitEditor editor(kit, nullptr);
     if (prompts().exec(&editor) != QDialog::Accepted)
         return;

@@ -36,8 +36,10 @@ void reloadKitList(QList<KitListEntry>& list);
 bool kitNameTaken(const QList<KitListEntry>& list, const QString& name);
 // Letters, digits, white space, '_', '-', '(' and ')', not starting or ending in white space.
 bool isValidKitName(const QString& name);
-// The kit of the first entry with the name, read from its file; defaults for an unknown name.
-vnacal::CalKit loadKitByName(const QList<KitListEntry>& list, const QString& name);
+// Reads the entry's kit file into `kit`, named after the entry; false when it does not read
+// (see CalKit::read), with `kit` as it was and the operator's line on why in `why`: the file's
+// path and what was refused.
+bool readKitFile(const KitListEntry& entry, vnacal::CalKit& kit, QString* why);
 
 void addKitFile(QList<KitListEntry>& list, const QString& name);
 void copyKitFile(QList<KitListEntry>& list, int row);

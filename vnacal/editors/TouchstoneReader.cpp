@@ -1,8 +1,10 @@
 #include "vnacal/editors/TouchstoneReader.h"
 
+#include "core/ReadBounds.h"
 #include "vnacal/IniSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -188,19 +190,36 @@ bool readTouchstone(const QString& path, QVector<double>& frequencies, SParams& 
         error = touchstoneText("Unable to open file.");
         return false;
     }
-    QTextStream stream(&file);
+    QByteArray bytes;
+    if (!ReadBounds::readAll(file, touchstoneMaxFileBytes, &bytes)) {
+        error = ReadBounds::fileTooLarge(QDir::toNativeSeparators(path), touchstoneMaxFileBytes);
+        return false;
+    }
+    QTextStream stream(bytes);
     const QString endBeforeData = touchstoneText("Unexpected end of file before data");
+    int lineNumber = 0;
+    QString line;
+    const auto readLine = [&] {
+        line = stream.readLine();
+        ++lineNumber;
+        if (line.size() <= touchstoneMaxLineLength)
+            return true;
+        error = ReadBounds::textTooLong(touchstoneText("Line %1").arg(lineNumber), line.size(),
+                                        touchstoneMaxLineLength);
+        return false;
+    };
 
     // Header: blank lines, comments, keyword lines and the option line, up to the first data line.
     TouchstoneOptions options;
     bool optionLineSeen = false;
-    QString line;
     if (stream.atEnd()) {
         error = endBeforeData;
         return false;
     }
     for (;;) {
-        line = stream.readLine().trimmed();
+        if (!readLine())
+            return false;
+        line = line.trimmed();
         const bool header = line.isEmpty() || line.startsWith(QLatin1Char('!')) ||
                             line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char('#'));
         if (!header)
@@ -223,7 +242,8 @@ bool readTouchstone(const QString& path, QVector<double>& frequencies, SParams& 
         do {
             if (stream.atEnd())
                 return true;
-            line = stream.readLine();
+            if (!readLine())
+                return false;
         } while (line.isEmpty());
     }
 }
