@@ -3,6 +3,7 @@
 #include "../session/CaseName.h"
 #include "BenchFile.h"
 #include "EquipmentOperator.h"
+#include "OversizedText.h"
 #include "SimBench.h"
 #include "TestEnvironment.h"
 #include "TestLimitsFolder.h"
@@ -450,6 +451,20 @@ TEST_F(EquipmentPageTest, TheMicrowaveSwitchLineTellsOfMissingPathLossTables)
             table.write(QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", -1.5\n");
     }
     EXPECT_TRUE(connectLine().isEmpty());
+
+    // A table past a bound is named with the bound; the line works all the same.
+    QFile table(folder + QStringLiteral("/AG8769MPathLoss/DUT2.csv"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Append));
+    table.write(OversizedText::paddedLine("5010000000.0,", "-1.5", 2000) + '\n');
+    table.close();
+    const QStringList refused = connectLine();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith(
+        QStringLiteral("AG8769M Path Loss: Path loss file DUT2.csv line 5001 holds 2,000 "
+                       "characters; at most 1,024 are read in ") +
+        QDir::current().absoluteFilePath(QStringLiteral("AG8769MPathLoss")) +
+        QStringLiteral(". The switch is connected")))
+        << refused[0].toStdString();
 }
 
 TEST_F(EquipmentPageTest, AChamberLineWithoutItsSwitchStaysNotConnected)

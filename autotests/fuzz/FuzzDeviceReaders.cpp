@@ -237,6 +237,8 @@ Verdict readPathLossTable(const QByteArray& bytes)
         viClose(static_cast<ViSession>(theSwitch->session));
         theSwitch->session = -1;
     }
+    // As a fresh switch has them: a table refused for its size keeps what it held.
+    theSwitch->pathLossTables = {};
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
     const bool opened = theSwitch->open(kSwitchAddress);

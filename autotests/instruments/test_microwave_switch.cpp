@@ -1,5 +1,6 @@
 #include "instruments/lab/AG8769MSwitch.h"
 
+#include "OversizedText.h"
 #include "SimBench.h"
 #include "TestEnvironment.h"
 
@@ -109,6 +110,61 @@ TEST_F(MicrowaveSwitchTest, PathLossProblemsLeaveTheSwitchOpenButNotReady)
         EXPECT_FALSE(sw.ready);
         // A table that is not there is missing, not one of a wrong length.
         EXPECT_EQ(sw.errorText, row.error);
+    }
+}
+
+TEST_F(MicrowaveSwitchTest, AnOversizedPathLossFileLeavesEveryTableAsItWas)
+{
+    using namespace OversizedText;
+    QByteArray table;
+    for (int i = 0; i < 5000; ++i)
+        table += QByteArray::number(1e7 + i * 1e6, 'f', 1) + ", -1.5000\n";
+    // Line 101 of a complete table, padded with spaces to a length.
+    const auto withLine101 = [&table](int characters) {
+        return withLine(table, 100, paddedLine("110000000.0,", "-1.5000", characters));
+    };
+    const QByteArray atBound = paddedTo(withLine101(1024), 1024 * 1024);
+    struct Case
+    {
+        const char* what;
+        int dut;
+        QByteArray bytes;
+        const char* error; // null: every table is read
+    };
+    const Case cases[] = {
+        {"a table one byte over 1 MB", 3, atBound + 'x',
+         "Path loss file DUT3.csv is larger than 1 MB"},
+        {"a line of 1,025 characters", 6, withLine101(1025),
+         "Path loss file DUT6.csv line 101 holds 1,025 characters; at most 1,024 are read"},
+        {"a line of 1,024 characters in a table of 1 MB", 2, atBound, nullptr},
+    };
+    const std::vector<float> earlier = {42.0F};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAllTables();
+        {
+            QFile file(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(c.dut));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        }
+        AG8769MSwitch sw;
+        sw.pathLossTables.fill(earlier);
+        ASSERT_TRUE(sw.open(28));
+        EXPECT_TRUE(sw.isOpen());
+        if (c.error == nullptr) {
+            EXPECT_TRUE(sw.ready);
+            EXPECT_TRUE(sw.errorText.isEmpty());
+            EXPECT_EQ(sw.pathLossTables[size_t(c.dut - 1)].size(), 5000U);
+            EXPECT_FLOAT_EQ(sw.pathLossTables[size_t(c.dut - 1)][100], -1.5F);
+            continue;
+        }
+        EXPECT_FALSE(sw.ready);
+        EXPECT_EQ(sw.errorText, QLatin1String(c.error));
+        for (const std::vector<float>& kept : sw.pathLossTables)
+            EXPECT_EQ(kept, earlier);
+        QFile file(folder + QStringLiteral("/AG8769MPathLoss/DUT%1.csv").arg(c.dut));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == c.bytes);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "instruments/lab/AG8769MSwitch.h"
 
+#include "core/CsvLineBounds.h"
+
 #include "visa.h"
 #include "vt_os.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cmath>
@@ -80,11 +83,33 @@ bool AG8769MSwitch::selectPath(int path)
 
 void AG8769MSwitch::loadPathLossTables()
 {
-    for (int dut = 1; dut <= static_cast<int>(pathLossTables.size()); ++dut) {
-        std::vector<float>& table = pathLossTables[static_cast<std::size_t>(dut - 1)];
-        table.clear();
+    // Every file is held to its bounds before any table changes: an oversized one leaves every
+    // table as it was.
+    std::array<QByteArray, kDutPaths> contents;
+    std::array<bool, kDutPaths> found{};
+    for (int dut = 1; dut <= static_cast<int>(kDutPaths); ++dut) {
+        const auto k = static_cast<std::size_t>(dut - 1);
         QFile file(QString::fromLatin1(pathLossFileName(dut)));
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        found[k] = file.open(QIODevice::ReadOnly);
+        if (!found[k])
+            continue;
+        const QString what = QStringLiteral("Path loss file DUT%1.csv").arg(dut);
+        QString refusal;
+        if (!CsvLineBounds::read(file, kPathLossFileBytes, kPathLossLineCharacters, what,
+                                 what + QLatin1Char(' '), &contents[k], &refusal)) {
+            ready = false;
+            errorText = refusal;
+            return;
+        }
+    }
+
+    for (int dut = 1; dut <= static_cast<int>(kDutPaths); ++dut) {
+        const auto k = static_cast<std::size_t>(dut - 1);
+        std::vector<float>& table = pathLossTables[k];
+        table.clear();
+        if (found[k]) {
+            QBuffer file(&contents[k]);
+            file.open(QIODevice::ReadOnly | QIODevice::Text);
             // "<frequency>, <loss>" lines up to the first that is not one; a number that is not
             // finite or is cut short ends the table there, so that its count is refused.
             while (!file.atEnd()) {

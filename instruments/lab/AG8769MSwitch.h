@@ -20,7 +20,8 @@ public:
 
     // Opens "GPIB0::<address>::INSTR" (reusing an open session without reloading anything),
     // clears the instrument and loads the path-loss tables. True when the instrument is open,
-    // whatever the tables gave; their problems clear ready and leave errorText.
+    // whatever the tables gave; their problems clear ready and leave errorText. A file past
+    // one of the bounds below leaves every table as it was.
     bool open(unsigned int address);
     // Both handles are open.
     bool isOpen() const;
@@ -34,13 +35,19 @@ public:
     int32_t session = -1;
     // Set when the instrument opens, cleared by any path-loss loading problem.
     bool ready = false;
+    // The DUT paths, each with a path-loss file.
+    static constexpr std::size_t kDutPaths = 6;
     // Table k holds the loss values of DUT path k + 1.
-    std::array<std::vector<float>, 6> pathLossTables;
+    std::array<std::vector<float>, kDutPaths> pathLossTables;
     // The last path-loss loading problem.
     QString errorText;
 
     // Lines in a complete path-loss file.
     static constexpr std::size_t kPathLossPoints = 5000;
+    // A table is 5000 lines of "<Hz>, <loss>", some 25 bytes each at 44 GHz (125 kB); the
+    // bounds leave room for tables exported with more digits and columns than the two read.
+    static constexpr qint64 kPathLossFileBytes = qint64(1024) * 1024;
+    static constexpr qint64 kPathLossLineCharacters = 1024;
 
 private:
     void loadPathLossTables();
