@@ -61,7 +61,7 @@ bool isFixtureKind(DeviceName kind)
     return static_cast<int>(kind) >= static_cast<int>(DeviceName::VortaForward);
 }
 
-QGroupBox* flatGroup(const QString& title)
+QGroupBox* equipmentGroup(const QString& title)
 {
     auto* box = new QGroupBox(title);
     box->setFlat(true);
@@ -99,7 +99,7 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
     auto* mainLayout = new QVBoxLayout(this);
     dataFolder = Paths::appDataFolder();
 
-    QGroupBox* dutGroup = flatGroup(tr("Device Under Test"));
+    QGroupBox* dutGroup = equipmentGroup(tr("Device Under Test"));
     auto* dutLayout = new QHBoxLayout(dutGroup);
     dutLayout->setContentsMargins(10, 10, 10, 10);
     dutLayout->setSpacing(22);
@@ -139,7 +139,7 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
     roleScroll->setFrameShape(QFrame::NoFrame);
     roleScroll->setWidgetResizable(true);
 
-    QGroupBox* activeGroup = flatGroup(tr("Active Equipment"));
+    QGroupBox* activeGroup = equipmentGroup(tr("Active Equipment"));
     auto* activeLayout = new QHBoxLayout(activeGroup);
     activeLayout->setContentsMargins(10, 10, 10, 10);
     activeList = new QListWidget;
@@ -149,7 +149,7 @@ EquipmentEntry::EquipmentEntry(Bench* bench, DeviceName deviceName, Preferences*
     activeLayout->addWidget(activeStack, 1);
     roleLayout->addWidget(activeGroup, 1);
 
-    QGroupBox* passiveGroup = flatGroup(tr("Passive Equipment"));
+    QGroupBox* passiveGroup = equipmentGroup(tr("Passive Equipment"));
     auto* passiveLayout = new QHBoxLayout(passiveGroup);
     passiveList = new QListWidget;
     passiveList->setObjectName(QStringLiteral("passiveList"));

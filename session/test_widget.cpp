@@ -20,7 +20,7 @@ const QString kGreen = QStringLiteral("color: rgb(0,255,0);");
 const QString kYellow = QStringLiteral("color: rgb(160,160,0);");
 const QString kBlack = QStringLiteral("color: rgb(0,0,0);");
 
-QGroupBox* flatGroup(const QString& title)
+QGroupBox* testPageGroup(const QString& title)
 {
     auto* box = new QGroupBox(title);
     box->setFlat(true);
@@ -81,15 +81,15 @@ test_widget::test_widget(QWidget* parent) : QWidget(parent)
     setupPicture->setAlignment(Qt::AlignCenter);
     setupPicture->setMinimumSize(400, 400);
 
-    QGroupBox* outputGroup = flatGroup(tr("Test Output"));
+    QGroupBox* outputGroup = testPageGroup(tr("Test Output"));
     auto* outputLayout = new QVBoxLayout(outputGroup);
     outputLayout->addWidget(output);
 
-    QGroupBox* setupGroup = flatGroup(tr("Test Setup"));
+    QGroupBox* setupGroup = testPageGroup(tr("Test Setup"));
     auto* setupLayout = new QVBoxLayout(setupGroup);
     setupLayout->addWidget(setupPicture);
 
-    QGroupBox* formGroup = flatGroup(QString());
+    QGroupBox* formGroup = testPageGroup(QString());
     auto* form = new QFormLayout(formGroup);
     form->setVerticalSpacing(10);
     form->setHorizontalSpacing(40);
@@ -97,7 +97,7 @@ test_widget::test_widget(QWidget* parent) : QWidget(parent)
     form->addRow(boldRowLabel(tr("Estimated Time")), estimatedTime);
     form->addRow(boldRowLabel(tr("Status")), status);
 
-    QGroupBox* buttonGroup = flatGroup(QString());
+    QGroupBox* buttonGroup = testPageGroup(QString());
     auto* buttons = new QHBoxLayout(buttonGroup);
     buttons->addWidget(abortButton, 0);
     buttons->addWidget(startButton, 1);

@@ -7,11 +7,10 @@
 // TestSpurious_XKD80A are this test with their model.
 #pragma once
 
+#include "instruments/dut/Trace.h"
 #include "suites/generators/XkdPurityTest.h"
 
 #include <vector>
-
-class Trace;
 
 class XkdSpuriousTest : public XkdPurityTest
 {
