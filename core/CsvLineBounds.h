@@ -1,7 +1,6 @@
 // The bounded read of a line-oriented text file (CSV tables the fixtures and switches take from
 // the station's folders or the operator): the whole file and each of its lines are held to a
 // bound before a single line is parsed, so that a parser never meets an oversized line.
-// Header-only, so that it adds no source to the library's unity batches.
 #pragma once
 
 #include "core/ReadBounds.h"
