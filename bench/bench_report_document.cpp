@@ -109,3 +109,42 @@ void writeOnly(benchmark::State& state)
 BENCHMARK(writeOnly)->Args({34, 120})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The certificate's notes printed to PDF: a note of the longest a session file holds, as words
+// or as one word without a space (a pasted code), and the one word written as plain text, which
+// Qt wraps within the word by searching the rest of it on every line.
+void notesToPdf(benchmark::State& state)
+{
+    ensureApplication();
+    const int characters = static_cast<int>(state.range(0));
+    const bool oneWord = state.range(1) != 0;
+    const bool asFreeText = state.range(2) != 0;
+    const QString pattern = oneWord ? QStringLiteral("0123456789abcdef")
+                                    : QStringLiteral("Unit received with a loose N connector. ");
+    QString note;
+    note.reserve(characters);
+    while (note.size() < characters)
+        note.append(pattern.at(note.size() % pattern.size()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("notes.pdf"));
+    for (auto _ : state) {
+        ReportDocument report;
+        if (asFreeText)
+            report.addFreeText(note, QTextCharFormat());
+        else
+            report.addFormattedText(note, QTextCharFormat());
+        if (!report.printToPdf(path)) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+    }
+}
+BENCHMARK(notesToPdf)
+    ->ArgNames({"characters", "oneword", "free"})
+    ->Args({300000, 0, 1})
+    ->Args({300000, 1, 1})
+    ->Args({300000, 1, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
