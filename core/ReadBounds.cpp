@@ -51,11 +51,6 @@ QString bytesText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(grouped(bytes));
 }
 
-QString charactersText(qint64 characters)
-{
-    return QStringLiteral("%1 characters").arg(grouped(characters));
-}
-
 QString fileTooLarge(const QString& what, qint64 limit)
 {
     return QStringLiteral("%1 is larger than %2").arg(what, bytesText(limit));
@@ -63,8 +58,8 @@ QString fileTooLarge(const QString& what, qint64 limit)
 
 QString textTooLong(const QString& what, qint64 length, qint64 limit)
 {
-    return QStringLiteral("%1 holds %2; at most %3 are read")
-        .arg(what, charactersText(length), grouped(limit));
+    return QStringLiteral("%1 holds %2 characters; at most %3 are read")
+        .arg(what, grouped(length), grouped(limit));
 }
 
 } // namespace ReadBounds

@@ -15,9 +15,8 @@ namespace ReadBounds {
 // only when the device failed.
 bool readAll(QIODevice& device, qint64 limit, QByteArray* bytes);
 
-// The bounds as messages name them: "16 MB", "4,096 characters".
+// A file's bound as messages name it: "16 MB", "512 kB", "1,000 bytes".
 QString bytesText(qint64 bytes);
-QString charactersText(qint64 characters);
 
 // The reasons a refusal gives: "<what> is larger than 16 MB" and
 // "<what> holds 52,428,800 characters; at most 1,000,000 are read".

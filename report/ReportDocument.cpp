@@ -223,17 +223,16 @@ void ReportDocument::addFreeText(const QString& text, const QTextCharFormat& for
     constexpr int kLongWord = 256;
     constexpr int kWrapEvery = 8;
     const QChar wrapHere(0x200B);
-    QString wrappable;
     int run = 0;
-    int longRuns = 0;
-    for (const QChar c : text) {
+    const bool hasLongWord = std::any_of(text.begin(), text.end(), [&run](QChar c) {
         run = c.isSpace() ? 0 : run + 1;
-        longRuns += run == kLongWord + 1;
-    }
-    if (longRuns == 0) {
+        return run > kLongWord;
+    });
+    if (!hasLongWord) {
         addFormattedText(text, format);
         return;
     }
+    QString wrappable;
     wrappable.reserve(text.size() + text.size() / kWrapEvery);
     run = 0;
     for (const QChar c : text) {

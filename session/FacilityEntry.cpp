@@ -410,9 +410,8 @@ void FacilityEntry::loadInfo()
         if (s.member != &FacilityInfo::operatorName)
             lineFor(s.member)->setText(stored.*(s.member));
     }
-    const QString storedOperator = stored.operatorName;
     const QString name =
         prompts().getText(this, QStringLiteral("Operator"), QStringLiteral("Enter operator name"),
-                          storedOperator, nullptr, QLineEdit::Normal);
+                          stored.operatorName, nullptr, QLineEdit::Normal);
     lineFor(&FacilityInfo::operatorName)->setText(name);
 }
