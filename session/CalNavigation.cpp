@@ -226,6 +226,10 @@ void CalNavigation::manualSaveSession()
 
 void CalNavigation::manualLoadSession()
 {
+    // A loaded file replaces the page's work: unsaved work is offered for saving first, and
+    // Cancel, or a save that did not happen, opens no file.
+    if (!maySessionEnd())
+        return;
     m_session->manualLoadSession(m_informationPage);
 }
 

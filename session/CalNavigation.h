@@ -49,9 +49,9 @@ public:
 
     // Results or Information entered since the session was last saved or loaded.
     bool hasUnsavedWork() const;
-    // Before the page ends (the window closes, another session starts): with unsaved work, asks
-    // whether to save it first. True when the page may end: nothing to save, Discard, or Save
-    // and the session was saved.
+    // Before the page's work ends (the window closes, another session starts, a session file
+    // is loaded over it): with unsaved work, asks whether to save it first. True when the work
+    // may end: nothing to save, Discard, or Save and the session was saved.
     bool maySessionEnd();
 
 public slots:

@@ -116,11 +116,13 @@ void CalTest::fromJson(const QJsonObject& object)
                              << object.value(QStringLiteral("isInternal")).toBool() << "but it is"
                              << isInternal;
 
-    if (testPerformed) {
+    // The page shows what the file holds, never a result of the session it replaces.
+    if (testPerformed)
         page->setResult(passed, reviewOnFail);
-        page->setStartEnabled(true);
-        page->setAbortEnabled(false);
-    }
+    else
+        page->setNotPerformed();
+    page->setStartEnabled(true);
+    page->setAbortEnabled(false);
     emit updateButtonStatus(tabId, passed, testPerformed, reviewOnFail);
 }
 

@@ -531,6 +531,10 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
             *testsRestored = false;
         return true;
     }
+    // The output of the runs the file replaces would read as the loaded results' own: the file
+    // keeps no output, so each pane starts again from where its results came from.
+    const QString loadedFrom =
+        QStringLiteral("Session loaded from %1").arg(QDir::toNativeSeparators(path));
     for (int i = 0; i < tests.size(); ++i) {
         CalTest* test = target.tests.at(i);
         const QJsonObject object = tests.at(i).toObject();
@@ -538,6 +542,8 @@ bool SessionFile::load(const Target& target, const QString& path, bool* testsRes
         test->loadGrid(object);
         test->loadErrorTerms(object);
         test->loadDeltaTest(object);
+        test->page->clearOutput();
+        test->page->appendOutput(loadedFrom);
     }
     // The results are now the file's: so is the unit they were measured on, unknown in a file
     // of an older program.

@@ -181,11 +181,24 @@ void test_widget::setResult(bool passed, bool reviewOnFail)
         setStatus(tr("Failed"), kRed);
 }
 
+void test_widget::setNotPerformed()
+{
+    completed = false;
+    lastResultPassed = false;
+    setStatus(tr("Not yet performed"), QString());
+}
+
 void test_widget::appendOutput(const QString& line)
 {
     output->appendPlainText(line);
     if (followOutput)
         output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
+}
+
+void test_widget::clearOutput()
+{
+    output->clear();
+    followOutput = true;
 }
 
 void test_widget::startTest()

@@ -26,9 +26,14 @@ public:
     void setAbortEnabled(bool enabled);
     // Shows a completed run's result: "Passed", "Review" or "Failed".
     void setResult(bool passed, bool reviewOnFail);
+    // Shows the test as never run, as a new page does: a loaded session that holds no run of it
+    // replaces any result shown before, and a later Abort has no earlier result to fall back on.
+    void setNotPerformed();
     // Adds one paragraph to the output; the view follows the newest line unless the operator
     // has scrolled up to read, and follows again once scrolled back to the bottom.
     void appendOutput(const QString& line);
+    // Empties the output and follows the newest line again.
+    void clearOutput();
 
 signals:
     void startTestClicked();

@@ -475,7 +475,8 @@ TEST_P(UnsavedWork, IsOfferedForSavingBeforeThePageEnds)
         ASSERT_TRUE(
             page->session()->saveSessionFile(page->informationPage(), sessionFile("other.json")));
         reportNumber->setText(QStringLiteral("R-18"));
-        script.answerText(sessionFile("other.json"));
+        // The typed R-18 is not saved: the load offers it for saving first.
+        script.answer(QMessageBox::Discard).answerText(sessionFile("other.json"));
         window.loadSession();
         ASSERT_EQ(reportNumber->text(), QStringLiteral("R-17"));
         break;

@@ -169,7 +169,7 @@ TEST_F(RecordsTest, PerformedWithoutPointsRestoresAsFailed)
     EXPECT_TRUE(t->testPoints.isEmpty());
 }
 
-TEST_F(RecordsTest, NotPerformedLeavesThePageAndResetsTheTab)
+TEST_F(RecordsTest, NotPerformedShowsThePageAsNeverRunAndResetsTheTab)
 {
     ScriptedTest* t = make();
     t->testPoints = {samplePoint()};
@@ -178,7 +178,8 @@ TEST_F(RecordsTest, NotPerformedLeavesThePageAndResetsTheTab)
     t->fromJson(QJsonObject{{"name", "Scripted"}, {"tabID", 3}, {"testPerformed", false}});
 
     EXPECT_TRUE(t->testPoints.isEmpty());
-    EXPECT_EQ(TestPage{t->page}.status(), QStringLiteral("Passed"));
+    // The result shown before belongs to no run the loaded session holds.
+    EXPECT_EQ(TestPage{t->page}.status(), QStringLiteral("Not yet performed"));
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status.at(0), QVariantList({3, false, false, false}));
 }
