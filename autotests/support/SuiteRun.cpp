@@ -33,7 +33,11 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "BenchFile.h"
 #include "ProwlServer.h"
@@ -107,28 +111,6 @@ RealTimeFromLine::~RealTimeFromLine()
 {
     QObject::disconnect(m_line);
     vtos::setTimeScale(m_saved);
-}
-
-WorkerHoldAtLine::WorkerHoldAtLine(CalTest* test,
-                                   std::function<bool(int written, const QString& line)> at)
-{
-    m_line = QObject::connect(
-        test, &CalTest::addText, test,
-        [this, test, at = std::move(at)](const QString& line) {
-            if (QThread::currentThread() == test->thread() || !at(++m_written, line))
-                return;
-            QElapsedTimer held;
-            held.start();
-            while (!m_released && held.elapsed() < 5000)
-                QThread::msleep(1);
-        },
-        Qt::DirectConnection);
-}
-
-WorkerHoldAtLine::~WorkerHoldAtLine()
-{
-    m_released = true;
-    QObject::disconnect(m_line);
 }
 
 SuiteRun::SuiteRun(DeviceName kind, bool production)
@@ -334,21 +316,124 @@ CalTest* SuiteRun::find(const ModelSession& session, const char* className, int 
 
 bool SuiteRun::run(CalTest* test, int timeoutMs)
 {
-    return abortWhen(
-        test, [] { return false; }, nullptr, timeoutMs);
+    return drive(test, nullptr, nullptr, timeoutMs);
 }
 
 bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, double* abortedWithinMs,
                          int timeoutMs)
 {
+    return drive(test, &when, abortedWithinMs, timeoutMs);
+}
+
+namespace {
+
+// Holds the test's worker at each output line it writes until the GUI thread has asked the abort
+// condition with that line on the page. A run whose next lines come faster than the GUI thread
+// turns (a loaded machine, a descheduled thread) then cannot run past the line at which the abort
+// was due: once the condition holds, the worker waits there until Abort is pressed (its cancel
+// then says stop) or the object ends.
+class LineLockstep
+{
+public:
+    explicit LineLockstep(CalTest* test) : m_gate(std::make_shared<Gate>())
+    {
+        // Direct, and connected after the page's own queued connection: the line is posted to
+        // the page before the worker counts it. The gate outlives a worker still in it.
+        m_line = QObject::connect(
+            test, &CalTest::addText, test,
+            [gate = m_gate, test](const QString&) {
+                if (QThread::currentThread() != test->thread())
+                    gate->hold();
+            },
+            Qt::DirectConnection);
+    }
+    ~LineLockstep()
+    {
+        QObject::disconnect(m_line);
+        m_gate->release();
+    }
+    LineLockstep(const LineLockstep&) = delete;
+    LineLockstep& operator=(const LineLockstep&) = delete;
+
+    // GUI thread: asks `when` with every line the worker has written so far on the page, and lets
+    // the worker go on past them while it does not hold. Once it has held, it holds.
+    bool ask(const std::function<bool()>& when)
+    {
+        if (m_due)
+            return true;
+        const int written = m_gate->written();
+        QCoreApplication::processEvents();
+        m_due = when();
+        if (!m_due)
+            m_gate->clear(written);
+        return m_due;
+    }
+
+private:
+    class Gate
+    {
+    public:
+        void hold()
+        {
+            QElapsedTimer held;
+            held.start();
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const int line = ++m_written;
+            while (m_cleared < line && !m_released && !vtos::cancelled() && held.elapsed() < 30000)
+                m_asked.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        int written()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_written;
+        }
+        void clear(int lines)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_cleared = std::max(m_cleared, lines);
+            }
+            m_asked.notify_all();
+        }
+        void release()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_released = true;
+            }
+            m_asked.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_asked;
+        int m_written = 0;
+        int m_cleared = 0;
+        bool m_released = false;
+    };
+
+    std::shared_ptr<Gate> m_gate;
+    QMetaObject::Connection m_line;
+    bool m_due = false;
+};
+
+} // namespace
+
+bool SuiteRun::drive(CalTest* test, const std::function<bool()>* when, double* abortedWithinMs,
+                     int timeoutMs)
+{
     // Set on the worker, which emits testJustFinished there.
     std::atomic<bool> finished{false};
     const QMetaObject::Connection done =
         QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
+    std::unique_ptr<LineLockstep> lockstep;
+    if (when != nullptr)
+        lockstep = std::make_unique<LineLockstep>(test);
+    const auto due = [&] { return lockstep != nullptr && lockstep->ask(*when); };
     test->startTest();
     bool aborted = false;
-    waitUntil([&] { return !test->isRunning() || finished || when(); }, hangGuardMs(timeoutMs));
-    if (test->isRunning() && !finished && when()) {
+    waitUntil([&] { return !test->isRunning() || finished || due(); }, hangGuardMs(timeoutMs));
+    if (test->isRunning() && !finished && due()) {
         QElapsedTimer timer;
         timer.start();
         test->abortTest();
@@ -356,6 +441,8 @@ bool SuiteRun::abortWhen(CalTest* test, const std::function<bool()>& when, doubl
         if (abortedWithinMs != nullptr)
             *abortedWithinMs = double(timer.nsecsElapsed()) / 1e6;
     }
+    // Not aborted: the run goes on at its own pace to its end.
+    lockstep.reset();
     // The completion is queued behind the worker's last output lines.
     waitUntil([&] { return !test->isRunning(); }, hangGuardMs(timeoutMs));
     QCoreApplication::processEvents();

@@ -47,26 +47,6 @@ private:
     QMetaObject::Connection m_line;
 };
 
-// Holds the test's worker at the output line `at` picks (by the count of lines the worker has
-// written in this object's life, from 1, and the line) until release() or the end of the
-// object's life, 5 s at most. For a test that presses Abort once the page shows that line: a
-// fast run on a loaded machine cannot finish before the abort comes.
-class WorkerHoldAtLine
-{
-public:
-    WorkerHoldAtLine(CalTest* test, std::function<bool(int written, const QString& line)> at);
-    ~WorkerHoldAtLine();
-    WorkerHoldAtLine(const WorkerHoldAtLine&) = delete;
-    WorkerHoldAtLine& operator=(const WorkerHoldAtLine&) = delete;
-
-    void release() { m_released = true; }
-
-private:
-    std::atomic<bool> m_released{false};
-    std::atomic<int> m_written{0};
-    QMetaObject::Connection m_line;
-};
-
 class SuiteRun
 {
 public:
@@ -89,8 +69,10 @@ public:
     // hang guard, stretched in sanitizer builds); true when
     // the run finished normally (testJustFinished).
     bool run(CalTest* test, int timeoutMs = 120000);
-    // Starts the test and presses Abort once `when` holds (asked as the event loop turns);
-    // true when the run then ended without finishing. abortedWithinMs: from the press to the end.
+    // Starts the test and presses Abort once `when` holds (asked as the event loop turns, and
+    // after each line the worker writes, which holds there until it has been asked with that
+    // line on the page); true when the run then ended without finishing. abortedWithinMs: from
+    // the press to the end.
     bool abortWhen(CalTest* test, const std::function<bool()>& when,
                    double* abortedWithinMs = nullptr, int timeoutMs = 120000);
 
@@ -123,6 +105,10 @@ public:
                                      const std::function<void(QJsonObject& unit)>& change);
 
 private:
+    // Starts the test and waits until its worker has ended; with `when`, presses Abort as
+    // abortWhen says.
+    bool drive(CalTest* test, const std::function<bool()>* when, double* abortedWithinMs,
+               int timeoutMs);
     void connectBench();
     // The chamber lines: their fixtures connected as the Equipment page connects them, the
     // second USB power sensor, and the XKD900 line's TWX70.

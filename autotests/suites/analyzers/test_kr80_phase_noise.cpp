@@ -197,17 +197,8 @@ TEST_F(KrPhaseNoise, AbortInPass25KeepsThePreviousPoints)
     const QVector<TestPoint> before = test->testPoints;
     bool finished = false;
     QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-    // The worker holds at the 24th average until the page has shown it and the abort is on its
-    // way, so that a loaded machine cannot let the last sixteen passes finish first.
     const QString line24 = QStringLiteral("Avg: 24 of 40");
-    WorkerHoldAtLine hold(test,
-                          [&line24](int, const QString& line) { return line.contains(line24); });
-    ASSERT_TRUE(run.abortWhen(test, [&] {
-        const bool at = run.output(test).filter(line24).size() == 1;
-        if (at)
-            hold.release();
-        return at;
-    }));
+    ASSERT_TRUE(run.abortWhen(test, [&] { return run.output(test).filter(line24).size() == 1; }));
     EXPECT_FALSE(finished);
     ASSERT_EQ(test->testPoints.size(), 5);
     EXPECT_EQ(test->testPoints.first().actual_val, before.first().actual_val);

@@ -144,21 +144,13 @@ protected:
 
     // Runs the test again and presses Abort once that run has shown `lines` lines: it ends
     // without finishing, and the points, verdict, record and file of `kept` stay as they were.
-    // The worker holds at its `lines`-th line until the page has shown enough, so that a fast
-    // run on a loaded machine cannot finish before the abort comes.
     static void expectAbortKeeps(SuiteRun& run, CalTest* test, const KeptRun& kept, int lines)
     {
         bool finished = false;
         const QMetaObject::Connection seen =
             QObject::connect(test, &CalTest::testJustFinished, [&finished] { finished = true; });
-        WorkerHoldAtLine hold(test,
-                              [lines](int written, const QString&) { return written == lines; });
-        EXPECT_TRUE(run.abortWhen(test, [&] {
-            const bool enough = run.output(test).size() >= kept.lines + lines;
-            if (enough)
-                hold.release();
-            return enough;
-        }));
+        EXPECT_TRUE(
+            run.abortWhen(test, [&] { return run.output(test).size() >= kept.lines + lines; }));
         QObject::disconnect(seen);
         EXPECT_FALSE(finished) << test->name.toStdString();
         EXPECT_FALSE(test->isRunning());

@@ -298,8 +298,9 @@ TEST_F(ReceiverBench, AnAbortedTimebaseRunKeepsTheLastOne)
     const QVector<TestPoint> points = test->testPoints;
     const QByteArray file = run->resultsFile();
     timebaseFault("MZ", 0.5);
-    // The generator's settling keeps the run going while the abort arrives.
-    vtos::setTimeScale(0.05);
+    // The generator's settling, at real time, keeps the run going while the abort arrives; the
+    // abort cuts it short.
+    vtos::setTimeScale(1.0);
     bool finished = false;
     QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
     EXPECT_TRUE(run->abortWhen(test, [] { return true; }));
@@ -318,8 +319,10 @@ TEST_F(ReceiverBench, AbortDuringTheAdjustmentKeepsTheMeasurement)
     timebaseFault("MZ", 0.3);
     CalTest* test = run->test("TestTimebase_MZ700");
     prompts.answer(QMessageBox::Yes);
-    // The generator's settling at the adjustment's start keeps it going while the abort arrives.
+    // The generator's settling at the adjustment's start keeps it going while the abort arrives:
+    // from the measurement's line on, at real time, which the abort cuts short.
     vtos::setTimeScale(0.05);
+    const RealTimeFromLine realTime(test, [](const QString& line) { return line.contains("ppm"); });
     bool finished = false;
     QObject::connect(test, &CalTest::testJustFinished, [&] { finished = true; });
     EXPECT_FALSE(run->abortWhen(test, [&] { return questions(prompts) >= 1; }));
