@@ -441,7 +441,7 @@ bool SuiteRun::drive(CalTest* test, const std::function<bool()>* when, double* a
         if (abortedWithinMs != nullptr)
             *abortedWithinMs = double(timer.nsecsElapsed()) / 1e6;
     }
-    // Not aborted: the run goes on at its own pace to its end.
+    // An aborted run has ended by now; one that was not goes on at its own pace to its end.
     lockstep.reset();
     // The completion is queued behind the worker's last output lines.
     waitUntil([&] { return !test->isRunning(); }, hangGuardMs(timeoutMs));

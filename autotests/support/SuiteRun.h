@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
